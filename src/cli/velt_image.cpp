@@ -1,0 +1,253 @@
+// velt-image: packs firmware into the card image format, inspects and
+// unpacks images.
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "firmware/image_info.h"
+#include "firmware/image_writer.h"
+#include "firmware/intel_hex.h"
+
+namespace {
+
+using namespace velt;
+
+constexpr int kExitBad = 2;
+
+const char* kUsage =
+    "usage:\n"
+    "  velt-image pack INPUT -o OUT --version TEXT [--date YYYY-MM-DD | --unix SECONDS]\n"
+    "                  [--line-size N] [--base ADDR] [--seed N]\n"
+    "      INPUT ending in .hex, .ihex or .ihx is Intel HEX; anything else is raw\n"
+    "      binary loaded at --base (default 0). Without --date or --unix the\n"
+    "      build time is now.\n"
+    "  velt-image inspect FILE\n"
+    "  velt-image unpack FILE -o OUT.hex\n";
+
+struct UsageError {
+  std::string what;
+};
+
+int Fail(const std::string& file, const std::string& what) {
+  std::cerr << "velt-image: " << file << ": " << what << "\n";
+  return kExitBad;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return !f.bad();
+}
+
+bool ParseNumber(const std::string& text, uint64_t& value) {
+  try {
+    size_t used = 0;
+    value = std::stoull(text, &used, 0);
+    return used == text.size() && !text.empty() && text[0] != '-';
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ParseDate(const std::string& text, int64_t& seconds) {
+  int y = 0, m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
+  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  seconds = timegm(&tm);
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string IsoDate(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::string Hex6(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%06X", v);
+  return buf;
+}
+
+// Takes "--name value" options off args; returns the positional arguments.
+std::vector<std::string> SplitOptions(const std::vector<std::string>& args,
+                                      std::vector<std::pair<std::string, std::string>>& opts) {
+  std::vector<std::string> pos;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 1 && a[0] == '-') {
+      if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
+      opts.emplace_back(a, args[++i]);
+    } else {
+      pos.push_back(a);
+    }
+  }
+  return pos;
+}
+
+int Pack(const std::vector<std::string>& args) {
+  std::vector<std::pair<std::string, std::string>> opts;
+  const auto pos = SplitOptions(args, opts);
+  if (pos.size() != 1) throw UsageError{"pack takes one INPUT"};
+  std::string out, dateText, unixText;
+  ImageOptions o;
+  uint64_t base = 0;
+  bool haveVersion = false;
+  for (const auto& [k, v] : opts) {
+    uint64_t n = 0;
+    if (k == "-o") {
+      out = v;
+    } else if (k == "--version") {
+      o.Version = v;
+      haveVersion = true;
+    } else if (k == "--date") {
+      dateText = v;
+    } else if (k == "--unix") {
+      unixText = v;
+    } else if (k == "--line-size") {
+      if (!ParseNumber(v, n) || n < 1 || n > 255) throw UsageError{"--line-size must be 1 to 255"};
+      o.LineSize = n;
+    } else if (k == "--base") {
+      if (!ParseNumber(v, n) || n > 0xFFFFFF) throw UsageError{"--base must be a 24-bit address"};
+      base = n;
+    } else if (k == "--seed") {
+      if (!ParseNumber(v, n)) throw UsageError{"--seed must be a number"};
+      o.Seed = n;
+    } else {
+      throw UsageError{"unknown option " + k};
+    }
+  }
+  if (out.empty()) throw UsageError{"pack needs -o OUT"};
+  if (!haveVersion) throw UsageError{"pack needs --version TEXT"};
+  if (!dateText.empty() && !unixText.empty()) throw UsageError{"give --date or --unix, not both"};
+  if (!dateText.empty()) {
+    if (!ParseDate(dateText, o.BuildTime)) throw UsageError{"--date must be YYYY-MM-DD"};
+  } else if (!unixText.empty()) {
+    try {
+      size_t used = 0;
+      o.BuildTime = std::stoll(unixText, &used, 10);
+      if (used != unixText.size()) throw 0;
+    } catch (...) {
+      throw UsageError{"--unix must be a whole number of seconds"};
+    }
+  } else {
+    o.BuildTime = std::time(nullptr);
+  }
+
+  const std::string& input = pos[0];
+  std::vector<uint8_t> raw;
+  if (!ReadFile(input, raw)) return Fail(input, "cannot be read");
+  Payload payload;
+  if (EndsWith(input, ".hex") || EndsWith(input, ".ihex") || EndsWith(input, ".ihx")) {
+    std::istringstream in(std::string(raw.begin(), raw.end()));
+    HexError err;
+    if (!ReadIntelHex(in, payload, err))
+      return Fail(input, err.Line ? "line " + std::to_string(err.Line) + ": " + err.What : err.What);
+  } else {
+    if (base + raw.size() > 0x1000000) return Fail(input, "does not fit the 24-bit address range from --base");
+    payload.Add(static_cast<uint32_t>(base), raw.data(), raw.size());
+  }
+  if (payload.Size() == 0) return Fail(input, "holds no data");
+
+  ByteString image;
+  std::string why;
+  if (!BuildImage(payload, o, image, why)) return Fail(input, why);
+  if (!WriteFileAtomically(out, image, why)) return Fail(out, why);
+  return 0;
+}
+
+int LoadInfo(const std::string& file, ImageInfo& info) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(file, bytes)) return Fail(file, "cannot be read");
+  info = ReadImageInfo(bytes);
+  if (!info.Ok()) return Fail(file, "not a valid image: " + info.Parsed.Reason);
+  return 0;
+}
+
+int Inspect(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError{"inspect takes one FILE"};
+  ImageInfo info;
+  const auto& h = info.Parsed.Header;
+  const int rc = LoadInfo(args[0], info);
+  std::cout << "file:            " << args[0] << "\n";
+  if (info.Parsed.Result != ParsedImage::Verdict::BadHeaderChecksum) {
+    std::cout << "version:         " << h.Version << "\n";
+    int64_t seconds = 0;
+    try {
+      seconds = std::stoll(h.DateText);
+      std::cout << "build date:      " << IsoDate(seconds) << "\n";
+    } catch (...) {
+      std::cout << "build date:      (not a number: '" << h.DateText << "')\n";
+    }
+    std::cout << "format version:  " << h.FormatVersion << "\n";
+  }
+  if (rc != 0) {
+    std::cout << "verdict:         invalid: " << info.Parsed.Reason << "\n";
+    return rc;
+  }
+  std::cout << "records:         " << info.Parsed.Records.size() << "\n";
+  std::cout << "payload bytes:   " << info.Data.Size() << "\n";
+  for (const Segment& s : info.Data.Segments())
+    std::cout << "address range:   " << Hex6(s.Address) << " .. " << Hex6(s.End() - 1) << " ("
+              << s.Bytes.size() << " bytes)\n";
+  if (!info.Warning.empty()) std::cout << "warning:         " << info.Warning << "\n";
+  std::cout << "verdict:         valid (header and every record check)\n";
+  return 0;
+}
+
+int Unpack(const std::vector<std::string>& args) {
+  std::vector<std::pair<std::string, std::string>> opts;
+  const auto pos = SplitOptions(args, opts);
+  std::string out;
+  for (const auto& [k, v] : opts) {
+    if (k != "-o") throw UsageError{"unknown option " + k};
+    out = v;
+  }
+  if (pos.size() != 1 || out.empty()) throw UsageError{"unpack takes FILE -o OUT.hex"};
+  ImageInfo info;
+  if (int rc = LoadInfo(pos[0], info)) return rc;
+  std::ostringstream hex;
+  WriteIntelHex(hex, info.Data);
+  std::string why;
+  if (!WriteFileAtomically(out, hex.str(), why)) return Fail(out, why);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? std::cerr : std::cout) << kUsage;
+    return args.empty() ? kExitBad : 0;
+  }
+  const std::string cmd = args[0];
+  args.erase(args.begin());
+  try {
+    if (cmd == "pack") return Pack(args);
+    if (cmd == "inspect") return Inspect(args);
+    if (cmd == "unpack") return Unpack(args);
+    throw UsageError{"unknown command " + cmd};
+  } catch (const UsageError& e) {
+    std::cerr << "velt-image: " << e.what << "\n" << kUsage;
+    return kExitBad;
+  }
+}

@@ -1,0 +1,193 @@
+#include "firmware/firmware.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+#include "firmware/record_layout.h"
+#include "tools/scrambler.h"
+
+namespace velt {
+
+std::vector<TLDane> Records;
+
+double UnixToDateTime(int64_t Seconds) {
+  return static_cast<double>(Seconds) / 86400.0 + 25569.0;
+}
+
+CivilDate DateTimeToCivil(double DateTime) {
+  // Days since 1970-01-01, then the proleptic Gregorian civil date.
+  int64_t z = static_cast<int64_t>(std::floor(DateTime)) - 25569 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  const auto year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  return {year, month, day};
+}
+
+namespace {
+
+std::string Trimmed(const ByteString& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<uint8_t>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<uint8_t>(s[e - 1]) <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+bool ParseWholeNumber(const std::string& text, int64_t& value) {
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  return ec == std::errc() && ptr == last && first != last;
+}
+
+// Reads from the image like a stream: what is not there reads as nothing.
+struct Reader {
+  std::span<const uint8_t> bytes;
+  size_t pos = 0;
+  size_t Take(uint8_t* out, size_t n) {
+    const size_t got = std::min(n, bytes.size() - pos);
+    std::copy_n(bytes.data() + pos, got, out);
+    pos += got;
+    return got;
+  }
+};
+
+}  // namespace
+
+ParsedImage ParseImage(std::span<const uint8_t> Image) {
+  using V = ParsedImage::Verdict;
+  ParsedImage out;
+  Reader in{Image};
+
+  uint8_t key[2] = {0, 0};
+  uint8_t raw[kHeaderSize] = {};
+  in.Take(key, 2);
+  in.Take(raw, kHeaderSize);
+  const uint16_t headerKey = static_cast<uint16_t>(key[0] | (key[1] << 8));
+  ByteString header;
+  DescrambleStr(ByteString(reinterpret_cast<char*>(raw), kHeaderSize), header, 1, headerKey);
+
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kHeaderSize - 1; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(header[i]));
+  if (sum != static_cast<uint8_t>(header[kHeaderSize - 1])) {
+    out.Result = V::BadHeaderChecksum;
+    out.Reason = Image.size() < kImageHeadSize ? "file too short for an image header"
+                                               : "header checksum is wrong";
+    return out;
+  }
+
+  out.Header.Version = Trimmed(header.substr(0, 10));
+  out.Header.DateText = Trimmed(header.substr(10, 15));
+  int64_t seconds = 0;
+  if (!ParseWholeNumber(out.Header.DateText, seconds)) {
+    out.Result = V::BadBuildTime;
+    out.Reason = "'" + out.Header.DateText + "' is not a valid integer value";
+    return out;
+  }
+  const CivilDate date = DateTimeToCivil(UnixToDateTime(seconds));
+  out.Header.Day = static_cast<uint16_t>(date.Day);
+  out.Header.Month = static_cast<uint16_t>(date.Month);
+  out.Header.Year = static_cast<uint16_t>(date.Year - 2000);
+
+  out.Header.FormatVersion = Trimmed(header.substr(25, 2));
+  if (out.Header.FormatVersion != kFormatVersion) {
+    out.Result = V::BadFormatVersion;
+    out.Reason = "format version '" + out.Header.FormatVersion + "' is not " + kFormatVersion;
+    return out;
+  }
+
+  for (size_t index = 0;; ++index) {
+    const size_t start = in.pos;
+    uint8_t seed[2] = {0, 0};
+    if (in.Take(seed, 2) == 0) break;
+    TLDane rec;
+    rec.Seed = static_cast<uint16_t>(seed[0] | (seed[1] << 8));
+    uint8_t head[3] = {0, 0, 0};
+    const size_t gotHead = in.Take(head, 3);
+    ByteString plainHead;
+    DescrambleStr(ByteString(reinterpret_cast<char*>(head), 3), plainHead, 1, rec.Seed);
+    const size_t n = static_cast<uint8_t>(plainHead[2]);
+    std::vector<uint8_t> body(n + 4);
+    const size_t gotBody = in.Take(body.data(), body.size());
+    rec.Data.assign(reinterpret_cast<char*>(head), gotHead);
+    rec.Data.append(reinterpret_cast<char*>(body.data()), gotBody);
+
+    std::string why;
+    PlainRecord plain;
+    if (gotHead < 3 || gotBody < body.size()) {
+      why = "cut short by the end of the file";
+    } else {
+      DecodeRecord(DescrambleRecord(rec.Data, rec.Seed), plain, why);
+    }
+    if (!why.empty()) {
+      out.Result = V::BadRecord;
+      out.Reason = "record " + std::to_string(index + 1) + " at offset " + std::to_string(start) +
+                   ": " + why;
+      return out;
+    }
+    out.Records.push_back(std::move(rec));
+  }
+  out.Result = V::Valid;
+  return out;
+}
+
+TFirmWare::TFirmWare(MessageSink& Messages, std::span<const uint8_t> BuiltIn)
+    : messages_(Messages), builtIn_(BuiltIn) {}
+
+namespace {
+bool IsExistingFile(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+bool TFirmWare::LoadImage(const std::string& FileName) {
+  std::vector<uint8_t> image;
+  Header.Source = 0;
+  if (IsExistingFile(FileName)) {
+    std::ifstream f(FileName, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    Header.FileName = FileName.substr(0, 255);
+  } else {
+    if (builtIn_.empty()) throw std::runtime_error("Resource RC_DANE not found");
+    image.assign(builtIn_.begin(), builtIn_.end());
+    Header.Source = 1;
+    Header.FileName.clear();
+  }
+
+  ParsedImage parsed = ParseImage(image);
+  using V = ParsedImage::Verdict;
+  if (parsed.Result != V::BadHeaderChecksum) {
+    Header.Version = parsed.Header.Version;
+    Header.DateText = parsed.Header.DateText;
+    Header.Day = parsed.Header.Day;
+    Header.Month = parsed.Header.Month;
+    Header.Year = parsed.Header.Year;
+    Header.FormatVersion = parsed.Header.FormatVersion;
+  }
+  switch (parsed.Result) {
+    case V::Valid:
+      Records = std::move(parsed.Records);
+      return true;
+    case V::BadBuildTime:
+      throw ImageConversionError(parsed.Reason);
+    case V::BadFormatVersion:
+      return false;
+    case V::BadHeaderChecksum:
+    case V::BadRecord:
+      messages_.ShowMessage(kInvalidImageMessage);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace velt

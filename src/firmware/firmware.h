@@ -1,0 +1,94 @@
+#pragma once
+// The firmware image: a 2-byte header key (low byte first), a 58-byte header
+// scrambled with it, then program-line records (see record_layout.h), each
+// kept exactly as stored for sending.
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "firmware/message_sink.h"
+#include "tools/bytes.h"
+
+namespace velt {
+
+inline constexpr size_t kHeaderSize = 58;
+inline constexpr size_t kImageHeadSize = 2 + kHeaderSize;
+inline constexpr const char* kFormatVersion = "09";
+inline constexpr const char* kInvalidImageMessage = "Selected file is not valid";
+
+struct TFirmHeader {
+  std::string Version;        // at most 10 characters
+  std::string DateText;       // at most 20: build time, Unix seconds as text
+  std::string FormatVersion;  // at most 2
+  uint8_t Source = 0;         // 0 = from a file, 1 = built in
+  std::string FileName;       // at most 255
+  uint16_t Day = 0;
+  uint16_t Month = 0;
+  uint16_t Year = 0;  // year - 2000, modulo 65536
+};
+
+// One program line, still scrambled with Seed, as the card receives it.
+struct TLDane {
+  uint16_t Seed = 0;
+  ByteString Data;
+};
+
+// The program lines of the loaded image, in image order.
+extern std::vector<TLDane> Records;
+
+// Days since 1899-12-30, the time of day as the fraction; no time zone.
+double UnixToDateTime(int64_t Seconds);
+
+struct CivilDate {
+  int Year;
+  unsigned Month;
+  unsigned Day;
+};
+CivilDate DateTimeToCivil(double DateTime);
+
+// Raised when the build-time text of a header is not a whole number.
+class ImageConversionError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The result of reading an image's bytes, shared by the loader and the tools.
+struct ParsedImage {
+  enum class Verdict {
+    Valid,
+    BadHeaderChecksum,  // also a short file: missing header bytes read as 0
+    BadBuildTime,       // build-time text is not a whole number
+    BadFormatVersion,
+    BadRecord,          // a record cut short or with a wrong checksum
+  };
+  Verdict Result = Verdict::BadHeaderChecksum;
+  std::string Reason;
+  TFirmHeader Header;  // Source and FileName are left to the caller
+  std::vector<TLDane> Records;
+};
+
+ParsedImage ParseImage(std::span<const uint8_t> Image);
+
+class TFirmWare {
+ public:
+  // BuiltIn is the image the program carries; it is used when FileName is
+  // empty or names no existing file.
+  TFirmWare(MessageSink& Messages, std::span<const uint8_t> BuiltIn);
+
+  // True for a valid image; then Header and Records hold it. A bad header or
+  // record shows "Selected file is not valid"; a wrong format version gives
+  // False quietly. A build time that is not a number throws
+  // ImageConversionError; a missing built-in image throws std::runtime_error.
+  bool LoadImage(const std::string& FileName);
+
+  void GetHeader(TFirmHeader& Out) const { Out = Header; }
+
+  TFirmHeader Header;
+
+ private:
+  MessageSink& messages_;
+  std::span<const uint8_t> builtIn_;
+};
+
+}  // namespace velt

@@ -1,0 +1,110 @@
+#include "firmware/image_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <random>
+#include <unistd.h>
+
+#include "firmware/firmware.h"
+#include "firmware/record_layout.h"
+#include "tools/scrambler.h"
+
+namespace velt {
+
+namespace {
+void PutKey(ByteString& out, uint16_t key) {
+  out.push_back(static_cast<char>(key & 0xFF));
+  out.push_back(static_cast<char>(key >> 8));
+}
+}  // namespace
+
+bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Image, std::string& Why) {
+  if (Options.Version.empty() || Options.Version.size() > 10) {
+    Why = "the version text must hold 1 to 10 characters";
+    return false;
+  }
+  if (Options.LineSize < 1 || Options.LineSize > kMaxRecordData) {
+    Why = "the line size must be 1 to 255";
+    return false;
+  }
+  const std::string time = std::to_string(Options.BuildTime);
+  if (time.size() > 15) {
+    Why = "the build time does not fit the header";
+    return false;
+  }
+  const auto segments = In.Segments();
+  if (!segments.empty() && segments.back().End() > 0x1000000) {
+    Why = "the payload reaches beyond the 24-bit address range of the cards";
+    return false;
+  }
+
+  std::mt19937_64 rng(Options.Seed ? *Options.Seed : std::random_device{}());
+  auto newKey = [&rng] { return static_cast<uint16_t>(rng() & 0xFFFF); };
+
+  ByteString header(kHeaderSize, '\0');
+  std::string version = Options.Version;
+  version.resize(10, ' ');
+  std::string timeField = time;
+  timeField.resize(15, ' ');
+  header.replace(0, 10, version);
+  header.replace(10, 15, timeField);
+  header.replace(25, 2, kFormatVersion);
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < kHeaderSize; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(header[i]));
+  header[kHeaderSize - 1] = static_cast<char>(sum);
+
+  Image.clear();
+  const uint16_t headerKey = newKey();
+  PutKey(Image, headerKey);
+  ByteString scrambled;
+  ScrambleStr(header, scrambled, 1, headerKey);
+  Image += scrambled;
+
+  std::vector<PlainRecord> records;
+  for (const Segment& s : segments) {
+    for (size_t i = 0; i < s.Bytes.size(); i += Options.LineSize) {
+      const size_t n = std::min(Options.LineSize, s.Bytes.size() - i);
+      PlainRecord r;
+      r.Address = s.Address + static_cast<uint32_t>(i);
+      r.Data.assign(s.Bytes.begin() + static_cast<long>(i), s.Bytes.begin() + static_cast<long>(i + n));
+      records.push_back(std::move(r));
+    }
+  }
+  if (!records.empty()) records.back().Type = kRecordTypeLast;
+  for (const PlainRecord& r : records) {
+    const uint16_t seed = newKey();
+    PutKey(Image, seed);
+    Image += ScrambleRecord(EncodeRecord(r), seed);
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& Path, const ByteString& Bytes, std::string& Why) {
+  std::string tmp = Path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    Why = std::string("cannot create a file next to it: ") + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < Bytes.size()) {
+    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const int err = errno;
+  const bool ok = done == Bytes.size() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), Path.c_str()) != 0) {
+    Why = std::string("cannot write it: ") + std::strerror(ok ? errno : err);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velt

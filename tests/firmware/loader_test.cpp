@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include "firmware/builtin_image.h"
+#include "firmware/firmware.h"
+#include "firmware/image_fixture.h"
+
+using namespace velt;
+using namespace velt::testing;
+
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(const ByteString& bytes, const std::string& name = "image") {
+    char dir[] = "/tmp/velt-test-XXXXXX";
+    dir_ = ::mkdtemp(dir);
+    path_ = dir_ + "/" + name;
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  ~TempFile() {
+    std::remove(path_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_, path_;
+};
+
+struct Loader {
+  RecordingSink sink;
+  TFirmWare fw{sink, BuiltInImage()};
+  bool Load(const ByteString& bytes, const std::string& name = "image") {
+    TempFile f(bytes, name);
+    path = f.path();
+    return fw.LoadImage(f.path());
+  }
+  std::string path;
+};
+
+const std::string kJan2010 = "1262304000";  // 2010-01-01 00:00 UTC
+
+}  // namespace
+
+TEST(Loader, BuiltInImageWhenNoFileOrNoSuchFile) {
+  for (const std::string name : {"", "/nonexistent/image.bin"}) {
+    Loader l;
+    Records.clear();
+    ASSERT_TRUE(l.fw.LoadImage(name)) << name;
+    TFirmHeader h;
+    l.fw.GetHeader(h);
+    EXPECT_EQ(h.Source, 1);
+    EXPECT_EQ(h.FileName, "");
+    EXPECT_EQ(h.Version, "1.02");
+    EXPECT_EQ(h.FormatVersion, "09");
+    EXPECT_EQ(h.Day, 16);
+    EXPECT_EQ(h.Month, 12);
+    EXPECT_EQ(h.Year, 26);
+    EXPECT_GT(Records.size(), 1000u);
+    EXPECT_TRUE(l.sink.shown.empty());
+  }
+}
+
+TEST(Loader, FileImageHeaderFieldsAndRecordsAsStored) {
+  PlainRecord r0{kRecordTypeData, 0x001000, {1, 2, 3}};
+  PlainRecord r1{kRecordTypeLast, 0x001003, {}};
+  const ByteString rec0 = StoredRecord(r0, 0xA1B2), rec1 = StoredRecord(r1, 0x0102);
+  Loader l;
+  ASSERT_TRUE(l.Load(ImageHead(" v2.5\t", kJan2010) + rec0 + rec1, "name with blanks.img"));
+  TFirmHeader h;
+  l.fw.GetHeader(h);
+  EXPECT_EQ(h.Source, 0);
+  EXPECT_EQ(h.FileName, l.path);
+  EXPECT_EQ(h.Version, "v2.5");
+  EXPECT_EQ(h.DateText, kJan2010);
+  EXPECT_EQ(h.Day, 1);
+  EXPECT_EQ(h.Month, 1);
+  EXPECT_EQ(h.Year, 10);
+  ASSERT_EQ(Records.size(), 2u);
+  EXPECT_EQ(Records[0].Seed, 0xA1B2);
+  EXPECT_EQ(Records[0].Data, rec0.substr(2));
+  EXPECT_EQ(Records[0].Data.size(), 10u);
+  EXPECT_EQ(Records[1].Seed, 0x0102);
+  EXPECT_EQ(Records[1].Data.size(), 7u);  // N = 0: 9 bytes in the image
+}
+
+TEST(Loader, ExactlyTheHeaderGivesNoRecords) {
+  Loader l;
+  const ByteString head = ImageHead("1.0", kJan2010);
+  ASSERT_EQ(head.size(), 60u);
+  EXPECT_TRUE(l.Load(head));
+  EXPECT_TRUE(Records.empty());
+}
+
+TEST(Loader, YearBefore2000Wraps) {
+  Loader l;
+  ASSERT_TRUE(l.Load(ImageHead("1.0", "946684799")));  // 1999-12-31 23:59:59
+  EXPECT_EQ(l.fw.Header.Year, 65535);
+  EXPECT_EQ(l.fw.Header.Month, 12);
+  EXPECT_EQ(l.fw.Header.Day, 31);
+}
+
+TEST(Loader, RefusesBadImages) {
+  ByteString alteredHeader = ImageHead("1.0", kJan2010);
+  alteredHeader[5] = static_cast<char>(alteredHeader[5] ^ 0x01);
+  const ByteString good = StoredRecord({kRecordTypeLast, 0, {9, 8, 7}}, 0x3333);
+  ByteString badSum = good;
+  badSum[7] = static_cast<char>(badSum[7] ^ 0x10);  // a data byte: checksum no longer holds
+  struct Case {
+    const char* what;
+    ByteString image;
+    bool message;
+  } cases[] = {
+      {"header byte altered", alteredHeader, true},
+      {"short file", ImageHead("1.0", kJan2010).substr(0, 30), true},
+      {"format version 10", ImageHead("1.0", kJan2010, "10"), false},
+      {"record checksum wrong", ImageHead("1.0", kJan2010) + badSum, true},
+      {"record cut short", ImageHead("1.0", kJan2010) + good.substr(0, good.size() - 1), true},
+      {"record of a lone key byte", ImageHead("1.0", kJan2010) + good + "\x01", true},
+  };
+  for (const Case& c : cases) {
+    Loader l;
+    Records.assign(1, TLDane{});
+    EXPECT_FALSE(l.Load(c.image)) << c.what;
+    EXPECT_EQ(l.sink.shown, c.message ? std::vector<std::string>{"Selected file is not valid"}
+                                      : std::vector<std::string>{})
+        << c.what;
+    EXPECT_EQ(Records.size(), 1u) << c.what << ": a refused image leaves the old lines";
+  }
+}
+
+TEST(Loader, BuildTimeThatIsNoNumberThrows) {
+  for (const std::string time : {"", "12ab"}) {
+    Loader l;
+    EXPECT_THROW(l.Load(ImageHead("1.0", time)), ImageConversionError) << time;
+    EXPECT_EQ(l.fw.Header.Version, "1.0");
+  }
+}
+
+TEST(Loader, UnixToDateTime) {
+  EXPECT_DOUBLE_EQ(UnixToDateTime(0), 25569.0);
+  EXPECT_DOUBLE_EQ(UnixToDateTime(43200), 25569.5);
+  const CivilDate d = DateTimeToCivil(UnixToDateTime(1262304000));
+  EXPECT_EQ(d.Year, 2010);
+  EXPECT_EQ(d.Month, 1u);
+  EXPECT_EQ(d.Day, 1u);
+}
