@@ -1,0 +1,160 @@
+#include "serial/comm64.h"
+
+#include "tools/tick_clock.h"
+
+namespace velt {
+
+TComm64::TComm64(UiThread& Ui) : ui_(Ui) {}
+
+TComm64::~TComm64() { Close(); }
+
+std::shared_ptr<PortDevice> TComm64::Device() const {
+  std::lock_guard lock(m_);
+  return device_;
+}
+
+bool TComm64::IsOpen() const {
+  const intptr_t h = handle_;
+  return h != -1 && h != 0;
+}
+
+void TComm64::SetBaudRate(TBaudRate Value) {
+  baud_ = Value;
+  if (IsOpen()) Device()->ApplyBaudRate(Value);
+}
+void TComm64::SetParity(TParity Value) {
+  parity_ = Value;
+  if (IsOpen()) Device()->ApplyParity(Value);
+}
+void TComm64::SetStopbits(TStopbits Value) {
+  stopbits_ = Value;
+  if (IsOpen()) Device()->ApplyStopbits(Value);
+}
+void TComm64::SetDatabits(TDatabits Value) {
+  databits_ = Value;
+  if (IsOpen()) Device()->ApplyDatabits(Value);
+}
+
+bool TComm64::Open() {
+  failCount_ = 0;
+  Close();
+  OpenFailure why = OpenFailure::None;
+  std::string detail;
+  auto dev = PortDevice::Open(DeviceName, why, detail);
+  lastFailure_ = why;
+  lastDetail_ = detail;
+  if (!dev) {
+    handle_ = -1;
+    return false;
+  }
+  // The read gap of 250 ms is part of Read; queue sizes are the driver's own.
+  dev->ApplyBaudRate(baud_);
+  dev->ApplyParity(parity_);
+  dev->ApplyStopbits(stopbits_);
+  dev->ApplyDatabits(databits_);
+  auto thread = TC32Thread::Create(dev, MonitorEvents, ui_, [this](TC32Thread& t, uint32_t mask) {
+    DispatchEvents(&t, mask);
+  });
+  const int native = dev->NativeHandle();
+  {
+    std::lock_guard lock(m_);
+    device_ = std::move(dev);
+    thread_ = std::move(thread);
+  }
+  handle_ = native > 0 ? native : 1;
+  return true;
+}
+
+void TComm64::Close() {
+  if (!IsOpen()) return;
+  std::shared_ptr<PortDevice> dev;
+  std::shared_ptr<TC32Thread> thread;
+  {
+    std::lock_guard lock(m_);
+    dev = std::move(device_);
+    thread = std::move(thread_);
+  }
+  handle_ = 0;
+  if (thread) {
+    thread->SignalStop();
+    thread->Terminate();
+  }
+  SleepMs(20);  // lets the thread leave its loop and purge the input first
+  if (dev) dev->Close();
+}
+
+int32_t TComm64::Finish(int32_t Result) {
+  if (Result > 0) {
+    failCount_ = 0;
+  } else if (++failCount_ > 3) {
+    Close();
+  }
+  return Result;
+}
+
+int32_t TComm64::Write(const void* Buffer, int32_t Count) {
+  if (Count < 1) return -2;
+  auto dev = Device();
+  const int32_t r = dev ? dev->Write(static_cast<const uint8_t*>(Buffer), Count) : -1;
+  return Finish(r);
+}
+
+int32_t TComm64::Read(void* Buffer, int32_t Count) {
+  if (Count < 1) return -1;
+  auto dev = Device();
+  const int32_t r = dev ? dev->Read(static_cast<uint8_t*>(Buffer), Count, kReadGapMs) : -1;
+  if (r > 0) bytesRead_ += static_cast<uint64_t>(r);
+  return Finish(r);
+}
+
+void TComm64::DispatchEvents(TC32Thread* Thread, uint32_t EventMask) {
+  auto dev = Device();
+  if (!dev) return;
+  const int32_t waiting = std::max(dev->BytesWaiting(), 0);
+  const uint64_t readBefore = bytesRead_;
+  // Whatever the handlers leave unread has been reported: the thread waits
+  // for more bytes than that.
+  struct KnownOnExit {
+    TC32Thread* thread;
+    const std::atomic<uint64_t>& read;
+    uint64_t before;
+    int32_t waiting;
+    ~KnownOnExit() {
+      if (thread) thread->SetKnownWaiting(std::max<int32_t>(0, waiting - static_cast<int32_t>(read - before)));
+    }
+  } known{Thread, bytesRead_, readBefore, waiting};
+  try {
+    const int32_t errors = dev->TakeErrors();
+    if ((EventMask & EV_RXCHAR) && OnRxCharSignal) OnRxCharSignal(*this, waiting);
+    if ((EventMask & EV_RXFLAG) && OnRxFlagSignal) OnRxFlagSignal(*this);
+    if ((EventMask & EV_CTS) && OnCTSSignal) {
+      uint32_t modem = 0;
+      if (dev->ModemStatus(modem)) OnCTSSignal(*this, (modem & MS_CTS_ON) != 0);
+    }
+    if ((EventMask & EV_BREAK) && OnBreakSignal) OnBreakSignal(*this);
+    // No hardware flow control is set, so transmission never waits for DSR.
+    if ((EventMask & EV_DSR) && OnDSRSignal) OnDSRSignal(*this, true);
+    if ((EventMask & EV_ERR) && OnErrorSignal) OnErrorSignal(*this, errors);
+    if ((EventMask & EV_RING) && OnRingSignal) OnRingSignal(*this);
+    if ((EventMask & EV_RLSD) && OnRLSDSignal) OnRLSDSignal(*this);
+    if ((EventMask & EV_TXEMPTY) && OnTxEmptySignal) OnTxEmptySignal(*this);
+  } catch (...) {
+    // A handler's failure ends this dispatch quietly.
+  }
+}
+
+int32_t TComm64::InQueue() const {
+  auto dev = Device();
+  return dev ? dev->BytesWaiting() : -1;
+}
+
+std::string TComm64::LastOpenError() const {
+  return DescribeOpenFailure(lastFailure_, DeviceName, lastDetail_);
+}
+
+uint32_t TComm64::RequestedCflag() const {
+  auto dev = Device();
+  return dev ? dev->RequestedCflag() : 0;
+}
+
+}  // namespace velt

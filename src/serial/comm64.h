@@ -1,0 +1,101 @@
+#pragma once
+// The serial port component: open, close, line settings, blocking transfers,
+// and events fired on the UI thread by its event thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "serial/c32_thread.h"
+#include "serial/line_settings.h"
+#include "serial/os_port.h"
+#include "tools/ui_thread.h"
+
+namespace velt {
+
+class TComm64 {
+ public:
+  using TNotifyEvent = std::function<void(TComm64& Sender)>;
+  using TC32StateEvent = std::function<void(TComm64& Sender, bool State)>;
+  using TC32ErrorEvent = std::function<void(TComm64& Sender, int32_t Errors)>;
+  using TC32RxCharEvent = std::function<void(TComm64& Sender, int32_t Count)>;
+
+  explicit TComm64(UiThread& Ui);
+  ~TComm64();
+  TComm64(const TComm64&) = delete;
+  TComm64& operator=(const TComm64&) = delete;
+
+  // Plain values, used by the next Open.
+  std::string DeviceName = "COM2";
+  TC32EventType MonitorEvents = TC32EventType::All();
+  int32_t ReadBufferSize = 1024;
+  int32_t WriteBufferSize = 1024;
+
+  // Line settings: stored, and applied at once when the port is open.
+  TBaudRate BaudRate() const { return baud_; }
+  TParity Parity() const { return parity_; }
+  TStopbits Stopbits() const { return stopbits_; }
+  TDatabits Databits() const { return databits_; }
+  void SetBaudRate(TBaudRate Value);
+  void SetParity(TParity Value);
+  void SetStopbits(TStopbits Value);
+  void SetDatabits(TDatabits Value);
+
+  TNotifyEvent OnBreakSignal, OnRingSignal, OnRLSDSignal, OnRxFlagSignal, OnTxEmptySignal;
+  TC32StateEvent OnCTSSignal, OnDSRSignal;
+  TC32ErrorEvent OnErrorSignal;
+  TC32RxCharEvent OnRxCharSignal;
+
+  // True when the device is open, set up and watched by a running event
+  // thread. Closes an open port first.
+  bool Open();
+  // Closes an open port; does not wait for the event thread.
+  void Close();
+  bool IsOpen() const;
+
+  // Blocking transfers. Write: bytes written; -2 for Count < 1; 0 or -1 when
+  // nothing moved. Read: bytes read; -1 for Count < 1; 0 or -1 when nothing
+  // moved. The fourth transfer in a row that moves nothing closes the port.
+  int32_t Write(const void* Buffer, int32_t Count);
+  int32_t Read(void* Buffer, int32_t Count);
+
+  // Fires the events of one event mask; runs on the UI thread.
+  void DispatchEvents(TC32Thread* Thread, uint32_t EventMask);
+
+  // -1: never opened, or the last open failed; 0: closed; otherwise the
+  // system's handle of the open device.
+  intptr_t CommHandle() const { return handle_; }
+  // Bytes received and not yet read; -1 when the port is not open.
+  int32_t InQueue() const;
+  int32_t FailCount() const { return failCount_; }
+  OpenFailure LastOpenFailure() const { return lastFailure_; }
+  // Why the last Open failed, for a log line; empty after a good Open.
+  std::string LastOpenError() const;
+  // Termios flags last asked of the system (for diagnostics and tests).
+  uint32_t RequestedCflag() const;
+
+  static constexpr int kReadGapMs = 250;
+
+ private:
+  std::shared_ptr<PortDevice> Device() const;
+  int32_t Finish(int32_t Result);
+
+  UiThread& ui_;
+  TBaudRate baud_ = cbr2400;
+  TParity parity_ = paNone;
+  TStopbits stopbits_ = sb1_0;
+  TDatabits databits_ = da8;
+
+  mutable std::mutex m_;  // guards device_ and thread_
+  std::shared_ptr<PortDevice> device_;
+  std::shared_ptr<TC32Thread> thread_;
+  std::atomic<intptr_t> handle_{-1};
+  std::atomic<int32_t> failCount_{0};
+  std::atomic<uint64_t> bytesRead_{0};
+  OpenFailure lastFailure_ = OpenFailure::None;
+  std::string lastDetail_;
+};
+
+}  // namespace velt

@@ -1,0 +1,61 @@
+#pragma once
+// Line-setting enumerations of the serial port component and the port
+// events, with the values the operating system layer is given.
+#include <cstdint>
+
+namespace velt {
+
+enum TBaudRate : uint8_t {
+  cbr110, cbr300, cbr1200, cbr2400, cbr4800, cbr9600, cbr19200,
+  cbr38400, cbr57600, cbr115200, cbr230400, cbr460800, cbr500000, cbr921600
+};
+enum TParity : uint8_t { paNone, paOdd, paEven, paMark, paSpace };
+enum TStopbits : uint8_t { sb1_0, sb1_5, sb2_0 };
+enum TDatabits : uint8_t { da4, da5, da6, da7, da8 };
+
+inline constexpr uint32_t kBaudValues[] = {110,    300,    1200,   2400,   4800,   9600,   19200,
+                                           38400,  57600,  115200, 230400, 460800, 500000, 921600};
+inline uint32_t BaudValue(TBaudRate b) { return kBaudValues[b]; }
+inline uint32_t DataBitsValue(TDatabits d) { return 4u + d; }
+
+// Port events and their event bits (the values of the Win32 comm events).
+enum TC32EventState : uint8_t {
+  evBreak, evCTS, evDSR, evError, evRing, evRlsd, evRxChar, evRxFlag, evTxEmpty
+};
+inline constexpr uint32_t EV_RXCHAR = 0x0001, EV_RXFLAG = 0x0002, EV_TXEMPTY = 0x0004,
+                          EV_CTS = 0x0008, EV_DSR = 0x0010, EV_RLSD = 0x0020,
+                          EV_BREAK = 0x0040, EV_ERR = 0x0080, EV_RING = 0x0100;
+inline constexpr uint32_t kEventBits[] = {EV_BREAK, EV_CTS,   EV_DSR,    EV_ERR,    EV_RING,
+                                          EV_RLSD,  EV_RXCHAR, EV_RXFLAG, EV_TXEMPTY};
+
+// A set of port events.
+class TC32EventType {
+ public:
+  constexpr TC32EventType() = default;
+  static constexpr TC32EventType All() { return TC32EventType(0x1FF); }
+  constexpr TC32EventType& operator<<(TC32EventState e) {
+    members_ |= uint16_t(1u << e);
+    return *this;
+  }
+  constexpr bool Contains(TC32EventState e) const { return (members_ >> e) & 1u; }
+  constexpr uint32_t Mask() const {
+    uint32_t m = 0;
+    for (int e = 0; e < 9; ++e)
+      if (Contains(TC32EventState(e))) m |= kEventBits[e];
+    return m;
+  }
+
+ private:
+  constexpr explicit TC32EventType(uint16_t m) : members_(m) {}
+  uint16_t members_ = 0;
+};
+
+// Error bits handed to OnErrorSignal (the Win32 CE_ values).
+inline constexpr int32_t CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004,
+                         CE_FRAME = 0x0008, CE_BREAK = 0x0010,
+                         CE_MODE = 0x8000;  // the device has gone away
+// Modem line bits for OnCTSSignal.
+inline constexpr uint32_t MS_CTS_ON = 0x0010, MS_DSR_ON = 0x0020, MS_RING_ON = 0x0040,
+                          MS_RLSD_ON = 0x0080;
+
+}  // namespace velt

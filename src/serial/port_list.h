@@ -1,0 +1,24 @@
+#pragma once
+// The machine's serial ports.
+#include <string>
+#include <vector>
+
+namespace velt {
+
+struct PortInfo {
+  std::string Path;         // e.g. /dev/ttyUSB0
+  std::string Description;  // e.g. "FT232R USB UART (FTDI)"; may be empty
+};
+
+// Real serial ports as sysfs lists them below SysRoot: every tty with a
+// device behind it, serial8250 ports only where the UART type is known.
+// Sorted naturally (ttyS2 before ttyS10).
+std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot = "/sys", const std::string& DevRoot = "/dev");
+
+// The device paths of ListSerialPorts, replacing the contents of List.
+void GetComPortList(std::vector<std::string>& List);
+
+// Natural order of names: digit runs compare by value.
+bool NaturalLess(const std::string& A, const std::string& B);
+
+}  // namespace velt
