@@ -1,0 +1,250 @@
+#include "sim/bus.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tools/codecs.h"
+
+namespace velt::sim {
+
+uint64_t NowUs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+namespace {
+uint32_t BaudOf(speed_t s) {
+  switch (s) {
+    case B110: return 110;
+    case B300: return 300;
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    case B230400: return 230400;
+    case B460800: return 460800;
+    case B500000: return 500000;
+    case B921600: return 921600;
+    default: return 0;
+  }
+}
+}  // namespace
+
+BusSimulator::BusSimulator(BusOptions Options, std::vector<CardConfig> Cards) : opt_(std::move(Options)) {
+  std::sort(Cards.begin(), Cards.end(), [](const CardConfig& a, const CardConfig& b) { return a.Address < b.Address; });
+  for (auto& c : Cards) cards_.emplace_back(std::move(c), opt_.Times);
+}
+
+BusSimulator::~BusSimulator() { Stop(); }
+
+bool BusSimulator::Start(std::string& Error) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    Error = "cannot create a pseudo-terminal";
+    return false;
+  }
+  slave_ = ::ptsname(master_);
+  termios t{};
+  ::tcgetattr(master_, &t);
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, B9600);
+  ::cfsetospeed(&t, B9600);
+  ::tcsetattr(master_, TCSANOW, &t);
+  if (!opt_.Link.empty()) {
+    ::unlink(opt_.Link.c_str());
+    if (::symlink(slave_.c_str(), opt_.Link.c_str()) != 0) {
+      Error = "cannot make the link " + opt_.Link;
+      return false;
+    }
+  }
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  startUs_ = NowUs();
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void BusSimulator::Stop() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+  thread_.join();
+  CloseMaster();
+  ::close(wake_);
+  if (!opt_.Link.empty()) {
+    char target[4096];
+    const ssize_t len = ::readlink(opt_.Link.c_str(), target, sizeof target - 1);
+    if (len > 0 && slave_ == std::string(target, static_cast<size_t>(len))) ::unlink(opt_.Link.c_str());
+  }
+}
+
+void BusSimulator::PullCable() {
+  pullRequested_ = true;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
+}
+
+void BusSimulator::CloseMaster() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+LineSettings BusSimulator::ReadSettings() {
+  termios t{};
+  if (master_ < 0 || ::tcgetattr(master_, &t) != 0) return {};
+  return {BaudOf(cfgetospeed(&t)), (t.c_cflag & CSTOPB) != 0};
+}
+
+uint64_t BusSimulator::CharTimeUs(const LineSettings& s) const {
+  if (opt_.Fast || s.Baud == 0) return 0;
+  return 11'000'000ull / s.Baud;
+}
+
+void BusSimulator::Queue(std::vector<Outgoing>& out, uint64_t baseUs, const LineSettings& s) {
+  for (Outgoing& o : out)
+    pending_.push_back({baseUs + o.DelayMs * 1000ull + o.Bytes.size() * CharTimeUs(s), std::move(o.Bytes), s});
+  out.clear();
+}
+
+void BusSimulator::EndFrame(uint64_t nowUs) {
+  const ByteString frame = std::move(frame_);
+  frame_.clear();
+  const LineSettings s = frameSettings_;
+  std::vector<Outgoing> out;
+  const uint64_t nowMs = (nowUs - startUs_) / 1000;
+  if (IsAppLine(s)) {
+    for (SimCard& c : cards_) {
+      c.OnAppFrame(frame, nowMs, out);
+      Queue(out, nowUs, s);
+    }
+  } else if (IsBootLine(s)) {
+    for (SimCard& c : cards_) {
+      c.OnBootFrame(frame, nowMs, out);
+      Queue(out, nowUs, s);
+      if (c.CablePullDue()) pullRequested_ = true;
+    }
+  } else {
+    ++noise_;
+    faults_.push_back("bytes at " + std::to_string(s.Baud) + " baud, " + (s.TwoStopBits ? "2" : "1") +
+                      " stop bits: " + HexDump(frame));
+  }
+}
+
+void BusSimulator::Deliver(uint64_t nowUs) {
+  const LineSettings now = ReadSettings();
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->dueUs > nowUs) {
+      ++it;
+      continue;
+    }
+    // An answer sent at other settings than the program now listens at is
+    // garbage to it: it does not arrive. Nobody on the slave side: lost too.
+    if (!hungUp_ && it->settings == now && master_ >= 0) {
+      [[maybe_unused]] ssize_t n = ::write(master_, it->bytes.data(), it->bytes.size());
+    }
+    it = pending_.erase(it);
+  }
+}
+
+void BusSimulator::Run() {
+  uint64_t nextTickUs = 0;
+  while (!stop_) {
+    const uint64_t now = NowUs();
+    uint64_t nextUs = nextTickUs;
+    if (!frame_.empty()) nextUs = std::min(nextUs, frameEndUs_);
+    for (const Pending& p : pending_) nextUs = std::min(nextUs, p.dueUs);
+    int timeout = nextUs <= now ? 0 : static_cast<int>((nextUs - now + 999) / 1000);
+    // While nobody holds the slave, the master reports hang-up on every
+    // poll: look again every 10 ms instead of spinning.
+    if (hungUp_) timeout = std::min(timeout < 0 ? 10 : timeout, 10);
+
+    pollfd p[2] = {{wake_, POLLIN, 0}, {master_, static_cast<short>(hungUp_ || master_ < 0 ? 0 : POLLIN), 0}};
+    const int nfds = master_ >= 0 ? 2 : 1;
+    if (hungUp_ && master_ >= 0) {
+      ::poll(p, 1, timeout);
+      pollfd probe{master_, POLLIN, 0};
+      ::poll(&probe, 1, 0);
+      hungUp_ = (probe.revents & POLLHUP) != 0;
+      if (!hungUp_) p[1].revents = probe.revents;
+    } else {
+      ::poll(p, static_cast<nfds_t>(nfds), timeout);
+      if (nfds == 2 && (p[1].revents & POLLHUP) && !(p[1].revents & POLLIN)) hungUp_ = true;
+    }
+    if (p[0].revents & POLLIN) {
+      uint64_t v;
+      [[maybe_unused]] ssize_t n = ::read(wake_, &v, sizeof v);
+    }
+
+    std::lock_guard lock(m_);
+    const uint64_t t = NowUs();
+    if (master_ >= 0 && (p[1].revents & POLLIN)) {
+      uint8_t buf[4096];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        const LineSettings s = ReadSettings();
+        if (!frame_.empty() && !(s == frameSettings_)) EndFrame(t);
+        if (frame_.empty()) frameSettings_ = s;
+        frame_.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        // The line carries the bytes one after the other; a frame ends after
+        // a silence of two character times (at least 2 ms).
+        const uint64_t ct = CharTimeUs(s);
+        lineFreeUs_ = std::max(lineFreeUs_, t) + static_cast<uint64_t>(n) * ct;
+        frameEndUs_ = lineFreeUs_ + std::max<uint64_t>(2 * ct, 2000);
+      }
+    }
+    if (!frame_.empty() && t >= frameEndUs_) EndFrame(t);
+    if (t >= nextTickUs) {
+      nextTickUs = t + 20'000;
+      const LineSettings s = ReadSettings();
+      std::vector<Outgoing> out;
+      for (SimCard& c : cards_) {
+        c.OnTick((t - startUs_) / 1000, s, out);
+        Queue(out, t, s);
+      }
+    }
+    Deliver(t);
+    if (pullRequested_ && !cablePulled_) {
+      cablePulled_ = true;
+      CloseMaster();
+      pending_.clear();
+    }
+  }
+}
+
+BusReport BusSimulator::Report() {
+  std::lock_guard lock(m_);
+  BusReport r;
+  r.Slave = slave_;
+  r.CablePulled = cablePulled_;
+  r.NoiseFrames = noise_;
+  r.Faults = faults_;
+  for (const SimCard& c : cards_) {
+    CardReport cr;
+    cr.Config = c.Config();
+    cr.InBoot = c.InBoot();
+    cr.Version = c.Version();
+    cr.Date = c.Date();
+    cr.Events = c.Events();
+    cr.LinesWritten = c.LinesWritten();
+    cr.FlashSegments = c.Memory().Segments();
+    cr.Commands = c.Commands();
+    cr.Faults = c.ProtocolFaults();
+    r.Cards.push_back(std::move(cr));
+  }
+  return r;
+}
+
+}  // namespace velt::sim

@@ -1,0 +1,95 @@
+#pragma once
+// The simulated card bus: a pseudo-terminal whose master side the simulator
+// owns; the program opens the slave side (or a symlink to it). Bytes are
+// paced as the real line carries them (11 bits a character at the speed the
+// program has set) unless Fast is set; frames end at a short silence.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/card.h"
+
+namespace velt::sim {
+
+struct BusOptions {
+  bool Fast = false;
+  std::string Link;  // symlink to the slave; empty for none
+  Timing Times;
+};
+
+struct CardReport {
+  CardConfig Config;
+  bool InBoot = false;
+  std::string Version, Date;
+  char Events = 0;
+  int LinesWritten = 0;
+  std::vector<Segment> FlashSegments;
+  std::map<std::string, int> Commands;
+  std::vector<std::string> Faults;
+};
+
+struct BusReport {
+  std::string Slave;
+  bool CablePulled = false;
+  int NoiseFrames = 0;              // frames at settings no card listens at
+  std::vector<std::string> Faults;  // bus-level protocol faults
+  std::vector<CardReport> Cards;
+  std::string Json() const;
+};
+
+class BusSimulator {
+ public:
+  BusSimulator(BusOptions Options, std::vector<CardConfig> Cards);
+  ~BusSimulator();
+
+  // Creates the pty (raw, before anyone opens it), the link, and the thread.
+  bool Start(std::string& Error);
+  void Stop();
+  const std::string& SlavePath() const { return slave_; }
+  BusReport Report();
+  // Pulls the cable now: the master side is closed.
+  void PullCable();
+
+ private:
+  struct Pending {
+    uint64_t dueUs;
+    ByteString bytes;
+    LineSettings settings;
+  };
+  void Run();
+  void EndFrame(uint64_t nowUs);
+  void Queue(std::vector<Outgoing>& out, uint64_t baseUs, const LineSettings& s);
+  void Deliver(uint64_t nowUs);
+  LineSettings ReadSettings();
+  uint64_t CharTimeUs(const LineSettings& s) const;
+  void CloseMaster();
+
+  BusOptions opt_;
+  std::vector<SimCard> cards_;
+  std::mutex m_;
+  int master_ = -1;
+  int wake_ = -1;
+  std::string slave_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> pullRequested_{false};
+  bool cablePulled_ = false;
+  bool hungUp_ = true;
+
+  ByteString frame_;
+  LineSettings frameSettings_;
+  uint64_t lineFreeUs_ = 0;
+  uint64_t frameEndUs_ = 0;
+  std::vector<Pending> pending_;
+  int noise_ = 0;
+  std::vector<std::string> faults_;
+  uint64_t startUs_ = 0;
+};
+
+// Monotonic microseconds.
+uint64_t NowUs();
+
+}  // namespace velt::sim

@@ -1,0 +1,65 @@
+#include <cstdio>
+#include <sstream>
+
+#include "sim/bus.h"
+
+namespace velt::sim {
+
+namespace {
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\"0x%06X\"", v);
+  return buf;
+}
+}  // namespace
+
+std::string BusReport::Json() const {
+  std::ostringstream o;
+  o << "{\n  \"slave\": " << Quote(Slave) << ",\n  \"cable_pulled\": " << (CablePulled ? "true" : "false")
+    << ",\n  \"noise_frames\": " << NoiseFrames << ",\n  \"faults\": [";
+  for (size_t i = 0; i < Faults.size(); ++i) o << (i ? ", " : "") << Quote(Faults[i]);
+  o << "],\n  \"cards\": [";
+  for (size_t i = 0; i < Cards.size(); ++i) {
+    const CardReport& c = Cards[i];
+    size_t bytes = 0;
+    for (const auto& s : c.FlashSegments) bytes += s.Bytes.size();
+    o << (i ? "," : "") << "\n    {\"address\": " << c.Config.Address << ", \"type\": " << Quote(c.Config.Type)
+      << ", \"state\": " << Quote(c.InBoot ? "boot" : "application") << ", \"version\": " << Quote(c.Version)
+      << ", \"date\": " << Quote(c.Date) << ", \"events\": " << Quote(c.Events ? std::string(1, c.Events) : "")
+      << ", \"lines_written\": " << c.LinesWritten << ",\n     \"flash\": {\"bytes\": " << bytes
+      << ", \"ranges\": [";
+    for (size_t k = 0; k < c.FlashSegments.size(); ++k) {
+      const Segment& s = c.FlashSegments[k];
+      char crc[16];
+      std::snprintf(crc, sizeof crc, "\"%08X\"", Crc32(s.Bytes.data(), s.Bytes.size()));
+      o << (k ? ", " : "") << "{\"start\": " << Hex(s.Address) << ", \"length\": " << s.Bytes.size()
+        << ", \"crc32\": " << crc << "}";
+    }
+    o << "]},\n     \"commands\": {";
+    size_t k = 0;
+    for (const auto& [name, count] : c.Commands) o << (k++ ? ", " : "") << Quote(name) << ": " << count;
+    o << "},\n     \"faults\": [";
+    for (size_t f = 0; f < c.Faults.size(); ++f) o << (f ? ", " : "") << Quote(c.Faults[f]);
+    o << "]}";
+  }
+  o << "\n  ]\n}\n";
+  return o.str();
+}
+
+}  // namespace velt::sim

@@ -1,0 +1,114 @@
+// The bus on a real pseudo-terminal, spoken to with plain termios.
+#include "sim/bus.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace velt;
+using namespace velt::sim;
+
+namespace {
+
+struct Port {
+  explicit Port(const std::string& path) { fd = ::open(path.c_str(), O_RDWR | O_NOCTTY); }
+  ~Port() {
+    if (fd >= 0) ::close(fd);
+  }
+  void Set(speed_t speed, bool twoStop) {
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, speed);
+    ::cfsetospeed(&t, speed);
+    if (twoStop) t.c_cflag |= CSTOPB; else t.c_cflag &= ~CSTOPB;
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+  std::string Ask(const std::string& frame, int waitMs = 1000) {
+    EXPECT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    char buf[256];
+    while (::poll(&p, 1, got.empty() ? waitMs : 30) > 0) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  int fd;
+};
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+TEST(BusSimulator, CardsAnswerOnlyAtTheirSettingsAndOtherBytesAreFaults) {
+  CardConfig a;
+  a.Address = 2;
+  CardConfig b;
+  b.Address = 7;
+  b.StartInBoot = true;
+  BusSimulator bus({true, "", {}}, {a, b});
+  std::string err;
+  ASSERT_TRUE(bus.Start(err)) << err;
+  Port port(bus.SlavePath());
+  ASSERT_GE(port.fd, 0);
+
+  port.Set(B4800, false);
+  EXPECT_EQ(port.Ask(std::string("\x02RNG")), std::string("\x02ti101"));
+  EXPECT_EQ(port.Ask(std::string("\x07ISE")), std::string("\x07ise"));  // stuck in its boot loader
+
+  port.Set(B9600, false);
+  EXPECT_EQ(port.Ask(std::string("\x02RNG"), 200), "");
+  port.Set(B4800, true);
+  EXPECT_EQ(port.Ask(std::string("\x02RNG"), 200), "");
+
+  const BusReport r = bus.Report();
+  EXPECT_EQ(r.NoiseFrames, 2);
+  ASSERT_EQ(r.Faults.size(), 2u);
+  EXPECT_NE(r.Faults[0].find("9600 baud"), std::string::npos);
+  EXPECT_EQ(r.Cards[0].Commands.at("RNG"), 1);
+  EXPECT_NE(r.Json().find("\"noise_frames\": 2"), std::string::npos);
+}
+
+TEST(BusSimulator, PacedAnswersTakeTheLineTime) {
+  CardConfig a;
+  BusSimulator bus({false, "", {0, 5, 0, 3000}}, {a});
+  std::string err;
+  ASSERT_TRUE(bus.Start(err)) << err;
+  Port port(bus.SlavePath());
+  port.Set(B4800, false);
+  const uint64_t t0 = NowUs();
+  EXPECT_EQ(port.Ask(std::string("\x00RNG", 4)), std::string("\x00ti101", 6));
+  // 4 bytes out and 6 back at 11 bits each: at least 22.9 ms on a real line.
+  EXPECT_GE(NowUs() - t0, 22'000u);
+}
+
+TEST(BusSimulator, SurvivesManyReopensWithoutSpinningAndLinksTheSlave) {
+  CardConfig a;
+  a.Address = 1;
+  const std::string link = "/tmp/velt-bus-test-" + std::to_string(::getpid());
+  BusSimulator bus({true, link, {}}, {a});
+  std::string err;
+  ASSERT_TRUE(bus.Start(err)) << err;
+  for (int i = 0; i < 10; ++i) {
+    Port port(link);
+    ASSERT_GE(port.fd, 0);
+    port.Set(B4800, false);
+    ASSERT_EQ(port.Ask(std::string("\x01RNG")), std::string("\x01ti101")) << i;
+  }
+  const double cpu0 = CpuSeconds();
+  usleep(300'000);  // nobody holds the slave: the master reports hang-up
+  EXPECT_LT(CpuSeconds() - cpu0, 0.1);
+  bus.Stop();
+  EXPECT_EQ(::access(link.c_str(), F_OK), -1) << "the link is removed on stop";
+}

@@ -1,0 +1,151 @@
+// The card's side of the protocol, without a bus: what it answers is what the
+// program waits for, scrambled as the program expects.
+#include "sim/card.h"
+
+#include <gtest/gtest.h>
+
+#include "firmware/image_writer.h"
+#include "firmware/image_info.h"
+#include "firmware/record_layout.h"
+#include "tools/scrambler.h"
+
+using namespace velt;
+using namespace velt::sim;
+
+namespace {
+
+ByteString Poll(int addr, const char* cmd) { return ByteString(1, static_cast<char>(addr)) + cmd; }
+
+// A boot request as the program builds it: EE EE addr key(hi, lo) cmd, the
+// command byte scrambled; returns the key the reply continues from.
+ByteString Request(int addr, uint8_t cmd, uint16_t key, uint16_t& k1) {
+  ByteString frame("\xEE\xEE", 2);
+  frame += static_cast<char>(addr);
+  frame += static_cast<char>(key >> 8);
+  frame += static_cast<char>(key & 0xFF);
+  frame += static_cast<char>(cmd);
+  ByteString out;
+  k1 = ScrambleStr(frame, out, 6, key);
+  return out;
+}
+
+ByteString Expected(int addr, uint8_t code, uint16_t key) {
+  ByteString s;
+  ScrambleStr(ByteString(1, static_cast<char>(code)), s, 1, key);
+  return ByteString("\xEE\xEE", 2) + static_cast<char>(addr) + s;
+}
+
+struct Card {
+  explicit Card(CardConfig c) : card(std::move(c), Timing{1, 5, 0, 3000}) {}
+  std::vector<Outgoing> App(const ByteString& f) {
+    std::vector<Outgoing> out;
+    card.OnAppFrame(f, now, out);
+    return out;
+  }
+  std::vector<Outgoing> Boot(const ByteString& f) {
+    std::vector<Outgoing> out;
+    card.OnBootFrame(f, now += 100, out);
+    return out;
+  }
+  SimCard card;
+  uint64_t now = 0;
+};
+
+}  // namespace
+
+TEST(SimCard, ApplicationAnswersAsTheSearchReadsThem) {
+  CardConfig c;
+  c.Address = 3;
+  c.Version = "101";
+  c.Date = "12052009";
+  Card k(c);
+  EXPECT_EQ(k.App(Poll(3, "RNG"))[0].Bytes, ByteString("\x03ti101"));
+  EXPECT_EQ(k.App(Poll(3, "VRZ"))[0].Bytes.substr(0, 14), ByteString("\x03wd10112052009"));
+  EXPECT_TRUE(k.App(Poll(4, "RNG")).empty());
+  EXPECT_TRUE(k.App(Poll(3, "XYZ")).empty());
+  // An acknowledgement and a poll in one frame are both taken.
+  const auto both = k.App(ByteString("\x03!", 2) + Poll(3, "ISE"));
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0].Bytes, ByteString("\x03ise"));
+  EXPECT_TRUE(k.card.InBoot());
+  EXPECT_EQ(k.card.Commands().at("ack"), 1);
+
+  CardConfig other = c;
+  other.Type = "v";
+  other.Fault.HighAddress = true;
+  Card v(other);
+  EXPECT_EQ(v.App(Poll(3, "RNG"))[0].Bytes, ByteString("\x13v-101"));
+}
+
+TEST(SimCard, BootLoaderProgramsAnImageAndReportsTheNewFirmware) {
+  // A small image with the identity block in it.
+  Payload p;
+  std::vector<uint8_t> bytes(600);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
+  const char ident[] = "VELTFW" "207" "01022027";
+  std::copy(ident, ident + 17, bytes.begin() + 0x100);
+  p.Add(0, bytes.data(), bytes.size());
+  ByteString image;
+  std::string why;
+  ASSERT_TRUE(BuildImage(p, {"2.07", 0, 128, 5}, image, why));
+  const ImageInfo info = ReadImageInfo({reinterpret_cast<const uint8_t*>(image.data()), image.size()});
+  ASSERT_TRUE(info.Ok());
+
+  CardConfig c;
+  c.Address = 5;
+  c.StartInBoot = true;
+  Card k(c);
+  uint16_t k1 = 0;
+  auto out = k.Boot(Request(5, 0x00, 0x1234, k1));
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].Bytes.size(), 9u);
+  ByteString version;
+  DescrambleBuf({reinterpret_cast<const uint8_t*>(out[0].Bytes.data()) + 2, 7}, 6, version, 1, k1);
+  EXPECT_EQ(version[0], 9);
+
+  EXPECT_TRUE(k.Boot(Request(5, 0x12, 0x0101, k1)).empty()) << "no invitation before clearing";
+  out = k.Boot(Request(5, 0x01, 0xBEEF, k1));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Bytes, Expected(5, 0x02, k1));
+  k.now += 10;  // the clearing takes 5 ms
+  out = k.Boot(Request(5, 0x12, 0x4242, k1));
+  EXPECT_EQ(out[0].Bytes, Expected(5, 0x12, k1));
+
+  const auto& lines = info.Parsed.Records;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ByteString frame("\xEE\xEE", 2);
+    frame += '\x05';
+    frame += static_cast<char>(lines[i].Seed >> 8);
+    frame += static_cast<char>(lines[i].Seed & 0xFF);
+    frame += lines[i].Data;
+    out = k.Boot(frame);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Bytes, Expected(5, i + 1 == lines.size() ? 0x01 : 0x12, lines[i].Seed)) << i;
+  }
+  EXPECT_EQ(k.card.Memory().Segments()[0].Bytes, bytes);
+
+  out = k.Boot(Request(5, 0x10, 0x7777, k1));
+  EXPECT_EQ(out[0].Bytes, Expected(5, 0x10, k1));
+  EXPECT_FALSE(k.card.InBoot());
+  EXPECT_EQ(k.card.Version(), "207");
+  EXPECT_EQ(k.card.Date(), "01022027");
+  EXPECT_TRUE(k.card.ProtocolFaults().size() == 1u);  // the early invitation
+}
+
+TEST(SimCard, AProgramLineThatDoesNotCheckIsRefused) {
+  CardConfig c;
+  c.StartInBoot = true;
+  Card k(c);
+  uint16_t k1;
+  k.Boot(Request(0, 0x01, 1, k1));
+  k.now += 10;
+  k.Boot(Request(0, 0x12, 2, k1));
+  PlainRecord r{0, 0x10, {1, 2, 3}};
+  ByteString stored = ScrambleRecord(EncodeRecord(r), 0x5555);
+  stored[7] = static_cast<char>(stored[7] ^ 1);
+  const ByteString frame = ByteString("\xEE\xEE\x00\x55\x55", 5) + stored;
+  EXPECT_TRUE(k.Boot(frame).empty());
+  EXPECT_EQ(k.card.Memory().BytesWritten(), 0u);
+  ASSERT_EQ(k.card.ProtocolFaults().size(), 1u);
+  EXPECT_NE(k.card.ProtocolFaults()[0].find("checksum"), std::string::npos);
+}
