@@ -125,7 +125,13 @@ void TComm64::DispatchEvents(TC32Thread* Thread, uint32_t EventMask) {
   } known{Thread, bytesRead_, readBefore, waiting};
   try {
     const int32_t errors = dev->TakeErrors();
-    if ((EventMask & EV_RXCHAR) && OnRxCharSignal) OnRxCharSignal(*this, waiting);
+    if (EventMask & EV_RXCHAR) {
+      if (OnRxCharSignal) {
+        OnRxCharSignal(*this, waiting);
+      } else if (RxCharHandler) {
+        RxCharHandler(waiting);
+      }
+    }
     if ((EventMask & EV_RXFLAG) && OnRxFlagSignal) OnRxFlagSignal(*this);
     if ((EventMask & EV_CTS) && OnCTSSignal) {
       uint32_t modem = 0;

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "serial/c32_thread.h"
+#include "serial/comm_port.h"
 #include "serial/line_settings.h"
 #include "serial/os_port.h"
 #include "tools/ui_thread.h"
 
 namespace velt {
 
-class TComm64 {
+class TComm64 final : public CommPort {
  public:
   using TNotifyEvent = std::function<void(TComm64& Sender)>;
   using TC32StateEvent = std::function<void(TComm64& Sender, bool State)>;
@@ -34,32 +35,32 @@ class TComm64 {
   int32_t WriteBufferSize = 1024;
 
   // Line settings: stored, and applied at once when the port is open.
-  TBaudRate BaudRate() const { return baud_; }
-  TParity Parity() const { return parity_; }
-  TStopbits Stopbits() const { return stopbits_; }
+  TBaudRate BaudRate() const override { return baud_; }
+  TParity Parity() const override { return parity_; }
+  TStopbits Stopbits() const override { return stopbits_; }
   TDatabits Databits() const { return databits_; }
-  void SetBaudRate(TBaudRate Value);
-  void SetParity(TParity Value);
-  void SetStopbits(TStopbits Value);
+  void SetBaudRate(TBaudRate Value) override;
+  void SetParity(TParity Value) override;
+  void SetStopbits(TStopbits Value) override;
   void SetDatabits(TDatabits Value);
 
   TNotifyEvent OnBreakSignal, OnRingSignal, OnRLSDSignal, OnRxFlagSignal, OnTxEmptySignal;
   TC32StateEvent OnCTSSignal, OnDSRSignal;
   TC32ErrorEvent OnErrorSignal;
-  TC32RxCharEvent OnRxCharSignal;
+  TC32RxCharEvent OnRxCharSignal;  // when empty, RxCharHandler takes the event
 
   // True when the device is open, set up and watched by a running event
   // thread. Closes an open port first.
-  bool Open();
+  bool Open() override;
   // Closes an open port; does not wait for the event thread.
-  void Close();
-  bool IsOpen() const;
+  void Close() override;
+  bool IsOpen() const override;
 
   // Blocking transfers. Write: bytes written; -2 for Count < 1; 0 or -1 when
   // nothing moved. Read: bytes read; -1 for Count < 1; 0 or -1 when nothing
   // moved. The fourth transfer in a row that moves nothing closes the port.
-  int32_t Write(const void* Buffer, int32_t Count);
-  int32_t Read(void* Buffer, int32_t Count);
+  int32_t Write(const void* Buffer, int32_t Count) override;
+  int32_t Read(void* Buffer, int32_t Count) override;
 
   // Fires the events of one event mask; runs on the UI thread.
   void DispatchEvents(TC32Thread* Thread, uint32_t EventMask);

@@ -5,11 +5,43 @@
 
 namespace velt {
 
-struct QueueUiThread::Item {
-  std::function<void()> fn;
-  bool done = false;
-  bool dropped = false;
+namespace {
+// Tells the waiter when the posted work has run, or has been destroyed unrun.
+struct Completion {
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false;
+  bool ran = false;
 };
+struct CompletionGuard {
+  std::shared_ptr<Completion> c;
+  ~CompletionGuard() {
+    if (!c) return;
+    std::lock_guard lock(c->m);
+    c->finished = true;
+    c->cv.notify_all();
+  }
+};
+}  // namespace
+
+bool UiThread::RunAndWait(std::function<void()> Fn) {
+  if (IsUiThread()) {
+    Fn();
+    return true;
+  }
+  auto done = std::make_shared<Completion>();
+  auto guard = std::make_shared<CompletionGuard>();
+  guard->c = done;
+  Post([fn = std::move(Fn), guard, done]() mutable {
+    fn();
+    std::lock_guard lock(done->m);
+    done->ran = true;
+  });
+  guard.reset();
+  std::unique_lock lock(done->m);
+  done->cv.wait(lock, [&] { return done->finished; });
+  return done->ran;
+}
 
 QueueUiThread::QueueUiThread() : owner_(std::this_thread::get_id()) {}
 
@@ -17,40 +49,24 @@ QueueUiThread::~QueueUiThread() { Shutdown(); }
 
 bool QueueUiThread::IsUiThread() const { return std::this_thread::get_id() == owner_; }
 
-bool QueueUiThread::RunAndWait(std::function<void()> Fn) {
-  if (IsUiThread()) {
-    Fn();
-    return true;
-  }
-  auto item = std::make_shared<Item>();
-  item->fn = std::move(Fn);
-  std::unique_lock lock(m_);
-  if (shutdown_) return false;
-  queue_.push_back(item);
+void QueueUiThread::Post(std::function<void()> Fn) {
+  std::lock_guard lock(m_);
+  if (shutdown_) return;  // Fn is destroyed unrun
+  queue_.push_back(std::move(Fn));
   cv_.notify_all();
-  cv_.wait(lock, [&] { return item->done || item->dropped; });
-  return item->done;
 }
 
 int QueueUiThread::Pump() {
   int ran = 0;
   for (;;) {
-    std::shared_ptr<Item> item;
+    std::function<void()> fn;
     {
       std::lock_guard lock(m_);
       if (queue_.empty()) return ran;
-      item = queue_.front();
+      fn = std::move(queue_.front());
       queue_.pop_front();
     }
-    try {
-      item->fn();
-    } catch (...) {
-    }
-    {
-      std::lock_guard lock(m_);
-      item->done = true;
-    }
-    cv_.notify_all();
+    fn();
     ++ran;
   }
 }
@@ -80,11 +96,13 @@ void QueueUiThread::Wake() {
 }
 
 void QueueUiThread::Shutdown() {
-  std::lock_guard lock(m_);
-  shutdown_ = true;
-  for (auto& item : queue_) item->dropped = true;
-  queue_.clear();
-  cv_.notify_all();
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(m_);
+    shutdown_ = true;
+    dropped.swap(queue_);
+  }
+  // Destroyed outside the lock: their guards release the waiting callers.
 }
 
 }  // namespace velt

@@ -15,12 +15,14 @@ namespace velt {
 class UiThread {
  public:
   virtual ~UiThread() = default;
-  // Runs Fn on the UI thread and returns when it has run. Called on the UI
-  // thread itself, it runs Fn at once. Returns false when Fn was dropped
-  // because the UI side is shutting down.
-  virtual bool RunAndWait(std::function<void()> Fn) = 0;
+  // Queues Fn to run on the UI thread and returns at once. Work that is
+  // dropped unrun (the UI side shutting down) is destroyed unrun.
+  virtual void Post(std::function<void()> Fn) = 0;
   // True when called on the UI thread.
   virtual bool IsUiThread() const = 0;
+  // Runs Fn on the UI thread and returns when it has run. Called on the UI
+  // thread itself, it runs Fn at once. Returns false when Fn was dropped.
+  bool RunAndWait(std::function<void()> Fn);
 };
 
 // A plain queue for front ends without an event loop of their own (the
@@ -30,7 +32,7 @@ class QueueUiThread final : public UiThread {
  public:
   QueueUiThread();
   ~QueueUiThread() override;
-  bool RunAndWait(std::function<void()> Fn) override;
+  void Post(std::function<void()> Fn) override;
   bool IsUiThread() const override;
 
   // Runs the work queued now; returns how many items ran.
@@ -45,11 +47,10 @@ class QueueUiThread final : public UiThread {
   void Shutdown();
 
  private:
-  struct Item;
   std::thread::id owner_;
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<std::shared_ptr<Item>> queue_;
+  std::deque<std::function<void()>> queue_;
   bool shutdown_ = false;
   uint64_t wakes_ = 0;
 };

@@ -1,0 +1,29 @@
+#pragma once
+// What the engine needs of a serial port. TComm64 is the real one; tests put
+// a bus that runs in virtual time behind it.
+#include <cstdint>
+#include <functional>
+
+#include "serial/line_settings.h"
+
+namespace velt {
+
+class CommPort {
+ public:
+  virtual ~CommPort() = default;
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  virtual int32_t Write(const void* Buffer, int32_t Count) = 0;
+  virtual int32_t Read(void* Buffer, int32_t Count) = 0;
+  virtual TBaudRate BaudRate() const = 0;
+  virtual TParity Parity() const = 0;
+  virtual TStopbits Stopbits() const = 0;
+  virtual void SetBaudRate(TBaudRate Value) = 0;
+  virtual void SetParity(TParity Value) = 0;
+  virtual void SetStopbits(TStopbits Value) = 0;
+  // The received-characters event: Count bytes wait in the input queue.
+  std::function<void(int32_t Count)> RxCharHandler;
+};
+
+}  // namespace velt
