@@ -1,0 +1,54 @@
+#pragma once
+// The engine's front end without windows: it keeps the log, answers the
+// events question by a policy, and does what the main window does on the
+// engine's reports (closes the port after a failed card and at the end, and
+// keeps the end message).
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/engine_host.h"
+#include "serial/comm_port.h"
+#include "tools/tick_clock.h"
+
+namespace velt {
+
+class TDataMod;
+
+class HeadlessHost : public EngineHost {
+ public:
+  enum class Answer { Yes, No, Ask };
+  HeadlessHost(CommPort& Comm, Clock& Clk);
+
+  void SetState(uint8_t N) override;
+  void LogLine(const std::string& Line) override;
+  bool AskEventsQuestion() override;
+
+  // Set before a process starts.
+  Answer EventsAnswer = Answer::No;
+  std::function<bool()> AskOperator;              // for Answer::Ask
+  std::function<void(uint8_t)> OnState;           // after each state is applied
+  std::function<void(const std::string&)> OnLog;  // each log line, under the log lock
+  void SetEngine(TDataMod* Engine) { engine_ = Engine; }
+
+  std::vector<uint8_t> States() const;
+  std::vector<std::string> Log() const;
+  uint8_t State() const;
+  bool EventsDeclined() const { return declined_; }
+  std::string EndMessage() const;  // the window's message at state 37
+
+ private:
+  CommPort& comm_;
+  Clock& clk_;
+  TDataMod* engine_ = nullptr;
+  mutable std::mutex m_;
+  std::vector<uint8_t> states_;
+  std::vector<std::string> log_;
+  std::string endMessage_;
+  bool declined_ = false;
+};
+
+}  // namespace velt

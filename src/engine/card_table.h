@@ -1,0 +1,52 @@
+#pragma once
+// The engine's record of the 16 bus addresses.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace velt {
+
+struct TCard {
+  std::string VersionText;  // at most 10 characters
+  uint8_t Present = 0;
+  uint8_t Selected = 0;
+  uint8_t ClearEvents = 0;
+  char VersionDigits[3] = {0, 0, 0};
+  std::string AppDate;  // at most 10 characters
+  uint8_t Status = 0;
+  int32_t LinesDone = 0;
+  int32_t VersionNumber = 0;
+  std::string StatusText;  // at most 255; written by the card table view
+  int32_t Kind = 0;        // 0 none yet, 1 ours, 2 another type
+};
+
+inline constexpr int kCardCount = 16;
+using TCards = std::array<TCard, kCardCount>;
+
+// Step numbers (also card states and window states).
+enum Steps : uint8_t {
+  kStepFailed = 2,
+  kStepSearchQuiet = 8,
+  kStepSearchPass1 = 9,
+  kStepSearchPass2 = 10,
+  kStepSearchPass3 = 11,
+  kStepSearchEnd = 12,
+  kStepNextCard = 14,
+  kStepIdentify = 15,
+  kStepBootVersion = 21,
+  kStepClearing = 22,
+  kStepCleared = 23,
+  kStepInvite = 26,
+  kStepProgStart = 27,
+  kStepLine = 28,
+  kStepLineAcked = 29,
+  kStepReset = 31,
+  kStepAppLine = 32,
+  kStepQuiet = 33,
+  kStepEvents = 34,
+  kStepEventsRemoved = 35,
+  kStepQuietNext = 36,
+  kStepUpdateEnd = 37,
+};
+
+}  // namespace velt

@@ -1,0 +1,335 @@
+// Engine core: processes, steps, time-outs, line settings, the bus-quiet wait.
+#include "engine/data_mod.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "engine/worker.h"
+
+namespace velt {
+
+struct TDataMod::UiRequest {
+  std::function<void()> fn;
+  enum { Pending, Running, Done } state = Pending;
+};
+
+TDataMod::TDataMod(CommPort& Comm_, UiThread& Ui, EngineHost& Host_, const std::vector<TLDane>& Lines,
+                   Clock& Clk_)
+    : Comm(Comm_),
+      Records(Lines),
+      Host(Host_),
+      Clk(Clk_),
+      ui_(Ui),
+      rng_(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
+  Comm.RxCharHandler = [this](int32_t Count) { CommRxCharSignal(Count); };
+}
+
+TDataMod::~TDataMod() {
+  endProc();
+  AbortRequested = true;
+  WaitForWorker();
+  Comm.RxCharHandler = nullptr;
+}
+
+int32_t TDataMod::RandomKey() { return static_cast<int32_t>(rng_() % 65535u); }
+
+bool TDataMod::Busy() const { return worker_ && !worker_->Finished(); }
+
+bool TDataMod::RunOnUi(std::function<void()> Fn) {
+  if (ui_.IsUiThread()) {
+    Fn();
+    return true;
+  }
+  auto req = std::make_shared<UiRequest>();
+  req->fn = std::move(Fn);
+  {
+    std::lock_guard lock(requestLock_);
+    pending_ = req;
+  }
+  auto run = [this, req] {
+    {
+      std::lock_guard lock(requestLock_);
+      if (req->state != UiRequest::Pending) return;
+      req->state = UiRequest::Running;
+    }
+    req->fn();
+    std::lock_guard lock(requestLock_);
+    req->state = UiRequest::Done;
+    requestCv_.notify_all();
+  };
+  ui_.Post(run);
+  std::unique_lock lock(requestLock_);
+  requestCv_.wait(lock, [&] { return req->state == UiRequest::Done; });
+  if (pending_ == req) pending_.reset();
+  return true;
+}
+
+void TDataMod::WaitForWorker() {
+  if (!worker_) return;
+  // The worker may be waiting for this very thread: serve its request here.
+  std::unique_lock lock(requestLock_);
+  while (!worker_->Finished()) {
+    if (pending_ && pending_->state == UiRequest::Pending && ui_.IsUiThread()) {
+      auto req = pending_;
+      req->state = UiRequest::Running;
+      lock.unlock();
+      req->fn();
+      lock.lock();
+      req->state = UiRequest::Done;
+      requestCv_.notify_all();
+      continue;
+    }
+    requestCv_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  lock.unlock();
+  worker_->Join();
+  worker_.reset();
+}
+
+bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
+  WaitForWorker();
+  StopFlag = false;
+  AbortRequested = false;
+  ClearRx();
+  SetAppLine();
+  if (!Comm.Open()) {
+    LogLine("startProc()->not Comm.Open(): Start process");
+    SetStep(kStepFailed);
+    return false;
+  }
+  LogLine("startProc(): Start process");
+  CurAddr = 0;
+  SetStep(Mode);
+  RunOnUi([this, Mode] { Host.SetState(Mode); });
+  worker_ = std::make_unique<TMyThr>(*this);
+  if (RunHere) {
+    worker_->Execute();
+    worker_.reset();
+  } else {
+    worker_->Start();
+  }
+  return true;
+}
+
+void TDataMod::breakProc() {
+  LogLine("breakProc(): Start procesu");
+  AbortRequested = true;
+  endProc();
+}
+
+void TDataMod::endProc() { StopFlag = true; }
+
+void TDataMod::SetStep(uint8_t Value) {
+  Step = Value;
+  StepStart = Now();
+  LastSend = 0;
+  FrameKey = -1;
+  std::lock_guard lock(Lock);
+  RxLen = 0;
+  const int32_t a = CurAddr;
+  if (a >= 0 && a < kCardCount) Cards[static_cast<size_t>(a)].Status = Value;
+}
+
+bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
+  const uint32_t now = Now();
+  if (Limit != 0 && static_cast<uint32_t>(now - StepStart) > Limit) {
+    if (FailStep != 0) SetStep(FailStep);
+    return true;
+  }
+  if (Interval == 0) return false;
+  return static_cast<uint32_t>(now - LastSend) < Interval;
+}
+
+void TDataMod::RestartTimers() {
+  StepStart = Now();
+  LastSend = StepStart;
+}
+
+void TDataMod::SetAppLine() {
+  Comm.SetBaudRate(cbr4800);
+  Comm.SetParity(paEven);
+  Comm.SetStopbits(sb1_0);
+}
+
+void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
+  if (Comm.BaudRate() == Speed && Comm.IsOpen() == Reopen) return;
+  Comm.Close();
+  Pause(500);
+  Comm.SetBaudRate(Speed);
+  Comm.SetParity(paNone);
+  Comm.SetStopbits(sb2_0);
+  if (Reopen) Comm.Open();
+}
+
+int TDataMod::FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos) {
+  Events = false;
+  for (int i = 0; i + 1 < Count; ++i) {
+    if (Bytes[i] <= 15 && Bytes[i + 1] >= 'a' && Bytes[i + 1] <= 'z') {
+      Events = Bytes[i + 1] == 'd' || Bytes[i + 1] == 'e';
+      if (Pos) *Pos = i;
+      return Bytes[i];
+    }
+  }
+  return -1;
+}
+
+int TDataMod::CopyRx(uint8_t* Out) {
+  std::lock_guard lock(Lock);
+  std::memcpy(Out, RxBuf, static_cast<size_t>(RxLen));
+  return RxLen;
+}
+
+void TDataMod::ClearRx() {
+  std::lock_guard lock(Lock);
+  RxLen = 0;
+}
+
+bool TDataMod::WaitBusQuiet(bool& Ask) {
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  bool events = false;
+  const int addr = FindCardMessage(buf, len, events);
+  if (addr >= 0 && len != 0) {
+    if (static_cast<uint32_t>(Now() - LastSend) < 100) return false;
+    LastSend = Now();
+    StepStart = LastSend;
+    if (Ask && events) {
+      Ask = false;
+      bool yes = false;
+      RunOnUi([&] { yes = Host.AskEventsQuestion(); });
+      if (!yes) {
+        // The card's stored events are never removed without consent: a No
+        // ends the process as the operator's Abort does.
+        AbortRequested = true;
+        endProc();
+        return false;
+      }
+    }
+    {
+      std::lock_guard lock(Lock);
+      std::memset(RxBuf, 0, sizeof RxBuf);
+      RxLen = 0;
+    }
+    SendFrame(ByteString{static_cast<char>(addr), '!'});
+    Pause(10);
+    return false;
+  }
+  Pause(10);
+  return static_cast<uint32_t>(Now() - StepStart) > 5000;
+}
+
+uint8_t TDataMod::DispatchStep() {
+  switch (Step.load()) {
+    case kStepFailed:
+      ++CurAddr;
+      SetStep(kStepNextCard);
+      break;
+    case kStepSearchQuiet:
+      if (WaitBusQuiet(AskEvents)) {
+        {
+          std::lock_guard lock(Lock);
+          Cards = TCards{};
+        }
+        CurAddr = 0;
+        SearchProgress = 0;
+        ClearRx();
+        SetStep(kStepSearchPass1);
+      }
+      break;
+    case kStepSearchPass1:
+      SearchByType();
+      break;
+    case kStepSearchPass2:
+      szukajPoApli();
+      break;
+    case kStepSearchPass3:
+      szukajPoBoot();
+      break;
+    case kStepSearchEnd:
+      CurAddr = 0;
+      Pause(100);
+      endProc();
+      break;
+    case kStepNextCard:
+      if (CurAddr >= kCardCount) {
+        SetStep(kStepUpdateEnd);
+      } else {
+        bool selected;
+        {
+          std::lock_guard lock(Lock);
+          selected = Cards[static_cast<size_t>(CurAddr.load())].Selected == 1;
+        }
+        if (selected) {
+          Comm.Close();
+          Pause(500);
+          SetAppLine();
+          Comm.Open();
+          SetStep(kStepIdentify);
+        } else {
+          ++CurAddr;
+        }
+      }
+      break;
+    case kStepIdentify:
+      IdentifyCard();
+      break;
+    case kStepBootVersion:
+      czytajWersjeBoota();
+      break;
+    case kStepClearing:
+      czyszczeniePamieci();
+      break;
+    case kStepCleared:
+      SetStep(kStepProgStart);
+      break;
+    case kStepProgStart:
+      LineIndex = 0;
+      {
+        std::lock_guard lock(Lock);
+        Cards[static_cast<size_t>(CurAddr.load())].LinesDone = 0;
+      }
+      SetStep(kStepInvite);
+      break;
+    case kStepInvite:
+      procZaproszeniWprog();
+      break;
+    case kStepLine:
+      progLn();
+      break;
+    case kStepLineAcked:
+      SetStep(kStepLine);
+      break;
+    case kStepReset:
+      resetBootBrixIWejscieWAppli();
+      break;
+    case kStepAppLine:
+      Comm.Close();
+      Pause(500);
+      SetAppLine();
+      Comm.Open();
+      SetStep(kStepQuiet);
+      LastSend = Now();
+      ClearRx();
+      break;
+    case kStepQuiet:
+      if (WaitBusQuiet(AskEvents)) SetStep(kStepEvents);
+      break;
+    case kStepEvents:
+      czyszczeniePamieciEv();
+      break;
+    case kStepEventsRemoved:
+      SetStep(kStepQuietNext);
+      break;
+    case kStepQuietNext:
+      if (WaitBusQuiet(AskEvents)) {
+        ++CurAddr;
+        SetStep(kStepNextCard);
+      }
+      break;
+    default:
+      break;
+  }
+  return Step;
+}
+
+}  // namespace velt

@@ -1,0 +1,137 @@
+#pragma once
+// The update engine: the card table, the numbered step machine driven by a
+// worker thread, the search and update steps, and the frame layer of the
+// card link.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/card_table.h"
+#include "engine/engine_host.h"
+#include "firmware/firmware.h"
+#include "serial/comm_port.h"
+#include "tools/bytes.h"
+#include "tools/tick_clock.h"
+#include "tools/ui_thread.h"
+
+namespace velt {
+
+class TMyThr;
+
+class TDataMod {
+ public:
+  static constexpr int kRxSize = 1024;
+
+  // Comm is the engine's port; its received-characters event is bound here.
+  // Lines are the program lines of the image.
+  TDataMod(CommPort& Comm, UiThread& Ui, EngineHost& Host, const std::vector<TLDane>& Lines,
+           Clock& Clk = SystemClock::Instance());
+  ~TDataMod();
+  TDataMod(const TDataMod&) = delete;
+  TDataMod& operator=(const TDataMod&) = delete;
+
+  CommPort& Comm;
+
+  // --- called by the front end, on the UI thread ---
+  // With RunHere the worker's loop runs on the calling thread until the
+  // process ends (tests drive the engine so, in virtual time).
+  bool startProc(uint8_t Mode, bool RunHere = false);
+  void breakProc();
+  void endProc();
+  void SetStep(uint8_t Value);
+  uint8_t GetStep() const { return Step; }
+  // True while a worker is running its loop.
+  bool Busy() const;
+  // Waits for the worker to end, serving its UI requests meanwhile.
+  void WaitForWorker();
+
+  // --- step machinery ---
+  bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep);
+  void RestartTimers();
+  void SetAppLine();
+  void SetBootLine(TBaudRate Speed, bool Reopen);
+  // Address of the first card message in Bytes (-1: none); Events tells
+  // whether it reports stored events; Pos (optional) its position.
+  static int FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos = nullptr);
+  bool WaitBusQuiet(bool& Ask);
+  uint8_t DispatchStep();
+
+  // --- frame layer ---
+  bool MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode, int Addr);
+  void SendFrame(const ByteString& Frame);
+  void CommRxCharSignal(int32_t Count);
+  static bool FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len);
+
+  // --- search and update steps ---
+  void SearchByType();
+  void szukajPoApli();
+  void szukajPoBoot();
+  void IdentifyCard();
+  void czytajWersjeBoota();
+  void czyszczeniePamieci();
+  void procZaproszeniWprog();
+  void progLn();
+  void resetBootBrixIWejscieWAppli();
+  void czyszczeniePamieciEv();
+
+  // --- state; Lock guards RxBuf, RxLen and Cards ---
+  mutable std::mutex Lock;
+  std::atomic<uint8_t> Step{0};
+  uint32_t StepStart = 0;
+  uint32_t LastSend = 0;
+  uint8_t RxBuf[kRxSize] = {};
+  int32_t RxLen = 0;
+  int32_t LineIndex = 0;
+  ByteString LastFrame;
+  ByteString ExpectedReply;
+  int32_t FrameKey = -1;
+  std::atomic<bool> StopFlag{false};
+  bool LastLine = false;
+
+  TCards Cards;
+  std::atomic<int32_t> CurAddr{0};
+  std::atomic<int32_t> SearchProgress{0};
+  bool AskEvents = true;
+  // Set by the operator's Abort (and by a No to the events question): the
+  // worker then reports no further states.
+  std::atomic<bool> AbortRequested{false};
+
+  const std::vector<TLDane>& Records;
+  EngineHost& Host;
+  Clock& Clk;
+
+  // Runs Fn on the UI thread for the worker and waits; a waiting startProc
+  // serves it itself. False when it was not run.
+  bool RunOnUi(std::function<void()> Fn);
+  void LogLine(const std::string& Line) { Host.LogLine(Line); }
+  uint32_t Now() { return Clk.Ticks(); }
+  void Pause(uint32_t Ms) { Clk.Sleep(Ms); }
+  int32_t RandomKey();  // 0 to 65534
+
+ private:
+  friend class TMyThr;
+  // Copies the received bytes under the lock.
+  int CopyRx(uint8_t* Out);
+  void ClearRx();
+  void SearchPass(bool Pass1);
+  bool ReplyThere();
+  void SendPlain(int Addr, const char* Text);
+
+  UiThread& ui_;
+  std::mt19937 rng_;
+  std::unique_ptr<TMyThr> worker_;
+
+  struct UiRequest;
+  std::mutex requestLock_;
+  std::condition_variable requestCv_;
+  std::shared_ptr<UiRequest> pending_;
+};
+
+}  // namespace velt

@@ -1,0 +1,86 @@
+// Frame layer of the card link: building, sending, receiving, recognising.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/data_mod.h"
+#include "tools/codecs.h"
+#include "tools/scrambler.h"
+
+namespace velt {
+
+namespace {
+std::string Hex4(int32_t key) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(key & 0xFFFF));
+  return buf;
+}
+}  // namespace
+
+bool TDataMod::MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode,
+                         int Addr) {
+  if (FrameKey >= 0) {
+    Frame = LastFrame;
+    return false;
+  }
+  FrameKey = RandomKey();
+  char text[64];
+  std::snprintf(text, sizeof text, Fmt, Addr, Hex4(FrameKey).c_str());
+  const ByteString plain = HexToBytes(text, false);
+  FrameKey = ScrambleStr(plain, Frame, 6, static_cast<uint16_t>(FrameKey));
+  LastFrame = Frame;
+  ByteString code;
+  FrameKey = ScrambleStr(ReplyCode, code, 1, static_cast<uint16_t>(FrameKey));
+  Expected = ByteString("\xEE\xEE", 2) + static_cast<char>(Addr) + code;
+  return true;
+}
+
+void TDataMod::SendFrame(const ByteString& Frame) {
+  if (Frame.empty()) return;
+  LogLine("TX:" + HexDump(Frame));
+  Comm.Write(Frame.data(), static_cast<int32_t>(Frame.size()));
+}
+
+void TDataMod::CommRxCharSignal(int32_t Count) {
+  if (Count <= 0) return;
+  if (Count > kRxSize) Count = kRxSize;
+  uint8_t block[kRxSize];
+  const int32_t n = Comm.Read(block, Count);
+  if (n <= 0) return;
+  LogLine("RX:" + HexDump(block, static_cast<uint16_t>(n)));
+  if (Step < 8) return;
+  std::lock_guard lock(Lock);
+  // Bytes that no longer fit are dropped.
+  const int32_t room = kRxSize - RxLen;
+  const int32_t take = n < room ? n : room;
+  std::memcpy(RxBuf + RxLen, block, static_cast<size_t>(take));
+  RxLen += take;
+}
+
+bool TDataMod::FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len) {
+  const int t = static_cast<int>(Token.size());
+  if (t == 0 || Len < t) return false;
+  const int searched = Len < kRxSize - 1 ? Len : kRxSize - 1;
+  const auto* tok = reinterpret_cast<const uint8_t*>(Token.data());
+  for (int i = 0; i + t <= searched; ++i)
+    if (std::memcmp(Buf + i, tok, static_cast<size_t>(t)) == 0) return true;
+  if (Len != t) return false;
+  // Loose comparison: each received byte has every bit of the token's byte,
+  // except that it may lack bit 6 alone or bit 7 alone.
+  for (int i = 0; i < t; ++i) {
+    const uint8_t missing = static_cast<uint8_t>(tok[i] & ~Buf[i]);
+    if (missing != 0 && missing != 64 && missing != 128) return false;
+  }
+  return true;
+}
+
+void TDataMod::SendPlain(int Addr, const char* Text) {
+  SendFrame(ByteString(1, static_cast<char>(Addr)) + Text);
+}
+
+bool TDataMod::ReplyThere() {
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  return FindInBuffer(ExpectedReply, buf, len);
+}
+
+}  // namespace velt

@@ -1,0 +1,200 @@
+// The card search: quiet bus, pass 1 (type), pass 2 (version and date),
+// pass 3 (cards in their boot loader).
+#include <cstring>
+#include <span>
+
+#include "engine/data_mod.h"
+
+namespace velt {
+
+namespace {
+
+int Find(const uint8_t* buf, int len, const char* token) {
+  const int t = static_cast<int>(std::strlen(token));
+  for (int i = 0; i + t <= len; ++i)
+    if (std::memcmp(buf + i, token, static_cast<size_t>(t)) == 0) return i;
+  return -1;
+}
+
+char At(const uint8_t* buf, int len, int i) { return i < len ? static_cast<char>(buf[i]) : '\0'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string VersionText(const char d[3]) {
+  std::string s = "v ";
+  s += d[0];
+  s += '.';
+  s += d[1];
+  s += d[2];
+  return s.substr(0, 10);
+}
+
+}  // namespace
+
+void TDataMod::SearchPass(bool Pass1) {
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  int pos = -1;
+  const char* token = nullptr;
+  static const char* const kPass1Tokens[] = {"ti", "v", "s", "r"};
+  static const char* const kPass2Tokens[] = {"wd"};
+  const std::span<const char* const> tokens = Pass1 ? std::span<const char* const>(kPass1Tokens)
+                                                    : std::span<const char* const>(kPass2Tokens);
+  for (const char* t : tokens) {
+    pos = Find(buf, len, t);
+    if (pos >= 0) {
+      token = t;
+      break;
+    }
+  }
+
+  int ackAddr = -1, ackPos = -1;
+  if (len != 0) {
+    if (pos < 0) {
+      bool events = false;
+      ackAddr = FindCardMessage(buf, len, events, &ackPos);
+    } else if (pos == 0 || buf[pos - 1] > 15) {
+      ClearRx();  // nothing, or no address, in front of the token
+    } else {
+      const size_t a = buf[pos - 1];
+      bool taken = true;
+      if (Pass1) {
+        std::lock_guard lock(Lock);
+        TCard& c = Cards[a];
+        for (int k = 0; k < 3; ++k) c.VersionDigits[k] = At(buf, len, pos + 2 + k);
+        c.Kind = std::strcmp(token, "ti") == 0 ? 1 : 2;
+        c.Present = 1;
+        c.Selected = 0;
+        c.VersionText = VersionText(c.VersionDigits);
+      } else {
+        char d[3];
+        for (int k = 0; k < 3; ++k) d[k] = At(buf, len, pos + 2 + k);
+        taken = IsDigit(d[0]) && IsDigit(d[1]) && IsDigit(d[2]);
+        if (taken) {
+          char date[8];
+          for (int k = 0; k < 8; ++k) date[k] = At(buf, len, pos + 5 + k);
+          std::lock_guard lock(Lock);
+          TCard& c = Cards[a];
+          std::memcpy(c.VersionDigits, d, 3);
+          c.VersionNumber = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+          c.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
+          c.VersionText = VersionText(d);
+          c.Present = 1;
+          if (c.Kind == 1) c.Selected = 1;
+          c.ClearEvents = (c.VersionNumber == 100 || c.VersionNumber == 101) ? 1 : 0;
+        }
+      }
+      if (taken) {
+        ++CurAddr;
+        ClearRx();
+        RestartTimers();
+        return;
+      }
+      ClearRx();
+    }
+  }
+
+  // Poll part.
+  if (static_cast<uint32_t>(Now() - StepStart) > 1000) {
+    ++CurAddr;
+    RestartTimers();
+    if (CurAddr >= 15) {
+      if (Pass1) {
+        CurAddr = 0;
+        SetStep(kStepSearchPass2);
+      } else {
+        LogLine("kon szukajPoApli()");
+        SetStep(kStepSearchPass3);
+      }
+    }
+    return;
+  }
+  if (static_cast<uint32_t>(Now() - LastSend) < 300) return;
+  if (ackAddr >= 0) {
+    SendFrame(ByteString{static_cast<char>(ackAddr), '!'});
+    // The acknowledged message leaves the received bytes, so that the next
+    // slot polls again instead of acknowledging it once more.
+    std::lock_guard lock(Lock);
+    if (ackPos + 2 <= RxLen && RxBuf[ackPos] == ackAddr) {
+      std::memmove(RxBuf + ackPos, RxBuf + ackPos + 2, static_cast<size_t>(RxLen - ackPos - 2));
+      RxLen -= 2;
+    }
+  } else {
+    SendPlain(CurAddr, Pass1 ? "RNG" : "VRZ");
+  }
+  SearchProgress = CurAddr.load();
+  Pause(200);
+  LastSend = Now();
+}
+
+void TDataMod::SearchByType() { SearchPass(true); }
+
+void TDataMod::szukajPoApli() {
+  LogLine("pocz szukajPoApli()");
+  SearchPass(false);
+}
+
+void TDataMod::szukajPoBoot() {
+  LogLine("pocz szukajPoBoot()");
+  ClearRx();
+  bool never = false;
+  WaitBusQuiet(never);
+  int p = 0, tries = 0;
+  uint32_t last = 0;
+  for (;;) {
+    uint8_t buf[kRxSize];
+    const int len = CopyRx(buf);
+    const int pos = Find(buf, len, "ise");
+    if (pos > 0 && buf[pos - 1] <= 15) {
+      const size_t a = buf[pos - 1];
+      ClearRx();
+      {
+        std::lock_guard lock(Lock);
+        TCard& c = Cards[a];
+        c.Present = 1;
+        if (c.Kind == 1) c.Selected = 1;
+        c.ClearEvents = 1;
+        c.VersionText = "---";
+      }
+      SetBootLine(cbr57600, true);
+      FrameKey = -1;
+      ByteString frame;
+      MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s10", ByteString("\x10", 1), static_cast<int>(a));
+      SendFrame(frame);
+      Pause(10);
+      Comm.Close();
+      Pause(500);
+      SetAppLine();
+      Comm.Open();
+      ClearRx();
+      WaitBusQuiet(never);
+    } else if (pos > 0) {
+      ClearRx();  // an "ise" whose address byte is above 15
+    }
+    if (static_cast<uint32_t>(Now() - last) < 500) {
+      Pause(10);
+      continue;
+    }
+    last = Now();
+    if (tries >= 3) {
+      tries = 0;
+      ClearRx();
+      ++SearchProgress;
+      ++p;
+    }
+    ++tries;
+    if (p > 15) break;
+    bool present;
+    {
+      std::lock_guard lock(Lock);
+      present = Cards[static_cast<size_t>(p)].Present == 1;
+    }
+    if (present) continue;
+    SendPlain(p, "ISE");
+    Pause(10);
+  }
+  LogLine("kon szukajPoBoot()");
+  SetStep(kStepSearchEnd);
+}
+
+}  // namespace velt

@@ -1,0 +1,149 @@
+// The update of one card after the other: identification, boot loader
+// version, clearing, invitation, program lines, reset, stored events.
+#include <cstdio>
+
+#include "engine/data_mod.h"
+#include "tools/codecs.h"
+#include "tools/scrambler.h"
+
+namespace velt {
+
+void TDataMod::IdentifyCard() {
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  if (FindInBuffer("ise", buf, len)) {
+    SetBootLine(cbr57600, true);
+    SetStep(kStepBootVersion);
+  } else if (static_cast<uint32_t>(Now() - StepStart) > 5000) {
+    SetStep(kStepFailed);
+  } else if (static_cast<uint32_t>(Now() - LastSend) >= 100) {
+    LastSend = Now();
+    SendPlain(CurAddr, "ISE");
+  }
+}
+
+void TDataMod::czytajWersjeBoota() {
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  int start = -1;
+  for (int i = 0; i + 1 < len; ++i)
+    if (buf[i] == 0xEE && buf[i + 1] == 0xEE) {
+      start = i;
+      break;
+    }
+  if (start >= 0 && len >= 9 && start + 3 < len && FrameKey >= 0) {
+    // The reply from its address byte on; the address travels plain.
+    ByteString plain;
+    DescrambleBuf({buf + start + 2, static_cast<size_t>(len - start - 2)}, len - start - 3, plain, 1,
+                  static_cast<uint16_t>(FrameKey));
+    SetBootLine(cbr57600, true);
+    SetStep((static_cast<uint8_t>(plain[0]) & 0x7F) == 9 ? kStepClearing : kStepFailed);
+    return;
+  }
+  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  FrameKey = RandomKey();
+  char text[32];
+  std::snprintf(text, sizeof text, "EEEE%.2x%04X00", static_cast<unsigned>(CurAddr.load()),
+                static_cast<unsigned>(FrameKey));
+  ByteString frame;
+  FrameKey = ScrambleStr(HexToBytes(text, false), frame, 6, static_cast<uint16_t>(FrameKey));
+  ClearRx();
+  SendFrame(frame);
+  LastSend = Now();
+  LogLine("czytajWersjeBoota(): Ask about version ");
+  Pause(100);
+}
+
+void TDataMod::czyszczeniePamieci() {
+  if (ReplyThere()) {
+    SetStep(kStepCleared);
+    return;
+  }
+  if (CheckTimeOut(120000, 60000, kStepFailed)) return;
+  ByteString frame;
+  MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s01", ByteString("\x02", 1), CurAddr);
+  LastSend = Now();
+  LogLine("czyszczeniePamieci(): wOczek " + HexDump(ExpectedReply));
+  SendFrame(frame);
+  ClearRx();
+}
+
+void TDataMod::procZaproszeniWprog() {
+  if (ReplyThere()) {
+    SetStep(kStepLine);
+    return;
+  }
+  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  FrameKey = -1;  // a new key and a new expected reply for every send
+  ByteString frame;
+  MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s12", ByteString("\x12", 1), CurAddr);
+  LastSend = Now();
+  LogLine("procZaproszeniWprog(): wOczek " + HexDump(ExpectedReply));
+  SendFrame(frame);
+  ClearRx();
+}
+
+void TDataMod::progLn() {
+  if (ReplyThere()) {
+    if (LastLine) {
+      SetStep(kStepReset);
+      return;
+    }
+    ++LineIndex;
+    {
+      std::lock_guard lock(Lock);
+      Cards[static_cast<size_t>(CurAddr.load())].LinesDone = LineIndex;
+    }
+    SetStep(kStepLineAcked);
+    RestartTimers();
+    return;
+  }
+  if (LineIndex > static_cast<int32_t>(Records.size()) - 1) {
+    SetStep(kStepReset);
+    return;
+  }
+  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  if (FrameKey < 0) {
+    const TLDane& r = Records[static_cast<size_t>(LineIndex)];
+    FrameKey = r.Seed;
+    char text[32];
+    std::snprintf(text, sizeof text, "EEEE%02X%04X", static_cast<unsigned>(CurAddr.load()),
+                  static_cast<unsigned>(r.Seed));
+    LastFrame = HexToBytes(text, false) + r.Data;
+    LastLine = LineIndex == static_cast<int32_t>(Records.size()) - 1;
+    ByteString code;
+    ScrambleStr(ByteString(1, LastLine ? '\x01' : '\x12'), code, 1, r.Seed);
+    ExpectedReply = ByteString("\xEE\xEE", 2) + static_cast<char>(CurAddr.load()) + code;
+  }
+  LastSend = Now();
+  LogLine("progLn(): wOczek " + HexDump(ExpectedReply));
+  SendFrame(LastFrame);
+}
+
+void TDataMod::resetBootBrixIWejscieWAppli() {
+  if (ReplyThere()) {
+    SetStep(kStepAppLine);
+    return;
+  }
+  if (CheckTimeOut(10000, 2000, kStepEvents)) return;
+  ByteString frame;
+  MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s10", ByteString("\x10", 1), CurAddr);
+  LogLine("resetBootBrixIWejscieWAppli(): wOczek " + HexDump(ExpectedReply));
+  SendFrame(frame);
+  LastSend = Now();
+}
+
+void TDataMod::czyszczeniePamieciEv() {
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  if (FindInBuffer("+cc", buf, len)) {
+    SetStep(kStepEventsRemoved);
+    return;
+  }
+  if (CheckTimeOut(20000, 5000, kStepQuietNext)) return;
+  LastSend = Now();
+  SendPlain(CurAddr, "CLS");
+  LogLine("czyszczeniePamieciEv()");
+}
+
+}  // namespace velt

@@ -1,0 +1,89 @@
+#include "engine/worker.h"
+
+#include "engine/data_mod.h"
+
+namespace velt {
+
+TMyThr::TMyThr(TDataMod& Engine) : dm_(Engine) {}
+
+TMyThr::~TMyThr() { Join(); }
+
+void TMyThr::Start() {
+  thread_ = std::thread([this] {
+    Execute();
+    finished_ = true;
+  });
+}
+
+void TMyThr::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TMyThr::Execute() {
+  Begin();
+  try {
+    while (Cycle()) {
+    }
+  } catch (...) {
+    // A failure escaping a step ends the worker without a message.
+  }
+}
+
+void TMyThr::Begin() {
+  last_ = dm_.GetStep();
+  dm_.AskEvents = true;
+  firstLine_ = false;
+  period_ = 20;
+}
+
+void TMyThr::Show(uint8_t N) {
+  // After the operator's Abort the worker reports nothing more.
+  if (dm_.AbortRequested) return;
+  dm_.RunOnUi([this, N] { dm_.Host.SetState(N); });
+}
+
+bool TMyThr::Cycle() {
+  dm_.Pause(period_);
+  const uint8_t r = dm_.DispatchStep();
+  if (r != last_) {
+    bool keepLast = false;
+    switch (r) {
+      case 2: case 10: case 12: case 15: case 22: case 23: case 29: case 31: case 35: case 36:
+        Show(r);
+        break;
+      case 27:
+        Show(27);
+        period_ = 2;
+        break;
+      case 28:
+        if (!firstLine_) Show(28);
+        firstLine_ = true;
+        break;
+      case 34: {
+        bool clear;
+        {
+          std::lock_guard lock(dm_.Lock);
+          const int32_t a = dm_.CurAddr;
+          clear = a >= 0 && a < kCardCount && dm_.Cards[static_cast<size_t>(a)].ClearEvents != 0;
+        }
+        if (!clear) {
+          dm_.SetStep(36);
+          keepLast = true;
+        } else {
+          Show(34);
+        }
+        break;
+      }
+      case 37:
+        Show(37);
+        dm_.endProc();
+        break;
+      default:
+        break;
+    }
+    if (!keepLast) last_ = dm_.GetStep();
+  }
+  return !dm_.StopFlag;
+}
+
+}  // namespace velt

@@ -1,0 +1,72 @@
+#pragma once
+// The engine wired to a virtual bus of simulated cards, all on this thread.
+#include <algorithm>
+
+#include "cli/headless_host.h"
+#include "engine/data_mod.h"
+#include "support/small_image.h"
+#include "support/virtual_bus.h"
+
+namespace velt::testing {
+
+inline sim::CardConfig CardAt(int addr, const std::string& more = "") {
+  sim::CardConfig c;
+  c.Address = addr;
+  for (size_t i = 0; i < more.size();) {
+    const size_t end = std::min(more.find(',', i), more.size());
+    const std::string item = more.substr(i, end - i);
+    i = end + 1;
+    if (item == "events") c.Events = 'e';
+    else if (item == "boot") c.StartInBoot = true;
+    else if (item == "silent") c.Fault.Silent = true;
+    else if (item == "chatty") c.Fault.Chatty = true;
+    else if (item == "erase-never") c.Fault.EraseNever = true;
+    else if (item.rfind("type=", 0) == 0) c.Type = item.substr(5);
+    else if (item.rfind("version=", 0) == 0) c.Version = item.substr(8);
+    else if (item.rfind("boot-version=", 0) == 0) c.Fault.BootVersion = std::stoi(item.substr(13), nullptr, 0);
+    else if (item.rfind("no-answer=", 0) == 0) c.Fault.NoAnswer.insert(static_cast<uint8_t>(std::stoi(item.substr(10), nullptr, 16)));
+    else if (item.rfind("drop-ack-once=", 0) == 0) c.Fault.DropAckOnce = std::stoi(item.substr(14));
+    else if (item.rfind("drop-ack-always=", 0) == 0) c.Fault.DropAckAlways = std::stoi(item.substr(16));
+  }
+  return c;
+}
+
+struct VirtualEngine {
+  explicit VirtualEngine(std::vector<sim::CardConfig> cards, int lines = 12)
+      : image(MakeSmallImage(lines)), port(clock, std::move(cards)), host(port, clock),
+        dm(port, ui, host, image.Lines, clock) {
+    host.SetEngine(&dm);
+    host.EventsAnswer = HeadlessHost::Answer::Yes;
+  }
+  bool Search() { return dm.startProc(8, true); }
+  // As the window's Update button: open, step 14, then the process.
+  bool Update() {
+    port.Open();
+    dm.SetStep(14);
+    return dm.startProc(14, true);
+  }
+  void Select(int addr) {
+    TCard& c = dm.Cards[static_cast<size_t>(addr)];
+    c.Present = c.Selected = 1;
+    c.Kind = 1;
+  }
+  std::vector<int> PolledAddresses(const std::string& cmd) const {
+    std::vector<int> out;
+    for (const auto& f : port.Sent)
+      if (f.Bytes.size() == 4 && f.Bytes.substr(1) == cmd) out.push_back(f.Bytes[0]);
+    return out;
+  }
+  int Count(uint8_t state) const {
+    const auto s = host.States();
+    return static_cast<int>(std::count(s.begin(), s.end(), state));
+  }
+
+  VirtualClock clock;
+  QueueUiThread ui;
+  SmallImage image;
+  VirtualBusPort port;
+  HeadlessHost host;
+  TDataMod dm;
+};
+
+}  // namespace velt::testing

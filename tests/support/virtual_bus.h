@@ -1,0 +1,136 @@
+#pragma once
+// The engine in virtual time: a clock that only moves when the engine
+// pauses, and a port whose far end is a set of simulated cards answering in
+// that same time. Everything runs on the test's thread.
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "serial/comm_port.h"
+#include "sim/card.h"
+#include "tools/tick_clock.h"
+
+namespace velt::testing {
+
+class VirtualClock final : public Clock {
+ public:
+  explicit VirtualClock(uint32_t Start = 1'000'000) : now_(Start) {}
+  uint32_t Ticks() override { return now_; }
+  void Sleep(uint32_t Ms) override {
+    // Time passes a millisecond at a time, so that answers arrive when due.
+    for (uint32_t i = 0; i < Ms; ++i) {
+      ++now_;
+      if (OnAdvance) OnAdvance();
+    }
+  }
+  std::function<void()> OnAdvance;
+
+ private:
+  uint32_t now_;
+};
+
+struct SentFrame {
+  uint32_t At;
+  uint32_t Baud;
+  bool TwoStop;
+  std::string Bytes;
+};
+
+class VirtualBusPort final : public CommPort {
+ public:
+  VirtualBusPort(VirtualClock& Clk, std::vector<sim::CardConfig> Cards, sim::Timing Times = {1, 50, 0, 3000})
+      : clk_(Clk) {
+    for (auto& c : Cards) cards_.emplace_back(c, Times);
+    Clk.OnAdvance = [this] { Advance(); };
+  }
+  bool Open() override {
+    Close();
+    open_ = OpenWorks;
+    return open_;
+  }
+  void Close() override {
+    open_ = false;
+    rx_.clear();
+  }
+  bool IsOpen() const override { return open_; }
+  int32_t Write(const void* Buffer, int32_t Count) override {
+    if (Count < 1) return -2;
+    if (!open_) return -1;
+    const std::string frame(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+    const sim::LineSettings s = Settings();
+    Sent.push_back({clk_.Ticks(), s.Baud, s.TwoStopBits, frame});
+    std::vector<sim::Outgoing> out;
+    for (auto& c : cards_) {
+      if (sim::IsAppLine(s)) c.OnAppFrame(frame, clk_.Ticks(), out);
+      else if (sim::IsBootLine(s)) c.OnBootFrame(frame, clk_.Ticks(), out);
+      for (auto& o : out) pending_.push_back({clk_.Ticks() + o.DelayMs, o.Bytes, s});
+      out.clear();
+    }
+    return Count;
+  }
+  int32_t Read(void* Buffer, int32_t Count) override {
+    if (Count < 1) return -1;
+    const size_t n = std::min<size_t>(static_cast<size_t>(Count), rx_.size());
+    std::copy_n(rx_.begin(), n, static_cast<char*>(Buffer));
+    rx_.erase(rx_.begin(), rx_.begin() + static_cast<long>(n));
+    return static_cast<int32_t>(n);
+  }
+  TBaudRate BaudRate() const override { return baud_; }
+  TParity Parity() const override { return parity_; }
+  TStopbits Stopbits() const override { return stop_; }
+  void SetBaudRate(TBaudRate v) override { baud_ = v; }
+  void SetParity(TParity v) override { parity_ = v; }
+  void SetStopbits(TStopbits v) override { stop_ = v; }
+
+  // Bytes that arrive from outside the cards (noise, a foreign device).
+  void Inject(const std::string& Bytes) { pending_.push_back({clk_.Ticks(), Bytes, Settings()}); }
+
+  sim::LineSettings Settings() const { return {BaudValue(baud_), stop_ == sb2_0}; }
+  sim::SimCard& Card(size_t i) { return cards_[i]; }
+  std::vector<SentFrame> Sent;
+  bool OpenWorks = true;
+
+ private:
+  struct Pending {
+    uint32_t due;
+    std::string bytes;
+    sim::LineSettings settings;
+  };
+  void Advance() {
+    const uint32_t now = clk_.Ticks();
+    if (now % 20 == 0) {
+      std::vector<sim::Outgoing> out;
+      for (auto& c : cards_) {
+        c.OnTick(now, Settings(), out);
+        for (auto& o : out) pending_.push_back({now + o.DelayMs, o.Bytes, Settings()});
+        out.clear();
+      }
+    }
+    bool arrived = false;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (static_cast<int32_t>(now - it->due) < 0) {
+        ++it;
+        continue;
+      }
+      // Sent at other settings than the port has now: garbage, lost.
+      if (open_ && it->settings == Settings()) {
+        rx_.insert(rx_.end(), it->bytes.begin(), it->bytes.end());
+        arrived = true;
+      }
+      it = pending_.erase(it);
+    }
+    if (arrived && RxCharHandler) RxCharHandler(static_cast<int32_t>(rx_.size()));
+  }
+
+  VirtualClock& clk_;
+  std::vector<sim::SimCard> cards_;
+  std::deque<Pending> pending_;
+  std::deque<char> rx_;
+  bool open_ = false;
+  TBaudRate baud_ = cbr57600;
+  TParity parity_ = paNone;
+  TStopbits stop_ = sb1_0;
+};
+
+}  // namespace velt::testing
