@@ -74,13 +74,26 @@ TEST(Search, PassOnePollsUpToTheAddressAfterTheLastAnswer) {
 }
 
 TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
-  // Card 2 sends a message every second, acknowledged or not. Each one is
+  // Card 2 reports stored events while pass 1 polls address 3. The message is
   // acknowledged in place of one poll; the cards after it are still found.
-  VirtualEngine e({CardAt(2, "chatty"), CardAt(5), CardAt(9), CardAt(12)});
-  ASSERT_TRUE(e.dm.startProc(8, true));
+  VirtualEngine e({CardAt(2), CardAt(5), CardAt(9), CardAt(12)});
+  auto bus = e.clock.OnAdvance;
+  bool sent = false;
+  e.clock.OnAdvance = [&] {
+    if (!sent && e.dm.GetStep() == 9 && e.dm.CurAddr == 3) {
+      sent = true;
+      e.port.Inject(std::string("\x02" "d", 2));
+    }
+    bus();
+  };
+  ASSERT_TRUE(e.Search());
+  ASSERT_TRUE(sent);
   for (int a : {2, 5, 9, 12}) EXPECT_EQ(e.dm.Cards[static_cast<size_t>(a)].Present, 1) << a;
   const auto rng = e.PolledAddresses("RNG");
   for (int a = 0; a <= 13; ++a) EXPECT_NE(std::count(rng.begin(), rng.end(), a), 0) << a;
+  int acks = 0;
+  for (const auto& f : e.port.Sent) acks += f.Bytes == std::string("\x02!", 2);
+  EXPECT_EQ(acks, 1);
 }
 
 TEST(Search, AnswersThatCannotBeTakenAreDropped) {
