@@ -1,0 +1,472 @@
+// velt-flash: search and update cards without a window.
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/headless_host.h"
+#include "engine/card_texts.h"
+#include "engine/data_mod.h"
+#include "firmware/builtin_image.h"
+#include "firmware/firmware.h"
+#include "serial/comm64.h"
+#include "serial/port_list.h"
+
+namespace {
+
+using namespace velt;
+
+enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3, kInterrupted = 130 };
+
+const char* kUsageText =
+    "usage:\n"
+    "  velt-flash ports\n"
+    "  velt-flash search --port PATH [--yes | --no] [--json] [--log FILE]\n"
+    "  velt-flash update --port PATH [--image FILE] [--cards 0,3,...] [--yes | --no]\n"
+    "                    [--json] [--log FILE]\n"
+    "  update searches the bus, then updates the cards the search selected; --cards\n"
+    "  restricts the update to those addresses and adds any the search did not find.\n"
+    "  --yes/--no answer the question about a card's stored events (asked on the\n"
+    "  terminal otherwise, and answered No without one).\n"
+    "exit codes: 0 success, 1 a card failed, 2 usage or image error, 3 port error,\n"
+    "            130 interrupted\n";
+
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void OnSigint(int) { gInterrupted = 1; }
+
+struct Options {
+  std::string command, port, image, log;
+  std::vector<int> cards;
+  bool cardsGiven = false, json = false;
+  HeadlessHost::Answer answer = HeadlessHost::Answer::Ask;
+};
+
+struct UsageError {
+  std::string what;
+};
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.empty()) throw UsageError{"no command"};
+  o.command = a[0];
+  if (o.command != "ports" && o.command != "search" && o.command != "update" && o.command != "--help")
+    throw UsageError{"unknown command " + o.command};
+  bool yes = false, no = false;
+  for (size_t i = 1; i < a.size(); ++i) {
+    auto value = [&]() -> std::string {
+      if (i + 1 >= a.size()) throw UsageError{a[i] + " needs a value"};
+      return a[++i];
+    };
+    if (a[i] == "--port") o.port = value();
+    else if (a[i] == "--image") o.image = value();
+    else if (a[i] == "--log") o.log = value();
+    else if (a[i] == "--json") o.json = true;
+    else if (a[i] == "--yes") yes = true;
+    else if (a[i] == "--no") no = true;
+    else if (a[i] == "--help") o.command = "--help";
+    else if (a[i] == "--cards") {
+      o.cardsGiven = true;
+      std::stringstream ss(value());
+      for (std::string item; std::getline(ss, item, ',');) {
+        try {
+          size_t used = 0;
+          const int n = std::stoi(item, &used);
+          if (used != item.size() || n < 0 || n > 15) throw 0;
+          o.cards.push_back(n);
+        } catch (...) {
+          throw UsageError{"--cards takes addresses 0 to 15: " + item};
+        }
+      }
+    } else {
+      throw UsageError{"unknown argument " + a[i]};
+    }
+  }
+  if (yes && no) throw UsageError{"--yes and --no together"};
+  if (yes) o.answer = HeadlessHost::Answer::Yes;
+  if (no) o.answer = HeadlessHost::Answer::No;
+  if ((o.command == "search" || o.command == "update") && o.port.empty()) throw UsageError{"--port is needed"};
+  if (o.command != "update" && (!o.image.empty() || o.cardsGiven)) throw UsageError{"--image and --cards belong to update"};
+  return o;
+}
+
+class StderrMessages : public MessageSink {
+ public:
+  explicit StderrMessages(std::string file) : file_(std::move(file)) {}
+  void ShowMessage(const std::string& Text) override {
+    std::cerr << "velt-flash: " << (file_.empty() ? "built-in image" : file_) << ": " << Text << "\n";
+  }
+
+ private:
+  std::string file_;
+};
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c < 0x20 || c >= 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+const char* KindName(const TCard& c) {
+  if (c.Kind == 1) return "VELT-1";
+  if (c.Kind == 2) return "other";
+  return c.VersionText == "---" ? "no firmware" : "unknown";
+}
+
+class Run {
+ public:
+  explicit Run(const Options& o)
+      : o_(o), comm_(ui_), host_(comm_, SystemClock::Instance()), dm_(comm_, ui_, host_, Records) {
+    host_.SetEngine(&dm_);
+    host_.EventsAnswer = o.answer;
+    host_.AskOperator = [] { return AskOnTerminal(); };
+    comm_.DeviceName = o.port;
+    tty_ = ::isatty(STDOUT_FILENO) && !o.json;
+    if (!o.log.empty()) {
+      log_.open(o.log);
+      host_.OnLog = [this](const std::string& line) { log_ << line << "\n"; };
+    }
+    host_.OnState = [this](uint8_t n) { OnState(n); };
+  }
+
+  int TrialOpen() {
+    if (comm_.Open()) {
+      comm_.Close();
+      SleepMs(500);
+      return kOk;
+    }
+    std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
+    return kNoPort;
+  }
+
+  // Runs a process to its end; false when interrupted.
+  bool Process(uint8_t mode) {
+    updating_ = mode == 14;
+    if (mode == 14) {
+      comm_.Open();
+      dm_.SetStep(14);
+    }
+    if (!dm_.startProc(mode)) {
+      std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
+      return true;
+    }
+    while (dm_.Busy()) {
+      ui_.PumpUntil([&] { return !dm_.Busy() || gInterrupted; }, 250);
+      if (gInterrupted) {
+        Abort();
+        return false;
+      }
+      Progress(false);
+    }
+    ui_.Pump();
+    return true;
+  }
+
+  void ApplyCardChoice() {
+    if (!o_.cardsGiven) return;
+    std::set<int> wanted(o_.cards.begin(), o_.cards.end());
+    std::lock_guard lock(dm_.Lock);
+    for (int a = 0; a < kCardCount; ++a) {
+      TCard& c = dm_.Cards[static_cast<size_t>(a)];
+      if (!wanted.count(a)) {
+        c.Selected = 0;
+      } else if (!c.Present) {
+        // As the Add button: a card the search did not find.
+        c.Present = 1;
+        c.Status = 0;
+        c.LinesDone = 0;
+        c.Kind = 1;
+        c.VersionText = "Manual";
+        c.Selected = 1;
+      } else if (c.Kind != 2) {
+        c.Selected = 1;
+      }
+    }
+  }
+
+  int Selected() {
+    std::lock_guard lock(dm_.Lock);
+    int n = 0;
+    for (auto& c : dm_.Cards) n += c.Present && c.Selected;
+    return n;
+  }
+
+  void ResetStatuses() {
+    std::lock_guard lock(dm_.Lock);
+    for (auto& c : dm_.Cards) c.Status = 0;
+  }
+
+  void PrintTable(bool afterUpdate) {
+    if (o_.json) return;
+    std::lock_guard lock(dm_.Lock);
+    std::printf("%-5s %-11s %-10s %-11s %-9s%s\n", "Addr", "Type", "Version", "Date", "Selected",
+                afterUpdate ? " Result" : "");
+    for (int a = 0; a < kCardCount; ++a) {
+      const TCard& c = dm_.Cards[static_cast<size_t>(a)];
+      if (!c.Present) continue;
+      std::string result;
+      if (afterUpdate) result.append(" ").append(ResultText(a, c));
+      std::printf("%-5d %-11s %-10s %-11s %-9s%s\n", a, KindName(c), c.VersionText.c_str(), c.AppDate.c_str(),
+                  c.Selected ? "yes" : "no", result.c_str());
+    }
+  }
+
+  void PrintJson(const char* result) {
+    if (!o_.json) return;
+    std::lock_guard lock(dm_.Lock);
+    std::ostringstream j;
+    j << "{\"command\": " << JsonText(o_.command) << ", \"port\": " << JsonText(o_.port)
+      << ", \"result\": " << JsonText(result);
+    if (!host_.EndMessage().empty()) j << ", \"message\": " << JsonText(host_.EndMessage());
+    j << ",\n \"cards\": [";
+    bool first = true;
+    for (int a = 0; a < kCardCount; ++a) {
+      const TCard& c = dm_.Cards[static_cast<size_t>(a)];
+      if (!c.Present) continue;
+      j << (first ? "" : ",") << "\n  {\"address\": " << a << ", \"type\": " << JsonText(KindName(c))
+        << ", \"version\": " << JsonText(c.VersionText) << ", \"date\": " << JsonText(c.AppDate)
+        << ", \"selected\": " << (c.Selected ? "true" : "false");
+      if (o_.command == "update") {
+        j << ", \"result\": " << JsonText(ResultWord(c)) << ", \"stage\": " << JsonText(lastStage_[a])
+          << ", \"lines_done\": " << c.LinesDone << ", \"lines_total\": " << Records.size();
+      }
+      j << "}";
+      first = false;
+    }
+    j << "\n ]}\n";
+    std::cout << j.str();
+  }
+
+  bool AnyFailed() {
+    std::lock_guard lock(dm_.Lock);
+    for (auto& c : dm_.Cards)
+      if (c.Status == 2) return true;
+    return false;
+  }
+
+  TDataMod& Engine() { return dm_; }
+  HeadlessHost& Host() { return host_; }
+
+ private:
+  static bool AskOnTerminal() {
+    if (!::isatty(STDIN_FILENO)) return false;
+    std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
+              << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return false;
+    return line == "y" || line == "Y" || line == "yes";
+  }
+
+  static const char* ResultWord(const TCard& c) {
+    if (c.Status == 2) return "failed";
+    if (c.Status == 36 || c.Status == 35) return "updated";
+    return c.Selected ? "not updated" : "skipped";
+  }
+
+  std::string ResultText(int a, const TCard& c) {
+    if (c.Status == 2) return "Error! " + lastStage_[a];
+    const std::string t = StateText(c);
+    return t.empty() ? ResultWord(c) : t;
+  }
+
+  void OnState(uint8_t n) {
+    if (!updating_) return;
+    const int a = dm_.CurAddr;
+    if (a < 0 || a >= kCardCount) {
+      Progress(true);
+      return;
+    }
+    TCard c;
+    {
+      std::lock_guard lock(dm_.Lock);
+      c = dm_.Cards[static_cast<size_t>(a)];
+    }
+    if (a != current_) {
+      Progress(true);
+      current_ = a;
+      lineStart_ = 0;
+    }
+    if (n == 2) {
+      EndLine();
+      std::printf("card %d: Error! %s\n", a, lastStage_[a].c_str());
+      std::fflush(stdout);
+      current_ = -1;
+      return;
+    }
+    if (n == 28 || n == 29) {
+      if (lineStart_ == 0) {
+        lineStart_ = GetTicks();
+        linesAtStart_ = c.LinesDone;
+      }
+    }
+    const std::string stage = (c.Status >= 27 && c.Status <= 30) ? ProgressText(c.LinesDone, Records.size()) : StateText(c);
+    if (!stage.empty() && c.Status != 2) lastStage_[a] = stage;
+    Progress(false);
+    if (n == 36 || n == 35) {
+      if (n == 36) {
+        Progress(true);
+        current_ = -1;
+      }
+    }
+  }
+
+  void Progress(bool finishLine) {
+    if (o_.json || current_ < 0) return;
+    TCard c;
+    {
+      std::lock_guard lock(dm_.Lock);
+      c = dm_.Cards[static_cast<size_t>(current_)];
+    }
+    std::string line = "card " + std::to_string(current_) + ": " + lastStage_[current_];
+    if (c.Status >= 27 && c.Status <= 30 && !Records.empty()) {
+      char buf[128];
+      const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
+      const double rate = secs > 0.2 ? (c.LinesDone - linesAtStart_) / secs : 0;
+      const double left = rate > 0 ? (static_cast<double>(Records.size()) - c.LinesDone) / rate : 0;
+      std::snprintf(buf, sizeof buf, " (%d/%zu lines, %.1f lines/s, %d:%02d left)", c.LinesDone, Records.size(), rate,
+                    static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+      line += buf;
+    }
+    if (lastStage_[current_].empty()) return;
+    if (tty_) {
+      std::printf("\r%-100s", line.c_str());
+      if (finishLine) std::printf("\n");
+      std::fflush(stdout);
+    } else {
+      // Plain lines: each stage once, and progress every tenth of the lines.
+      const std::string key = lastStage_[current_].substr(0, 17) +
+                              std::to_string(Records.empty() ? 0 : c.LinesDone * 10 / static_cast<int32_t>(Records.size()));
+      if (key != lastPrinted_ || finishLine) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+      }
+      lastPrinted_ = key;
+      return;
+    }
+    lastPrinted_ = line;
+  }
+
+  void EndLine() {
+    if (tty_ && current_ >= 0) std::printf("\n");
+  }
+
+  void Abort() {
+    // As the window's Abort: stop the engine, close the port.
+    dm_.breakProc();
+    comm_.Close();
+    SleepMs(500);
+    dm_.WaitForWorker();
+    EndLine();
+  }
+
+  const Options& o_;
+  QueueUiThread ui_;
+  TComm64 comm_;
+  HeadlessHost host_;
+  TDataMod dm_;
+  std::ofstream log_;
+  bool tty_ = false;
+  bool updating_ = false;
+  int current_ = -1;
+  uint32_t lineStart_ = 0;
+  int32_t linesAtStart_ = 0;
+  std::string lastStage_[kCardCount];
+  std::string lastPrinted_;
+};
+
+int Main(int argc, char** argv) {
+  Options o;
+  try {
+    o = Parse(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << "velt-flash: " << e.what << "\n" << kUsageText;
+    return kUsage;
+  }
+  if (o.command == "--help") {
+    std::cout << kUsageText;
+    return kOk;
+  }
+  if (o.command == "ports") {
+    for (const PortInfo& p : ListSerialPorts())
+      std::cout << p.Path << (p.Description.empty() ? "" : "  " + p.Description) << "\n";
+    return kOk;
+  }
+
+  // The image is loaded first: nothing goes on the bus with a bad one.
+  if (o.command == "update") {
+    StderrMessages messages(o.image);
+    TFirmWare firmware(messages, BuiltInImage());
+    try {
+      if (!firmware.LoadImage(o.image)) {
+        std::cerr << "velt-flash: the image does not load; nothing was sent\n";
+        return kUsage;
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "velt-flash: " << e.what() << "; nothing was sent\n";
+      return kUsage;
+    }
+    if (!o.json)
+      std::printf("image: version %s, %zu program lines%s\n", firmware.Header.Version.c_str(), Records.size(),
+                  firmware.Header.Source ? " (built in)" : (" (" + firmware.Header.FileName + ")").c_str());
+  }
+
+  std::signal(SIGINT, OnSigint);
+  Run run(o);
+  if (int rc = run.TrialOpen()) return rc;
+  if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
+  if (!run.Process(8)) return kInterrupted;
+  if (run.Host().EventsDeclined()) {
+    std::cerr << "velt-flash: search stopped: a card holds stored events and removing them was declined"
+                 " (--yes to allow)\n";
+    run.PrintJson("stopped");
+    return kCardFailed;
+  }
+  run.ResetStatuses();
+  if (o.command == "search") {
+    run.PrintTable(false);
+    run.PrintJson("searched");
+    return kOk;
+  }
+
+  run.ApplyCardChoice();
+  run.PrintTable(false);
+  if (run.Selected() == 0) {
+    std::cerr << "velt-flash: no card to update\n";
+    run.PrintJson("nothing to update");
+    return kCardFailed;
+  }
+  if (!run.Process(14)) {
+    std::cerr << "velt-flash: aborted; a card in progress may be unusable until it is updated again\n";
+    run.PrintJson("aborted");
+    return kInterrupted;
+  }
+  if (run.Host().EventsDeclined()) {
+    std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
+    run.PrintJson("stopped");
+    return kCardFailed;
+  }
+  run.PrintTable(true);
+  if (!o.json) std::printf("%s\n", run.Host().EndMessage().c_str());
+  const bool failed = run.AnyFailed();
+  run.PrintJson(failed ? "failed" : "updated");
+  return failed ? kCardFailed : kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Main(argc, argv); }

@@ -1,0 +1,17 @@
+#pragma once
+// What a card's state reads as, for the card table and the command line.
+#include <string>
+
+#include "engine/card_table.h"
+
+namespace velt {
+
+// The state text of a card's Status, without progress: "Device
+// identification", "Memory clearing", ...; empty where there is none.
+// Statuses 27 to 30 read "Firmware updating"; 2 reads "Error!".
+std::string StateText(const TCard& Card);
+
+// "Firmware updating 42%" for LinesDone of Total; "Firmware updating" for 0.
+std::string ProgressText(int32_t LinesDone, size_t Total);
+
+}  // namespace velt
