@@ -1,0 +1,61 @@
+#include "app/about.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QTimeZone>
+
+namespace velt {
+
+TFAbout::TFAbout(const TFirmWare& Firmware, QWidget* Parent)
+    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), firmware_(Firmware) {
+  setObjectName("FAbout");
+  setWindowTitle("");
+  setFixedSize(563, 186);
+  ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setGeometry(0, 0, 563, 186);
+  QFont f = font();
+  f.setBold(true);
+  ListBox1->setFont(f);
+  ListBox1->setStyleSheet("QListWidget { background: rgb(192, 192, 192); }");
+  ListBox1->viewport()->installEventFilter(this);
+}
+
+void TFAbout::showEvent(QShowEvent* e) {
+  FormShow();
+  if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
+  QWidget::showEvent(e);
+}
+
+bool TFAbout::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) {
+    close();
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+void TFAbout::FormShow() {
+  ListBox1->clear();
+  TFirmHeader h;
+  firmware_.GetHeader(h);
+  const QString origin = h.Source == 0 ? " (File)" : h.Source == 1 ? " (Memory)" : "";
+  qint64 seconds = 0;
+  bool ok = false;
+  seconds = QString::fromStdString(h.DateText).toLongLong(&ok);
+  if (!ok) seconds = 0;
+  const double dt = UnixToDateTime(seconds);
+  const CivilDate d = DateTimeToCivil(dt);
+  const QString date = QLocale::system().toString(QDate(d.Year, static_cast<int>(d.Month), static_cast<int>(d.Day)),
+                                                  QLocale::ShortFormat);
+  QString first = ("Firmware v." + QString::fromStdString(h.Version)).left(21);
+  first = (first + "  ").left(23) + date + origin;
+  ListBox1->addItem(first);
+  if (h.Source == 0) ListBox1->addItem(QString::fromStdString(h.FileName));
+  ListBox1->addItem("Loader   v.1.1b 2009.12.02 EN");
+}
+
+}  // namespace velt

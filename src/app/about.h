@@ -1,0 +1,24 @@
+#pragma once
+// The About window: the loaded image's version, date and origin.
+#include <QListWidget>
+#include <QWidget>
+
+#include "firmware/firmware.h"
+
+namespace velt {
+
+class TFAbout : public QWidget {
+ public:
+  TFAbout(const TFirmWare& Firmware, QWidget* Parent = nullptr);
+  void FormShow();
+  QListWidget* ListBox1;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  const TFirmWare& firmware_;
+};
+
+}  // namespace velt

@@ -1,0 +1,70 @@
+#include "app/command_line.h"
+
+#include <cctype>
+#include <sys/stat.h>
+
+namespace velt {
+
+std::vector<std::string> SplitCommandLine(const std::string& Line) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, have = false;
+  for (unsigned char c : Line) {
+    if (c == '"') {
+      quoted = !quoted;
+      have = true;
+    } else if (c <= ' ' && !quoted) {
+      if (have) out.push_back(cur);
+      cur.clear();
+      have = false;
+    } else {
+      cur += static_cast<char>(c);
+      have = true;
+    }
+  }
+  if (have) out.push_back(cur);
+  return out;
+}
+
+namespace {
+bool Prefix(const std::string& a, char letter) {
+  return a.size() >= 2 && std::toupper(static_cast<unsigned char>(a[0])) == letter && a[1] == '=';
+}
+bool FileExists(const std::string& name) {
+  struct stat st {};
+  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+int ParseIntOrMinusOne(const std::string& s) {
+  try {
+    size_t used = 0;
+    const int v = std::stoi(s, &used);
+    return used == s.size() ? v : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
+  CommandLine c;
+  for (const std::string& a : Args) {
+    if (Prefix(a, 'P')) {
+      if (FileExists(a.substr(2))) c.FirmwareFile = a.substr(2);
+    } else if (Prefix(a, 'C')) {
+      const std::string rest = a.substr(2);
+      if (ParseIntOrMinusOne(rest) > 0) c.PortName = "COM" + rest;
+      else if (!rest.empty() && rest[0] == '/') c.PortName = rest;
+    }
+  }
+  return c;
+}
+
+std::string PortDevicePath(const std::string& PortName) {
+  if (PortName.size() > 3 && PortName.compare(0, 3, "COM") == 0) {
+    const int n = ParseIntOrMinusOne(PortName.substr(3));
+    if (n > 0) return "/dev/ttyS" + std::to_string(n - 1);
+  }
+  return PortName;
+}
+
+}  // namespace velt

@@ -1,0 +1,24 @@
+#pragma once
+// The program's command line: P=FILE picks the image file (when it exists),
+// C=PORT names the port to preselect.
+#include <string>
+#include <vector>
+
+namespace velt {
+
+// Splits a command line as the program's own parser does: blanks and control
+// characters separate; a double quote starts or ends a quoted stretch in
+// which blanks belong to the argument; quotes are dropped; no escapes.
+std::vector<std::string> SplitCommandLine(const std::string& Line);
+
+struct CommandLine {
+  std::string FirmwareFile;  // the last P= naming an existing file
+  std::string PortName;      // from C=: "COMn" or a device path; empty if none
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& Args);
+
+// The device a port name opens on this system: "COMn" is /dev/ttyS(n-1).
+std::string PortDevicePath(const std::string& PortName);
+
+}  // namespace velt

@@ -1,0 +1,26 @@
+#include "app/dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace velt {
+
+QString WithLineBreaks(const QString& Text) {
+  QString t = Text;
+  return t.replace(QChar('\r'), QChar('\n'));
+}
+
+void Dialogs::Message(QWidget* Parent, const QString& Text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), WithLineBreaks(Text), QMessageBox::Ok,
+                  Parent);
+  box.exec();
+}
+
+bool Dialogs::Question(QWidget* Parent, const QString& Text) {
+  QMessageBox box(QMessageBox::Information, "Warning", WithLineBreaks(Text), QMessageBox::Yes | QMessageBox::No,
+                  Parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace velt

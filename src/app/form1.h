@@ -1,0 +1,124 @@
+#pragma once
+// The main window: start-up, process states, buttons, timers, the card
+// table, the deferred message.
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/about.h"
+#include "app/dialogs.h"
+#include "app/form2.h"
+#include "app/string_grid.h"
+#include "engine/engine_host.h"
+#include "firmware/firmware.h"
+#include "serial/port_list.h"
+
+namespace velt {
+
+class TDataModule;
+
+class TForm1 : public QWidget, public EngineHost, public MessageSink {
+ public:
+  explicit TForm1(Dialogs& Boxes, QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  // Start-up: command line, image; false when the program must end.
+  bool FormCreate(const std::vector<std::string>& Args);
+  void FormShow();
+  void SetCaptions();
+  // Wires the log window, the engine's port and engine, and the About window.
+  void Attach(TForm2* Log, TDataModule* Data, TFAbout* About);
+
+  // Process states.
+  void SetState(uint8_t N) override;
+  uint8_t GetState() const { return ProcState; }
+  void FillPortList();
+  void StartElapsedTimer();
+
+  // Handlers.
+  void ComboBox1Change();
+  void ButSzukajClick();
+  void ButProgClick();
+  void ButStopClick();
+  void SpeedButton1Click();
+  void Button4Click();
+  void Timer1Timer();
+  void Timer2Timer();
+  void ButDodajClick();
+  void GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas);
+  void GridVeltMouseDown(Qt::MouseButton Button, int X, int Y);
+  bool ListFoundCards();
+  void ShowPendingMessage();
+
+  static int CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics);
+  static void SetGlyphFont(QFont& Font);
+  static int BoxGlyph(bool Selected);
+
+  // EngineHost and the loader's message box.
+  void LogLine(const std::string& Line) override;
+  bool AskEventsQuestion() override;
+  void ShowMessage(const std::string& Text) override;
+
+  // Port list source (tests give their own).
+  std::function<std::vector<PortInfo>()> PortLister = [] { return ListSerialPorts(); };
+
+  // Fields.
+  uint8_t ProcState = 0;
+  std::string FirmwareFile;
+  TFirmHeader Header;
+  QString PortName;
+  bool PortOk = false;
+  QDateTime StartTime;
+  QString PendingMessage;
+  QString MessageOnScreen;
+  std::string PreselectPort;  // from C=
+  std::unique_ptr<TFirmWare> Firmware;
+
+  // Controls, named as the window's parts.
+  QFrame *Panel5, *Panel1, *Panel2, *Panel4;
+  QPushButton *ButSzukaj, *ButProg, *ButStop, *Button4, *ButDodaj;
+  QLabel *Label2, *Panel3, *Image3, *Label1, *StatusPanel0, *StatusPanel1;
+  QComboBox* ComboBox1;
+  QToolButton* SpeedButton1;
+  TStringGrid* GridVelt;
+  QProgressBar* ProgressBar1;
+  QSpinBox* SpinEdit1;
+  QFrame* StatusBar1;
+  QTimer *Timer1, *Timer2;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void StopPath();
+  void SyncDependents();
+  void SetComboText(const QString& Text);
+  void OnIdle();
+
+  Dialogs& boxes_;
+  TForm2* log_ = nullptr;
+  TDataModule* data_ = nullptr;
+  TFAbout* about_ = nullptr;
+  QPixmap picture_;
+  bool shown_ = false;
+  bool idleInstalled_ = false;
+  bool idleScheduled_ = false;
+  bool messageOpen_ = false;
+};
+
+// The fonts the window asks for, or the nearest installed ones.
+QFont UiFont(int Points, bool Bold = false);
+QFont ArialFont(int Pixels, bool Bold);
+
+}  // namespace velt

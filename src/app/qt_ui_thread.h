@@ -1,0 +1,21 @@
+#pragma once
+// The UI-thread interface over Qt's event loop: posted work runs as a queued
+// call on the thread of the application object.
+#include <QObject>
+
+#include "tools/ui_thread.h"
+
+namespace velt {
+
+class QtUiThread final : public UiThread {
+ public:
+  QtUiThread();
+  ~QtUiThread() override;
+  void Post(std::function<void()> Fn) override;
+  bool IsUiThread() const override;
+
+ private:
+  QObject* receiver_;  // lives on the UI thread
+};
+
+}  // namespace velt

@@ -1,0 +1,46 @@
+#pragma once
+// A string grid whose cells are all painted by its owner: a fixed header
+// row, data rows of a default height, a vertical scroll bar, per-row hidden
+// texts. The owner draws each cell (DrawCell) and takes mouse presses
+// (MouseDown).
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPainter>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace velt {
+
+class TStringGrid : public QAbstractScrollArea {
+ public:
+  TStringGrid(int Rows, std::vector<int> ColWidths, QWidget* Parent);
+
+  std::function<void(int Col, int Row, const QRect& Rect, QPainter& Canvas)> DrawCell;
+  std::function<void(Qt::MouseButton Button, int X, int Y)> MouseDown;
+
+  int RowCount() const { return rows_; }
+  int ColCount() const { return static_cast<int>(widths_.size()); }
+  int DefaultRowHeight() const { return rowHeight_; }
+  // The hidden texts, one per row.
+  QString& Hidden(int Row) { return hidden_[static_cast<size_t>(Row)]; }
+  // The cell under a point of the viewport; false outside the cells.
+  bool MouseToCell(int X, int Y, int& Col, int& Row) const;
+  QRect CellRect(int Col, int Row) const;
+  // Repaints at once.
+  void RepaintNow();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void UpdateScroll();
+  int rows_;
+  std::vector<int> widths_;
+  int rowHeight_ = 19;
+  std::vector<QString> hidden_;
+};
+
+}  // namespace velt
