@@ -14,6 +14,9 @@
 #include "engine/card_texts.h"
 #include "firmware/builtin_image.h"
 
+// The window's pictures live in a resource file of this static library.
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
 namespace velt {
 
 namespace {
@@ -54,6 +57,7 @@ QFont ArialFont(int Pixels, bool Bold) {
 }
 
 TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes) {
+  InitAppResources();
   setObjectName("Form1");
   setFont(UiFont(8));
   setFixedSize(403, 533);
@@ -290,7 +294,11 @@ void TForm1::SetState(uint8_t N) {
   ProcState = N;
   struct Sync {
     TForm1* f;
-    ~Sync() { f->SyncDependents(); }
+    ~Sync() {
+      f->SyncDependents();
+      // A message queued here is shown once the events now waiting have run.
+      if (f->idleInstalled_) f->OnIdle();
+    }
   } sync{this};
   if (N == 1) {
     Timer1->stop();

@@ -1,0 +1,157 @@
+// The card table: texts, colours, the progress bar, clicks, Add.
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include "app/window_fixture.h"
+
+using namespace velt;
+using namespace velt::testing;
+
+namespace {
+
+// Draws one cell into an image of its own.
+QImage Cell(Window& w, int col, int row) {
+  const QRect rect = w.form.GridVelt->CellRect(col, row);
+  QImage img(rect.right() + 5, rect.bottom() + 5, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setFont(w.form.GridVelt->font());
+  w.form.GridVeltDrawCell(col, row, rect, p);
+  return img;
+}
+
+int Count(const QImage& img, const QRect& area, QRgb colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += img.pixel(x, y) == colour;
+  return n;
+}
+
+// Darkest pixel: what colour the text was drawn in (anti-aliasing aside).
+bool HasPixel(const QImage& img, QRgb colour) { return Count(img, img.rect(), colour) > 0; }
+
+}  // namespace
+
+TEST(CardTable, CentredXAndBoxGlyph) {
+  const QFont f("DejaVu Sans", 8);
+  const QFontMetrics m(f);
+  const QRect r(10, 0, 100, 19);
+  EXPECT_EQ(TForm1::CentredX(r, "abc", m), 10 + (100 - m.horizontalAdvance("abc")) / 2);
+  EXPECT_EQ(TForm1::CentredX(r, QString(60, 'W'), m), 10 + (100 - m.horizontalAdvance(QString(60, 'W'))) / 2);
+  EXPECT_LT(TForm1::CentredX(r, QString(60, 'W'), m), 10) << "a wider text starts left of the cell";
+  EXPECT_EQ(TForm1::BoxGlyph(true), 254);
+  EXPECT_EQ(TForm1::BoxGlyph(false), 168);
+}
+
+TEST(CardTable, TextsColoursAndProgress) {
+  Window w;
+  w.form.FormShow();
+  ASSERT_EQ(Records.size(), 1568u);
+  TCard& c = w.Card(3);
+  c.Present = 1;
+  c.Kind = 1;
+  c.VersionText = "v 1.01";
+  c.AppDate = "12-05-2009";
+  ASSERT_TRUE(w.form.ListFoundCards());
+  EXPECT_EQ(w.form.GridVelt->Hidden(1), "3");
+
+  // An empty row is white and nothing else.
+  EXPECT_EQ(Count(Cell(w, 2, 2), w.form.GridVelt->CellRect(2, 2), qRgb(255, 255, 255)),
+            w.form.GridVelt->CellRect(2, 2).width() * w.form.GridVelt->CellRect(2, 2).height());
+
+  // Progress: 392 of 1568 lines is 25 percent and a quarter of the bar.
+  c.Status = 29;
+  c.LinesDone = 392;
+  QImage img = Cell(w, 3, 1);
+  EXPECT_EQ(c.StatusText, "Firmware updating 25%");
+  const QRect inner = w.form.GridVelt->CellRect(3, 1).adjusted(2, 2, -2, -2);
+  const int quarter = inner.width() / 4;
+  const int y = inner.top() + 1;
+  EXPECT_EQ(img.pixel(inner.left() + 1, y), qRgb(0, 255, 0));
+  EXPECT_EQ(img.pixel(inner.left() + quarter - 2, y), qRgb(0, 255, 0));
+  EXPECT_NE(img.pixel(inner.left() + quarter + 2, y), qRgb(0, 255, 0));
+  EXPECT_TRUE(HasPixel(img, qRgb(0, 0, 255))) << "blue frame and text";
+
+  // No line acknowledged yet: text at the left, no bar, StatusText kept.
+  c.LinesDone = 0;
+  img = Cell(w, 3, 1);
+  EXPECT_FALSE(HasPixel(img, qRgb(0, 255, 0)));
+  EXPECT_EQ(c.StatusText, "Firmware updating 25%");
+
+  // A failure names the last stage drawn, in red.
+  c.Status = 22;
+  Cell(w, 3, 1);
+  EXPECT_EQ(c.StatusText, "Memory clearing");
+  c.Status = 2;
+  img = Cell(w, 3, 1);
+  EXPECT_TRUE(HasPixel(img, qRgb(255, 0, 0)));
+  EXPECT_EQ(c.StatusText, "Memory clearing");
+
+  // Another type: grey address, blue state text.
+  c.Kind = 2;
+  c.Status = 36;
+  EXPECT_TRUE(HasPixel(Cell(w, 1, 1), qRgb(128, 128, 128)));
+  EXPECT_FALSE(HasPixel(Cell(w, 1, 1), qRgb(0, 0, 0)));
+  Cell(w, 3, 1);
+  EXPECT_EQ(c.StatusText, "Updating completed");
+
+  // A card found only in its boot loader.
+  c.Kind = 0;
+  c.Status = 0;
+  c.VersionText = "---";
+  Cell(w, 3, 1);
+  EXPECT_EQ(c.StatusText, "No firmware");
+}
+
+TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
+  Window w;
+  w.form.FormShow();
+  w.Card(2).Present = 1;
+  w.Card(2).Kind = 1;
+  w.Card(5).Present = 1;
+  w.Card(5).Kind = 2;
+  w.form.ListFoundCards();
+  auto click = [&](int col, int row) {
+    const QRect r = w.form.GridVelt->CellRect(col, row);
+    w.form.GridVeltMouseDown(Qt::LeftButton, r.center().x(), r.center().y());
+  };
+  w.form.SetState(4);
+  click(0, 1);
+  EXPECT_EQ(w.Card(2).Selected, 1);
+  click(2, 1);
+  EXPECT_EQ(w.Card(2).Selected, 1) << "only column 0";
+  click(0, 2);
+  EXPECT_EQ(w.Card(5).Selected, 0) << "never a card of another type";
+  for (uint8_t s : {2, 3, 9, 13, 20, 36}) {
+    w.form.ProcState = s;
+    click(0, 1);
+    EXPECT_EQ(w.Card(2).Selected, 1) << int(s);
+  }
+  w.form.ProcState = 37;
+  click(0, 1);
+  EXPECT_EQ(w.Card(2).Selected, 0);
+}
+
+TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
+  Window w;
+  w.form.FormShow();
+  w.Card(1).Present = 1;
+  w.form.ListFoundCards();
+  w.form.ButProg->setEnabled(false);
+  w.form.SpinEdit1->setValue(1);
+  w.form.ButDodajClick();
+  EXPECT_EQ(w.Card(1).VersionText, "");
+  EXPECT_FALSE(w.form.ButProg->isEnabled());
+  w.form.SpinEdit1->setValue(9);
+  w.form.ButDodajClick();
+  EXPECT_EQ(w.Card(9).VersionText, "Manual");
+  EXPECT_EQ(w.Card(9).Selected, 1);
+  EXPECT_EQ(w.Card(9).Kind, 1);
+  EXPECT_EQ(w.form.GridVelt->Hidden(2), "9");
+  EXPECT_TRUE(w.form.ButProg->isEnabled());
+  // A second listing clears the rows first: no card shows twice.
+  w.Card(9).Present = 0;
+  w.form.ListFoundCards();
+  EXPECT_EQ(w.form.GridVelt->Hidden(2), "");
+}

@@ -1,0 +1,48 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velt;
+
+TEST(CommandLine, SplitLikeTheProgramsOwnParser) {
+  EXPECT_EQ(SplitCommandLine("  P=a.img\tC=3  "), (std::vector<std::string>{"P=a.img", "C=3"}));
+  EXPECT_EQ(SplitCommandLine("\"P=/tmp/my image.img\" x"), (std::vector<std::string>{"P=/tmp/my image.img", "x"}));
+  EXPECT_EQ(SplitCommandLine("P=\"a b\"c"), (std::vector<std::string>{"P=a bc"}));
+  EXPECT_EQ(SplitCommandLine("\"\""), (std::vector<std::string>{""}));
+}
+
+TEST(CommandLine, ImageAndPortArguments) {
+  const std::string dir = "/tmp/velt-cl-" + std::to_string(::getpid());
+  ::mkdir(dir.c_str(), 0700);
+  const std::string a = dir + "/first image.img", b = dir + "/second.img";
+  std::fclose(std::fopen(a.c_str(), "w"));
+  std::fclose(std::fopen(b.c_str(), "w"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string file, port;
+  } cases[] = {
+      {{"P=" + a}, a, ""},
+      {{"p=" + a}, a, ""},
+      {{"P="}, "", ""},
+      {{"P=" + a, "P=" + b}, b, ""},
+      {{"P=" + a, "P=" + dir + "/missing"}, a, ""},
+      {SplitCommandLine("\"P=" + a + "\""), a, ""},
+      {{"C=3"}, "", "COM3"},
+      {{"c=/tmp/velt-bus"}, "", "/tmp/velt-bus"},
+      {{"C=0", "C=x", "whatever"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = ParseCommandLine(c.args);
+    EXPECT_EQ(cl.FirmwareFile, c.file) << c.args[0];
+    EXPECT_EQ(cl.PortName, c.port) << c.args[0];
+  }
+  EXPECT_EQ(PortDevicePath("COM3"), "/dev/ttyS2");
+  EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  ::rmdir(dir.c_str());
+}

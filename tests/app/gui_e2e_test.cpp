@@ -1,0 +1,74 @@
+// The window end to end: a search and an update against the simulated bus.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/window_fixture.h"
+#include "sim/bus.h"
+#include "support/scaled_clock.h"
+#include "support/small_image.h"
+
+using namespace velt;
+using namespace velt::testing;
+
+TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
+  // A small image file (P=), a bus of two of our cards, the engine's clock ten
+  // times as fast as real time.
+  const SmallImage image = MakeSmallImage(12);
+  ByteString bytes;
+  std::string why;
+  ASSERT_TRUE(BuildImage(image.Data, {"3.05", 1798070400, 32, 77}, bytes, why));
+  const std::string file = "/tmp/velt-gui-" + std::to_string(::getpid()) + ".img";
+  std::ofstream(file, std::ios::binary) << bytes;
+
+  sim::CardConfig base;
+  base.Address = 0;
+  base.Events = 'e';
+  base.Version = "101";
+  sim::CardConfig expansion;
+  expansion.Address = 1;
+  expansion.Version = "102";
+  sim::BusSimulator bus({true, "", {1, 20, 0, 600}}, {base, expansion});  // a message within the first quiet wait
+  ASSERT_TRUE(bus.Start(why));
+
+  ScaledClock clock(10);
+  Window w({"P=" + file, "C=" + bus.SlavePath()}, clock);
+  std::remove(file.c_str());
+  ASSERT_TRUE(w.loaded);
+  w.boxes.answer = true;  // yes to the events question
+  w.form.show();
+  ASSERT_TRUE(Window::Until([&] { return w.form.GetState() == 4; }, 2000));
+  EXPECT_EQ(w.form.PortName.toStdString(), bus.SlavePath()) << "preselected from C=";
+  EXPECT_TRUE(w.form.PortOk);
+  EXPECT_TRUE(w.log.Lines().contains(QString::fromStdString("Opened COM " + bus.SlavePath())));
+
+  w.form.ButSzukajClick();
+  ASSERT_TRUE(Window::Until([&] { return w.boxes.messages.size() >= 2; }, 30000))
+      << "the search hint; state " << int(w.form.GetState()) << "; messages "
+      << w.boxes.messages.join(" | ").toStdString() << "; log " << w.log.Lines().mid(0, 30).join(" | ").toStdString();
+  EXPECT_EQ(w.form.GetState(), 12);
+  EXPECT_TRUE(w.boxes.messages.last().startsWith("If the base card"));
+  EXPECT_EQ(w.form.GridVelt->Hidden(1), "0");
+  EXPECT_EQ(w.form.GridVelt->Hidden(2), "1");
+  if (qEnvironmentVariableIsSet("VELT_SCREENSHOTS"))
+    w.form.grab().save(qEnvironmentVariable("VELT_SCREENSHOTS") + "/after-search.png");
+
+  bool shot = false;
+  w.form.ButProgClick();
+  ASSERT_TRUE(Window::Until(
+      [&] {
+        if (!shot && w.Card(1).LinesDone >= 5 && qEnvironmentVariableIsSet("VELT_SCREENSHOTS")) {
+          shot = true;
+          w.form.grab().save(qEnvironmentVariable("VELT_SCREENSHOTS") + "/during-update.png");
+        }
+        return w.boxes.messages.size() >= 3;
+      },
+      30000));
+  EXPECT_EQ(w.boxes.messages.last(), "Updating completed successfully.");
+  EXPECT_EQ(w.form.GetState(), 37);
+  EXPECT_EQ(w.Card(0).StatusText, "Updating completed");
+  EXPECT_EQ(w.Card(1).StatusText, "Updating completed");
+  const auto report = bus.Report();
+  for (const auto& c : report.Cards) EXPECT_TRUE(SameBytes(c.FlashSegments, image.Data.Segments())) << report.Json();
+  EXPECT_EQ(w.boxes.questions.size(), 1) << "the events question, once";
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The main window with its log window, About window and engine, with the
+// message boxes recorded instead of shown.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/about.h"
+#include "app/data_module.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/qt_ui_thread.h"
+
+namespace velt::testing {
+
+struct RecordingDialogs : Dialogs {
+  QStringList messages, questions;
+  bool answer = false;
+  void Message(QWidget*, const QString& text) override { messages << text; }
+  bool Question(QWidget*, const QString& text) override {
+    questions << text;
+    return answer;
+  }
+};
+
+struct Window {
+  explicit Window(std::vector<std::string> args = {}, Clock& clock = SystemClock::Instance()) {
+    form.PortLister = [] { return std::vector<PortInfo>{{"/dev/ttyFAKE0", "Test adapter"}, {"/dev/ttyFAKE1", ""}}; };
+    loaded = form.FormCreate(args);
+    data = std::make_unique<TDataModule>(ui, form, Records, clock);
+    about = std::make_unique<TFAbout>(*form.Firmware);
+    form.Attach(&log, data.get(), about.get());
+  }
+  ~Window() {
+    data->Engine.breakProc();
+    data->Engine.WaitForWorker();
+    data->Comm.Close();
+    Until([] { return TC32Thread::LiveCount() == 0; }, 5000);
+  }
+  static bool Until(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > ms) return false;
+      QTest::qWait(5);
+    }
+    return true;
+  }
+  TCard& Card(int a) { return data->Engine.Cards[static_cast<size_t>(a)]; }
+
+  RecordingDialogs boxes;
+  QtUiThread ui;
+  TForm1 form{boxes};
+  TForm2 log{ui};
+  std::unique_ptr<TDataModule> data;
+  std::unique_ptr<TFAbout> about;
+  bool loaded = false;
+};
+
+}  // namespace velt::testing

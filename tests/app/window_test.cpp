@@ -1,0 +1,191 @@
+// The main window's states and handlers.
+#include <QCloseEvent>
+#include <gtest/gtest.h>
+
+#include "app/window_fixture.h"
+
+using namespace velt;
+using namespace velt::testing;
+
+namespace {
+struct Buttons {
+  bool search, update, abort;
+};
+Buttons Read(TForm1& f) { return {f.ButSzukaj->isEnabled(), f.ButProg->isEnabled(), f.ButStop->isEnabled()}; }
+void Set(TForm1& f, Buttons b) {
+  f.ButSzukaj->setEnabled(b.search);
+  f.ButProg->setEnabled(b.update);
+  f.ButStop->setEnabled(b.abort);
+}
+}  // namespace
+
+TEST(MainWindow, StateTableRowByRow) {
+  Window w;
+  ASSERT_TRUE(w.loaded);
+  w.form.FormShow();
+  EXPECT_EQ(w.form.GetState(), 4);
+  EXPECT_EQ(w.form.ComboBox1->currentText(), "---");
+  EXPECT_EQ(w.form.ComboBox1->count(), 2);
+  EXPECT_EQ(w.form.ComboBox1->itemText(0), "/dev/ttyFAKE0  Test adapter");
+  EXPECT_EQ(w.form.windowTitle(), "VELT-1 PE/RE FLASH program v.1.02");
+
+  struct Row {
+    uint8_t in, state;
+    Buttons before, after;
+  } rows[] = {
+      {3, 3, {false, true, true}, {true, false, false}},
+      {8, 8, {true, false, false}, {false, false, true}},
+      {10, 10, {true, true, false}, {false, true, true}},
+      {14, 14, {true, true, false}, {false, false, true}},
+      {22, 22, {false, false, true}, {false, false, true}},
+      {29, 29, {false, false, true}, {false, false, true}},
+      {2, 2, {false, true, true}, {false, true, true}},  // buttons as they were
+      {0, 3, {false, true, true}, {true, false, false}},
+      {1, 1, {false, true, true}, {true, false, false}},  // Update off: nothing found
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.in));
+    Set(w.form, r.before);
+    w.form.SetState(r.in);
+    EXPECT_EQ(w.form.GetState(), r.state);
+    const Buttons b = Read(w.form);
+    EXPECT_EQ(b.search, r.after.search);
+    EXPECT_EQ(b.update, r.after.update);
+    EXPECT_EQ(b.abort, r.after.abort);
+    for (QWidget* dep : {static_cast<QWidget*>(w.form.ComboBox1), static_cast<QWidget*>(w.form.SpinEdit1),
+                         static_cast<QWidget*>(w.form.ButDodaj)})
+      EXPECT_EQ(dep->isEnabled(), b.search) << dep->objectName().toStdString();
+  }
+  // 22 starts the elapsed time, 34 stops it.
+  w.form.SetState(22);
+  EXPECT_TRUE(w.form.Timer1->isActive());
+  w.form.SetState(34);
+  EXPECT_FALSE(w.form.Timer1->isActive());
+
+  for (uint8_t n : {38, 255}) {
+    w.form.PendingMessage.clear();
+    w.data->Comm.DeviceName = "/nonexistent";
+    w.form.SetState(n);
+    EXPECT_EQ(w.form.GetState(), 37);
+    EXPECT_EQ(w.form.PendingMessage, "Updating completed successfully.");
+    EXPECT_TRUE(w.form.ButSzukaj->isEnabled() && w.form.ButProg->isEnabled() && !w.form.ButStop->isEnabled());
+  }
+  w.Card(5).Status = 2;
+  w.form.SetState(37);
+  EXPECT_EQ(w.form.PendingMessage, "Updating completed with errorrs!");
+}
+
+TEST(MainWindow, SearchEndsWithTheHintAndNotFoundWhenNothingCanBeUpdated) {
+  Window w;
+  w.form.FormShow();
+  w.form.SetState(12);
+  EXPECT_EQ(w.form.GetState(), 13);
+  EXPECT_TRUE(w.form.PendingMessage.startsWith("VELT-1 PE/RE card not found\rIf the base card has not been detected\r"));
+  EXPECT_TRUE(w.form.PendingMessage.endsWith("\rAll operation may only be made with power supply disconnected!"));
+  w.Card(3).Present = 1;
+  w.Card(3).Kind = 1;
+  w.form.SetState(12);
+  EXPECT_EQ(w.form.GetState(), 12);
+  EXPECT_TRUE(w.form.PendingMessage.startsWith("If the base card"));
+  EXPECT_TRUE(w.form.ButProg->isEnabled());
+}
+
+TEST(MainWindow, ButtonsRefuseWithoutAUsablePort) {
+  Window w;
+  w.form.FormShow();
+  w.form.ButSzukajClick();
+  w.form.ButProgClick();
+  EXPECT_EQ(w.boxes.messages, QStringList({"    COM port not selected!   ", "    COM port not selected!   "}));
+  EXPECT_EQ(w.form.GetState(), 4);
+
+  w.form.ComboBox1->setCurrentIndex(0);  // does not open: the trial fails
+  EXPECT_EQ(w.form.PortName, "/dev/ttyFAKE0");
+  EXPECT_FALSE(w.form.PortOk);
+  const QStringList log = w.log.Lines();
+  ASSERT_GE(log.size(), 7);
+  EXPECT_EQ(log.mid(0, 8), QStringList({"---1", "---2", "---3", "---4", "Selected COM /dev/ttyFAKE0", "---5", "---6",
+                                        "! Bad open COM /dev/ttyFAKE0"}));
+  w.boxes.messages.clear();
+  w.form.ButSzukajClick();
+  EXPECT_EQ(w.boxes.messages, QStringList({"    Error opening port /dev/ttyFAKE0!    "}));
+  EXPECT_EQ(w.form.GetState(), 4);
+  // Typed text leaves no item current: PortOk is true again, nothing else.
+  w.form.ComboBox1->setEditText("typed");
+  EXPECT_TRUE(w.form.PortOk);
+  EXPECT_EQ(w.form.PortName, "/dev/ttyFAKE0");
+}
+
+TEST(MainWindow, AbortByStateGroupAndClosing) {
+  Window w;
+  w.form.FormShow();
+  auto closeAccepted = [&] {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(&w.form, &e);
+    return e.isAccepted();
+  };
+  // Reset path.
+  w.form.PortName = "/dev/x";
+  w.form.SetState(2);
+  w.form.ButStopClick();
+  EXPECT_EQ(w.form.GetState(), 4);
+  EXPECT_TRUE(w.form.PortName.isEmpty());
+  // Stop path during a search.
+  w.form.SetState(9);
+  EXPECT_FALSE(closeAccepted());
+  w.form.Panel2->show();
+  w.form.ButStopClick();
+  EXPECT_EQ(w.form.GetState(), 1);
+  EXPECT_TRUE(w.form.Panel2->isHidden());
+  EXPECT_TRUE(w.data->Engine.StopFlag);
+  // During an update it asks first.
+  w.form.SetState(20);
+  EXPECT_FALSE(closeAccepted());
+  w.boxes.answer = false;
+  w.form.ButStopClick();
+  EXPECT_EQ(w.form.GetState(), 20);
+  EXPECT_EQ(w.boxes.questions.back(), "Terminate updating?\rTermintation of updating will make the device unusable!");
+  w.boxes.answer = true;
+  w.form.ButStopClick();
+  EXPECT_EQ(w.form.GetState(), 1);
+  // Nothing in 32 to 36.
+  w.form.SetState(33);
+  w.form.ButStopClick();
+  EXPECT_EQ(w.form.GetState(), 33);
+  w.form.SetState(37);
+  EXPECT_TRUE(closeAccepted());
+}
+
+TEST(MainWindow, AboutAndLogWindows) {
+  Window w;
+  w.about->FormShow();
+  ASSERT_EQ(w.about->ListBox1->count(), 2);
+  EXPECT_TRUE(w.about->ListBox1->item(0)->text().startsWith("Firmware v.1.02  "));
+  EXPECT_TRUE(w.about->ListBox1->item(0)->text().endsWith(" (Memory)"));
+  EXPECT_EQ(w.about->ListBox1->item(1)->text(), "Loader   v.1.1b 2009.12.02 EN");
+
+  const std::string file = std::string(VELT_BINARY_DIR) + "/demo-firmware.img";
+  Window f({"P=" + file});
+  f.about->FormShow();
+  ASSERT_EQ(f.about->ListBox1->count(), 3);
+  EXPECT_TRUE(f.about->ListBox1->item(0)->text().endsWith(" (File)"));
+  EXPECT_EQ(f.about->ListBox1->item(1)->text().toStdString(), file);
+
+  w.log.LogLine("one");
+  w.log.LogLine("two");
+  EXPECT_EQ(w.log.Lines(), QStringList({"one", "two"}));
+  w.log.Button1Click();
+  EXPECT_TRUE(w.log.Lines().isEmpty());
+  w.log.Button1Click();
+  EXPECT_TRUE(w.log.Lines().isEmpty());
+}
+
+TEST(MainWindow, ABadImageEndsTheProgramWithItsMessage) {
+  const std::string bad = "/tmp/velt-app-bad-" + std::to_string(::getpid()) + ".img";
+  FILE* f = std::fopen(bad.c_str(), "w");
+  std::fputs("not an image at all, but long enough to have a whole header of sixty bytes......", f);
+  std::fclose(f);
+  Window w({"P=" + bad});
+  std::remove(bad.c_str());
+  EXPECT_FALSE(w.loaded);
+  EXPECT_EQ(w.boxes.messages, QStringList({"Selected file is not valid"}));
+}
