@@ -114,6 +114,10 @@ class TDataMod {
   uint32_t Now() { return Clk.Ticks(); }
   void Pause(uint32_t Ms) { Clk.Sleep(Ms); }
   int32_t RandomKey();  // 0 to 65534
+  // Wakes the worker early: bytes have arrived.
+  WakeSignal WorkerWake;
+  // CPU time the worker has used in this process, in microseconds.
+  std::atomic<uint64_t> WorkerCpuUs{0};
 
  private:
   friend class TMyThr;

@@ -54,6 +54,7 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   const int32_t take = n < room ? n : room;
   std::memcpy(RxBuf + RxLen, block, static_cast<size_t>(take));
   RxLen += take;
+  WorkerWake.Wake();
 }
 
 bool TDataMod::FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len) {

@@ -1,5 +1,7 @@
 #include "engine/worker.h"
 
+#include <time.h>
+
 #include "engine/data_mod.h"
 
 namespace velt {
@@ -30,6 +32,10 @@ void TMyThr::Execute() {
 }
 
 void TMyThr::Begin() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  cpuStart_ = static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u;
+  stepChanged_ = false;
   last_ = dm_.GetStep();
   dm_.AskEvents = true;
   firstLine_ = false;
@@ -43,8 +49,12 @@ void TMyThr::Show(uint8_t N) {
 }
 
 bool TMyThr::Cycle() {
-  dm_.Pause(period_);
+  // The cycle period is the longest sleep: the worker goes on at once after a
+  // step change, and as soon as bytes arrive.
+  if (!stepChanged_) dm_.Clk.SleepOrWake(period_, dm_.WorkerWake);
+  const uint8_t before = dm_.GetStep();
   const uint8_t r = dm_.DispatchStep();
+  stepChanged_ = r != before;
   if (r != last_) {
     bool keepLast = false;
     switch (r) {
@@ -83,6 +93,9 @@ bool TMyThr::Cycle() {
     }
     if (!keepLast) last_ = dm_.GetStep();
   }
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  dm_.WorkerCpuUs = static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u - cpuStart_;
   return !dm_.StopFlag;
 }
 

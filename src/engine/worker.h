@@ -34,6 +34,8 @@ class TMyThr {
   uint8_t last_ = 0;
   bool firstLine_ = false;
   uint32_t period_ = 20;
+  bool stepChanged_ = false;
+  uint64_t cpuStart_ = 0;
 };
 
 }  // namespace velt

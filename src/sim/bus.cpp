@@ -166,21 +166,22 @@ void BusSimulator::Run() {
     uint64_t nextUs = nextTickUs;
     if (!frame_.empty()) nextUs = std::min(nextUs, frameEndUs_);
     for (const Pending& p : pending_) nextUs = std::min(nextUs, p.dueUs);
-    int timeout = nextUs <= now ? 0 : static_cast<int>((nextUs - now + 999) / 1000);
+    uint64_t waitUs = nextUs <= now ? 0 : nextUs - now;
     // While nobody holds the slave, the master reports hang-up on every
     // poll: look again every 10 ms instead of spinning.
-    if (hungUp_) timeout = std::min(timeout < 0 ? 10 : timeout, 10);
+    if (hungUp_) waitUs = std::min<uint64_t>(waitUs, 10'000);
+    const timespec timeout{static_cast<time_t>(waitUs / 1'000'000), static_cast<long>(waitUs % 1'000'000) * 1000};
 
     pollfd p[2] = {{wake_, POLLIN, 0}, {master_, static_cast<short>(hungUp_ || master_ < 0 ? 0 : POLLIN), 0}};
     const int nfds = master_ >= 0 ? 2 : 1;
     if (hungUp_ && master_ >= 0) {
-      ::poll(p, 1, timeout);
+      ::ppoll(p, 1, &timeout, nullptr);
       pollfd probe{master_, POLLIN, 0};
       ::poll(&probe, 1, 0);
       hungUp_ = (probe.revents & POLLHUP) != 0;
       if (!hungUp_) p[1].revents = probe.revents;
     } else {
-      ::poll(p, static_cast<nfds_t>(nfds), timeout);
+      ::ppoll(p, static_cast<nfds_t>(nfds), &timeout, nullptr);
       if (nfds == 2 && (p[1].revents & POLLHUP) && !(p[1].revents & POLLIN)) hungUp_ = true;
     }
     if (p[0].revents & POLLIN) {
@@ -199,10 +200,11 @@ void BusSimulator::Run() {
         if (frame_.empty()) frameSettings_ = s;
         frame_.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
         // The line carries the bytes one after the other; a frame ends after
-        // a silence of two character times (at least 2 ms).
+        // a silence of one and a half character times (2 ms unpaced, where
+        // a pty may hand over one write in pieces).
         const uint64_t ct = CharTimeUs(s);
         lineFreeUs_ = std::max(lineFreeUs_, t) + static_cast<uint64_t>(n) * ct;
-        frameEndUs_ = lineFreeUs_ + std::max<uint64_t>(2 * ct, 2000);
+        frameEndUs_ = lineFreeUs_ + (ct ? ct * 3 / 2 : 2000);
       }
     }
     if (!frame_.empty() && t >= frameEndUs_) EndFrame(t);

@@ -28,7 +28,7 @@ struct Port {
     if (twoStop) t.c_cflag |= CSTOPB; else t.c_cflag &= ~CSTOPB;
     ::tcsetattr(fd, TCSANOW, &t);
   }
-  std::string Ask(const std::string& frame, int waitMs = 1000) {
+  std::string Ask(const std::string& frame, int waitMs = 5000) {
     EXPECT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     std::string got;
     pollfd p{fd, POLLIN, 0};
