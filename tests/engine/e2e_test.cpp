@@ -132,8 +132,12 @@ TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
   e.Select(2);
   bool aborted = false;
   size_t statesAtAbort = 0;
+  auto linesDone = [&] {
+    std::lock_guard lock(e.dm.Lock);
+    return e.dm.Cards[1].LinesDone;
+  };
   ASSERT_TRUE(e.Run(14, 60000, [&] {
-    if (!aborted && e.dm.Cards[1].LinesDone >= 20) {
+    if (!aborted && linesDone() >= 20) {
       aborted = true;
       statesAtAbort = e.host.States().size();
       e.dm.breakProc();  // the Abort button's stop path

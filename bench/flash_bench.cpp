@@ -1,0 +1,222 @@
+// Programming speed against the simulated bus, paced at the real line speed
+// with zero card-side times. Prints the median of several runs.
+//   flash-bench [--runs N] [--no-search]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+#include "cli/headless_host.h"
+#include "engine/data_mod.h"
+#include "firmware/builtin_image.h"
+#include "firmware/firmware.h"
+#include "firmware/image_info.h"
+#include "serial/comm64.h"
+#include "sim/bus.h"
+
+using namespace velt;
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+double Now() { return std::chrono::duration<double>(Clock_::now().time_since_epoch()).count(); }
+
+double ProcessCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct NullMessages : MessageSink {
+  void ShowMessage(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct UpdateRun {
+  double total = 0, programming = 0, lineLimit = 0, workerCpu = 0, processCpu = 0;
+  size_t lines = 0;
+  bool ok = false;
+};
+
+// Everything a run needs: the bus, the port, the engine with a log that
+// timestamps the program lines and their acknowledgements.
+struct Rig {
+  explicit Rig(std::vector<sim::CardConfig> cards)
+      : bus({false, "", {0, 0, 0, 3000}}, std::move(cards)), host(comm, SystemClock::Instance()),
+        dm(comm, ui, host, Records) {
+    std::string err;
+    if (!bus.Start(err)) std::fprintf(stderr, "bench: %s\n", err.c_str());
+    comm.DeviceName = bus.SlavePath();
+    host.SetEngine(&dm);
+    host.EventsAnswer = HeadlessHost::Answer::Yes;
+    host.OnLog = [this](const std::string& line) {
+      const double t = Now();
+      if (line.rfind("TX:EE EE ", 0) == 0 && line.size() > 3 * 6 + 3) {  // a program line
+        if (firstLine == 0) firstLine = t, cpuAtFirst = dm.WorkerCpuUs, processAtFirst = ProcessCpu();
+        txBytes += (line.size() - 3) / 3;
+        ++lines;
+      } else if (line.rfind("RX:", 0) == 0 && firstLine != 0 && !programmingDone) {
+        lastRx = t;
+        rxBytes += (line.size() - 3) / 3;
+      } else if (line.rfind("resetBootBrixIWejscieWAppli", 0) == 0 && !programmingDone) {
+        programmingDone = true;
+        cpuAtLast = dm.WorkerCpuUs;
+        processAtLast = ProcessCpu();
+      }
+    };
+  }
+  ~Rig() {
+    dm.breakProc();
+    dm.WaitForWorker();
+    comm.Close();
+    ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
+  }
+  bool Run(uint8_t mode) {
+    if (mode == 14) {
+      comm.Open();
+      dm.SetStep(14);
+    }
+    if (!dm.startProc(mode)) return false;
+    return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
+  }
+
+  sim::BusSimulator bus;
+  QueueUiThread ui;
+  TComm64 comm{ui};
+  HeadlessHost host;
+  TDataMod dm;
+  double firstLine = 0, lastRx = 0, processAtFirst = 0, processAtLast = 0;
+  uint64_t cpuAtFirst = 0, cpuAtLast = 0;
+  size_t txBytes = 0, rxBytes = 0, lines = 0;
+  bool programmingDone = false;
+};
+
+UpdateRun OneUpdate() {
+  sim::CardConfig card;
+  card.Address = 1;
+  Rig rig({card});
+  {
+    std::lock_guard lock(rig.dm.Lock);
+    TCard& c = rig.dm.Cards[1];
+    c.Present = c.Selected = 1;
+    c.Kind = 1;
+  }
+  const double t0 = Now();
+  UpdateRun r;
+  r.ok = rig.Run(14) && rig.dm.Cards[1].Status == 36;
+  r.total = Now() - t0;
+  r.programming = rig.lastRx - rig.firstLine;
+  // The line limit for the same traffic: every program-line frame and every
+  // acknowledgement, 11 bits a character at 57600 baud.
+  const size_t ackBytes = 4 * Records.size();
+  r.lineLimit = static_cast<double>(rig.txBytes + ackBytes) * 11.0 / 57600.0;
+  r.workerCpu = (rig.cpuAtLast - rig.cpuAtFirst) / 1e6;
+  r.processCpu = rig.processAtLast - rig.processAtFirst;
+  r.lines = rig.lines;
+  const auto report = rig.bus.Report();
+  const Payload payload = PayloadOf(Records);
+  const auto want = payload.Segments();
+  const auto& got = report.Cards[0].FlashSegments;
+  bool same = want.size() == got.size();
+  for (size_t i = 0; same && i < want.size(); ++i) same = want[i].Address == got[i].Address && want[i].Bytes == got[i].Bytes;
+  r.ok = r.ok && same;
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  bool search = true;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--no-search")) search = false;
+  }
+  NullMessages messages;
+  TFirmWare firmware(messages, BuiltInImage());
+  if (!firmware.LoadImage("")) return 2;
+
+  std::printf("machine: %u cores; image: built in, version %s, %zu program lines\n",
+              std::thread::hardware_concurrency(), firmware.Header.Version.c_str(), Records.size());
+  std::printf("line: 57600 baud, 11 bits a character, paced; card-side times zero; %d runs, medians\n\n", runs);
+
+  std::vector<UpdateRun> all;
+  for (int i = 0; i < runs; ++i) {
+    all.push_back(OneUpdate());
+    const UpdateRun& r = all.back();
+    std::printf("run %d: %s, programming %.3f s, line limit %.3f s, ratio %.4f, whole card %.2f s\n", i + 1,
+                r.ok ? "flash equals the image" : "FAILED", r.programming, r.lineLimit, r.programming / r.lineLimit,
+                r.total);
+    std::fflush(stdout);
+  }
+  auto med = [&](double UpdateRun::*f) {
+    std::vector<double> v;
+    for (const auto& r : all) v.push_back(r.*f);
+    return Median(v);
+  };
+  std::vector<double> ratios;
+  for (const auto& r : all) ratios.push_back(r.programming / r.lineLimit);
+  const double programming = med(&UpdateRun::programming), limit = med(&UpdateRun::lineLimit);
+  const double lines = static_cast<double>(Records.size());
+  std::printf("\nprogramming phase:        %.3f s (first line sent to last acknowledgement)\n", programming);
+  std::printf("line limit:               %.3f s\n", limit);
+  std::printf("ratio:                    %.4f\n", Median(ratios));
+  std::printf("program lines per second: %.1f\n", lines / programming);
+  std::printf("overhead per line:        %.3f ms\n", (programming - limit) / lines * 1000);
+  std::printf("whole card:               %.2f s, of which the protocol fixes %.2f s\n", med(&UpdateRun::total),
+              med(&UpdateRun::total) - programming);
+  std::printf("  (quiet-bus waits 2 x 5 s, three port re-opens with 500 ms pauses, boot version pause, erase)\n");
+  std::printf("worker CPU, programming:  %.3f s (%.1f %% of the phase)\n", med(&UpdateRun::workerCpu),
+              100 * med(&UpdateRun::workerCpu) / programming);
+  std::printf("process CPU, programming: %.3f s (%.1f %% of one core; simulator included)\n",
+              med(&UpdateRun::processCpu), 100 * med(&UpdateRun::processCpu) / programming);
+
+  {
+    // Idle with the port open on a plain pseudo-terminal (no simulator in
+    // this process meanwhile): the event thread waits, the UI queue sleeps.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master);
+    ::unlockpt(master);
+    QueueUiThread ui;
+    TComm64 comm(ui);
+    comm.DeviceName = ::ptsname(master);
+    comm.Open();
+    const double c0 = ProcessCpu(), t0 = Now();
+    ui.PumpUntil([] { return false; }, 5000);
+    std::printf("idle, port open:          %.2f %% of one core over %.1f s\n", 100 * (ProcessCpu() - c0) / (Now() - t0),
+                Now() - t0);
+    comm.Close();
+    ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
+    ::close(master);
+  }
+
+  if (search) {
+    std::vector<sim::CardConfig> demo;
+    for (int a : {0, 1, 2, 4, 7}) {
+      sim::CardConfig c;
+      c.Address = a;
+      if (a == 0) c.Events = 'e';
+      if (a == 4) c.Type = "v";
+      if (a == 7) c.StartInBoot = true;
+      demo.push_back(c);
+    }
+    Rig rig(demo);
+    const double t0 = Now(), c0 = ProcessCpu();
+    rig.Run(8);
+    const double t = Now() - t0;
+    std::printf("search of the demo bus:   %.2f s, process CPU %.3f s; worker CPU %.3f s\n", t, ProcessCpu() - c0,
+                rig.dm.WorkerCpuUs / 1e6);
+  }
+  return 0;
+}
