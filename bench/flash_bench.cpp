@@ -45,6 +45,8 @@ double Median(std::vector<double> v) {
 
 struct UpdateRun {
   double total = 0, programming = 0, lineLimit = 0, workerCpu = 0, processCpu = 0;
+  double turnaround = 0, flightExtra = 0;  // ms per line
+  double simLate = 0;                       // us per frame
   size_t lines = 0;
   bool ok = false;
 };
@@ -65,10 +67,13 @@ struct Rig {
       if (line.rfind("TX:EE EE ", 0) == 0 && line.size() > 3 * 6 + 3) {  // a program line
         if (firstLine == 0) firstLine = t, cpuAtFirst = dm.WorkerCpuUs, processAtFirst = ProcessCpu();
         txBytes += (line.size() - 3) / 3;
+        txTimes.push_back(t);
+        txSizes.push_back((line.size() - 3) / 3);
         ++lines;
       } else if (line.rfind("RX:", 0) == 0 && firstLine != 0 && !programmingDone) {
         lastRx = t;
         rxBytes += (line.size() - 3) / 3;
+        if (rxTimes.size() < txTimes.size()) rxTimes.push_back(t);
       } else if (line.rfind("resetBootBrixIWejscieWAppli", 0) == 0 && !programmingDone) {
         programmingDone = true;
         cpuAtLast = dm.WorkerCpuUs;
@@ -99,6 +104,8 @@ struct Rig {
   double firstLine = 0, lastRx = 0, processAtFirst = 0, processAtLast = 0;
   uint64_t cpuAtFirst = 0, cpuAtLast = 0;
   size_t txBytes = 0, rxBytes = 0, lines = 0;
+  std::vector<double> txTimes, rxTimes;
+  std::vector<size_t> txSizes;
   bool programmingDone = false;
 };
 
@@ -124,7 +131,21 @@ UpdateRun OneUpdate() {
   r.workerCpu = (rig.cpuAtLast - rig.cpuAtFirst) / 1e6;
   r.processCpu = rig.processAtLast - rig.processAtFirst;
   r.lines = rig.lines;
+  // Where a line's time goes beyond the line: from an acknowledgement to the
+  // next line, and from a line's send to its acknowledgement beyond the time
+  // the line needs to carry both.
+  double turn = 0, extra = 0;
+  size_t n = 0;
+  for (size_t k = 0; k + 1 < rig.rxTimes.size() && k + 1 < rig.txTimes.size(); ++k, ++n) {
+    turn += rig.txTimes[k + 1] - rig.rxTimes[k];
+    extra += rig.rxTimes[k] - rig.txTimes[k] - static_cast<double>(rig.txSizes[k] + 4) * 11.0 / 57600.0;
+  }
+  if (n) {
+    r.turnaround = turn / static_cast<double>(n) * 1000;
+    r.flightExtra = extra / static_cast<double>(n) * 1000;
+  }
   const auto report = rig.bus.Report();
+  r.simLate = report.FrameEndLateUs + report.DeliveryLateUs;
   const Payload payload = PayloadOf(Records);
   const auto want = payload.Segments();
   const auto& got = report.Cards[0].FlashSegments;
@@ -173,7 +194,11 @@ int main(int argc, char** argv) {
   std::printf("line limit:               %.3f s\n", limit);
   std::printf("ratio:                    %.4f\n", Median(ratios));
   std::printf("program lines per second: %.1f\n", lines / programming);
-  std::printf("overhead per line:        %.3f ms\n", (programming - limit) / lines * 1000);
+  std::printf("overhead per line:        %.3f ms: %.3f ms from an acknowledgement to the next line,\n"
+              "                          %.3f ms from a line to its acknowledgement beyond the line time\n",
+              (programming - limit) / lines * 1000, med(&UpdateRun::turnaround), med(&UpdateRun::flightExtra));
+  std::printf("                          (of which the card's frame-end silence, 1.5 characters: 0.286 ms;\n"
+              "                          the simulator's own lateness: %.3f ms)\n", med(&UpdateRun::simLate) / 1000);
   std::printf("whole card:               %.2f s, of which the protocol fixes %.2f s\n", med(&UpdateRun::total),
               med(&UpdateRun::total) - programming);
   std::printf("  (quiet-bus waits 2 x 5 s, three port re-opens with 500 ms pauses, boot version pause, erase)\n");

@@ -64,6 +64,14 @@ bool TDataMod::RunOnUi(std::function<void()> Fn) {
   return true;
 }
 
+void TDataMod::PostToUi(std::function<void()> Fn) {
+  if (ui_.IsUiThread()) {
+    Fn();
+    return;
+  }
+  ui_.Post(std::move(Fn));
+}
+
 void TDataMod::WaitForWorker() {
   if (!worker_) return;
   // The worker may be waiting for this very thread: serve its request here.

@@ -110,6 +110,8 @@ class TDataMod {
   // Runs Fn on the UI thread for the worker and waits; a waiting startProc
   // serves it itself. False when it was not run.
   bool RunOnUi(std::function<void()> Fn);
+  // Queues Fn for the UI thread without waiting (in order with RunOnUi).
+  void PostToUi(std::function<void()> Fn);
   void LogLine(const std::string& Line) { Host.LogLine(Line); }
   uint32_t Now() { return Clk.Ticks(); }
   void Pause(uint32_t Ms) { Clk.Sleep(Ms); }

@@ -45,6 +45,15 @@ void TMyThr::Begin() {
 void TMyThr::Show(uint8_t N) {
   // After the operator's Abort the worker reports nothing more.
   if (dm_.AbortRequested) return;
+  if (N == 29) {
+    // An acknowledged line only redraws the card's progress: the report is
+    // queued in order with the others, and the next line need not wait for
+    // the window to have drawn it.
+    dm_.PostToUi([this] {
+      if (!dm_.AbortRequested) dm_.Host.SetState(29);
+    });
+    return;
+  }
   dm_.RunOnUi([this, N] { dm_.Host.SetState(N); });
 }
 

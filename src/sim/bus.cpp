@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,12 +155,16 @@ void BusSimulator::Deliver(uint64_t nowUs) {
     // garbage to it: it does not arrive. Nobody on the slave side: lost too.
     if (!hungUp_ && it->settings == now && master_ >= 0) {
       [[maybe_unused]] ssize_t n = ::write(master_, it->bytes.data(), it->bytes.size());
+      deliverLateSum_ += nowUs - it->dueUs;
+      ++deliverCount_;
     }
     it = pending_.erase(it);
   }
 }
 
 void BusSimulator::Run() {
+  // The bus keeps time to the character: timers wake it without slack.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   uint64_t nextTickUs = 0;
   while (!stop_) {
     const uint64_t now = NowUs();
@@ -207,7 +212,11 @@ void BusSimulator::Run() {
         frameEndUs_ = lineFreeUs_ + (ct ? ct * 3 / 2 : 2000);
       }
     }
-    if (!frame_.empty() && t >= frameEndUs_) EndFrame(t);
+    if (!frame_.empty() && t >= frameEndUs_) {
+      endLateSum_ += t - frameEndUs_;
+      ++endCount_;
+      EndFrame(t);
+    }
     if (t >= nextTickUs) {
       nextTickUs = t + 20'000;
       const LineSettings s = ReadSettings();
@@ -232,6 +241,8 @@ BusReport BusSimulator::Report() {
   r.Slave = slave_;
   r.CablePulled = cablePulled_;
   r.NoiseFrames = noise_;
+  r.FrameEndLateUs = endCount_ ? static_cast<double>(endLateSum_) / static_cast<double>(endCount_) : 0;
+  r.DeliveryLateUs = deliverCount_ ? static_cast<double>(deliverLateSum_) / static_cast<double>(deliverCount_) : 0;
   r.Faults = faults_;
   for (const SimCard& c : cards_) {
     CardReport cr;

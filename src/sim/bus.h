@@ -35,6 +35,9 @@ struct BusReport {
   std::string Slave;
   bool CablePulled = false;
   int NoiseFrames = 0;              // frames at settings no card listens at
+  // Timing of the simulator itself: how late, on average, it ended frames and
+  // delivered answers against the line's schedule (microseconds).
+  double FrameEndLateUs = 0, DeliveryLateUs = 0;
   std::vector<std::string> Faults;  // bus-level protocol faults
   std::vector<CardReport> Cards;
   std::string Json() const;
@@ -87,6 +90,7 @@ class BusSimulator {
   int noise_ = 0;
   std::vector<std::string> faults_;
   uint64_t startUs_ = 0;
+  uint64_t endLateSum_ = 0, endCount_ = 0, deliverLateSum_ = 0, deliverCount_ = 0;
 };
 
 // Monotonic microseconds.
