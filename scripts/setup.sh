@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 need=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-      qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2)
+      qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
+      clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,108 @@
+// Any bytes from the bus, at any step: the receive handler, the buffer
+// search, the card-message search and every search and update step's
+// parsing. Never a crash, never a write past the receive buffer, never a card
+// index above 15.
+//
+// Input: the first byte picks the step; the rest arrives in chunks whose
+// sizes come from the bytes themselves.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "engine/data_mod.h"
+
+namespace {
+
+using namespace velt;
+
+class InputPort final : public CommPort {
+ public:
+  bool Open() override { return open = true; }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  int32_t Write(const void*, int32_t Count) override { return open ? Count : -1; }
+  int32_t Read(void* Buffer, int32_t Count) override {
+    const size_t n = std::min<size_t>(static_cast<size_t>(Count), in.size());
+    for (size_t i = 0; i < n; ++i) static_cast<uint8_t*>(Buffer)[i] = in[i];
+    in.erase(in.begin(), in.begin() + static_cast<long>(n));
+    return static_cast<int32_t>(n);
+  }
+  TBaudRate BaudRate() const override { return baud; }
+  TParity Parity() const override { return paNone; }
+  TStopbits Stopbits() const override { return sb1_0; }
+  void SetBaudRate(TBaudRate v) override { baud = v; }
+  void SetParity(TParity) override {}
+  void SetStopbits(TStopbits) override {}
+  std::deque<uint8_t> in;
+  bool open = false;
+  TBaudRate baud = cbr4800;
+};
+
+class FeedingClock final : public Clock {
+ public:
+  uint32_t Ticks() override { return now; }
+  void Sleep(uint32_t Ms) override {
+    now += Ms;
+    if (feed) feed();
+  }
+  uint32_t now = 1000;
+  std::function<void()> feed;
+};
+
+struct QuietHost : EngineHost {
+  void SetState(uint8_t) override {}
+  void LogLine(const std::string&) override {}
+  bool AskEventsQuestion() override { return true; }
+};
+
+const uint8_t kSteps[] = {2, 8, 9, 10, 11, 12, 14, 15, 21, 22, 23, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size < 2) return 0;
+  static std::vector<TLDane> lines = [] {
+    std::vector<TLDane> l(3);
+    for (size_t i = 0; i < l.size(); ++i) {
+      l[i].Seed = static_cast<uint16_t>(0x1234 * (i + 1));
+      l[i].Data = std::string(7 + i, static_cast<char>(i));
+    }
+    return l;
+  }();
+  QueueUiThread ui;
+  InputPort port;
+  QuietHost host;
+  FeedingClock clock;
+  TDataMod dm(port, ui, host, lines, clock);
+  port.Open();
+  dm.CurAddr = Data[0] % 17;
+  {
+    std::lock_guard lock(dm.Lock);
+    for (auto& c : dm.Cards) c.Selected = c.ClearEvents = 1;
+  }
+  const uint8_t step = kSteps[Data[0] % sizeof kSteps];
+  dm.SetStep(step);
+  size_t pos = 1;
+  // Bytes arrive in chunks, as the port's events would hand them over.
+  auto deliver = [&] {
+    if (pos >= Size) return;
+    const size_t n = std::min<size_t>(Size - pos, 1 + Data[pos] % 64);
+    port.in.insert(port.in.end(), Data + pos, Data + pos + n);
+    pos += n;
+    dm.CommRxCharSignal(static_cast<int32_t>(port.in.size()));
+  };
+  clock.feed = deliver;
+  for (int cycle = 0; cycle < 64 && pos < Size; ++cycle) {
+    deliver();
+    dm.DispatchStep();
+    if (dm.RxLen < 0 || dm.RxLen > TDataMod::kRxSize) std::abort();
+    if (dm.CurAddr < 0 || dm.CurAddr > 17) std::abort();
+  }
+  bool events = false;
+  const int addr = TDataMod::FindCardMessage(dm.RxBuf, dm.RxLen, events);
+  if (addr > 15) std::abort();
+  TDataMod::FindInBuffer(std::string(reinterpret_cast<const char*>(Data), std::min<size_t>(Size, 5)), dm.RxBuf,
+                         dm.RxLen);
+  return 0;
+}
