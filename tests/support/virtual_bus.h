@@ -46,7 +46,7 @@ class VirtualBusPort final : public CommPort {
   }
   bool Open() override {
     Close();
-    open_ = OpenWorks;
+    open_ = OpenWorks && !CablePulled;
     return open_;
   }
   void Close() override {
@@ -56,7 +56,7 @@ class VirtualBusPort final : public CommPort {
   bool IsOpen() const override { return open_; }
   int32_t Write(const void* Buffer, int32_t Count) override {
     if (Count < 1) return -2;
-    if (!open_) return -1;
+    if (!open_ || CablePulled) return -1;
     const std::string frame(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
     const sim::LineSettings s = Settings();
     Sent.push_back({clk_.Ticks(), s.Baud, s.TwoStopBits, frame});
@@ -66,6 +66,7 @@ class VirtualBusPort final : public CommPort {
       else if (sim::IsBootLine(s)) c.OnBootFrame(frame, clk_.Ticks(), out);
       for (auto& o : out) pending_.push_back({clk_.Ticks() + o.DelayMs, o.Bytes, s});
       out.clear();
+      if (c.CablePullDue()) CablePulled = true;
     }
     return Count;
   }
@@ -90,6 +91,7 @@ class VirtualBusPort final : public CommPort {
   sim::SimCard& Card(size_t i) { return cards_[i]; }
   std::vector<SentFrame> Sent;
   bool OpenWorks = true;
+  bool CablePulled = false;  // the adapter pulled out: nothing goes through, nothing opens
 
  private:
   struct Pending {
@@ -114,7 +116,7 @@ class VirtualBusPort final : public CommPort {
         continue;
       }
       // Sent at other settings than the port has now: garbage, lost.
-      if (open_ && it->settings == Settings()) {
+      if (open_ && !CablePulled && it->settings == Settings()) {
         rx_.insert(rx_.end(), it->bytes.begin(), it->bytes.end());
         arrived = true;
       }
