@@ -614,12 +614,7 @@ void TForm1::ButDodajClick() {
     std::lock_guard lock(data_->Engine.Lock);
     TCard& c = data_->Engine.Cards[static_cast<size_t>(addr)];
     if (c.Present) return;
-    c.Present = 1;
-    c.Status = 0;
-    c.LinesDone = 0;
-    c.Kind = 1;
-    c.VersionText = "Manual";
-    c.Selected = 1;
+    MarkAddedByHand(c);
   }
   for (int row = 1; row <= 16; ++row) {
     if (GridVelt->Hidden(row).isEmpty()) {

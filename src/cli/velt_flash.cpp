@@ -17,6 +17,7 @@
 #include "firmware/firmware.h"
 #include "serial/comm64.h"
 #include "serial/port_list.h"
+#include "tools/json_text.h"
 
 namespace {
 
@@ -107,21 +108,6 @@ class StderrMessages : public MessageSink {
   std::string file_;
 };
 
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c < 0x20 || c >= 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 const char* KindName(const TCard& c) {
   if (c.Kind == 1) return "VELT-1";
   if (c.Kind == 2) return "other";
@@ -186,13 +172,7 @@ class Run {
       if (!wanted.count(a)) {
         c.Selected = 0;
       } else if (!c.Present) {
-        // As the Add button: a card the search did not find.
-        c.Present = 1;
-        c.Status = 0;
-        c.LinesDone = 0;
-        c.Kind = 1;
-        c.VersionText = "Manual";
-        c.Selected = 1;
+        MarkAddedByHand(c);  // as the Add button: a card the search did not find
       } else if (c.Kind != 2) {
         c.Selected = 1;
       }

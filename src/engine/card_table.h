@@ -21,6 +21,17 @@ struct TCard {
 };
 
 inline constexpr int kCardCount = 16;
+
+// A card added by hand (the Add button): present, ours, ticked, "Manual".
+// Its other fields keep their values.
+inline void MarkAddedByHand(TCard& Card) {
+  Card.Present = 1;
+  Card.Status = 0;
+  Card.LinesDone = 0;
+  Card.Kind = 1;
+  Card.VersionText = "Manual";
+  Card.Selected = 1;
+}
 using TCards = std::array<TCard, kCardCount>;
 
 // Step numbers (also card states and window states).

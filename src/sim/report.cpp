@@ -2,26 +2,11 @@
 #include <sstream>
 
 #include "sim/bus.h"
+#include "tools/json_text.h"
 
 namespace velt::sim {
 
 namespace {
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 std::string Hex(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "\"0x%06X\"", v);
@@ -31,17 +16,17 @@ std::string Hex(uint32_t v) {
 
 std::string BusReport::Json() const {
   std::ostringstream o;
-  o << "{\n  \"slave\": " << Quote(Slave) << ",\n  \"cable_pulled\": " << (CablePulled ? "true" : "false")
+  o << "{\n  \"slave\": " << JsonText(Slave) << ",\n  \"cable_pulled\": " << (CablePulled ? "true" : "false")
     << ",\n  \"noise_frames\": " << NoiseFrames << ",\n  \"faults\": [";
-  for (size_t i = 0; i < Faults.size(); ++i) o << (i ? ", " : "") << Quote(Faults[i]);
+  for (size_t i = 0; i < Faults.size(); ++i) o << (i ? ", " : "") << JsonText(Faults[i]);
   o << "],\n  \"cards\": [";
   for (size_t i = 0; i < Cards.size(); ++i) {
     const CardReport& c = Cards[i];
     size_t bytes = 0;
     for (const auto& s : c.FlashSegments) bytes += s.Bytes.size();
-    o << (i ? "," : "") << "\n    {\"address\": " << c.Config.Address << ", \"type\": " << Quote(c.Config.Type)
-      << ", \"state\": " << Quote(c.InBoot ? "boot" : "application") << ", \"version\": " << Quote(c.Version)
-      << ", \"date\": " << Quote(c.Date) << ", \"events\": " << Quote(c.Events ? std::string(1, c.Events) : "")
+    o << (i ? "," : "") << "\n    {\"address\": " << c.Config.Address << ", \"type\": " << JsonText(c.Config.Type)
+      << ", \"state\": " << JsonText(c.InBoot ? "boot" : "application") << ", \"version\": " << JsonText(c.Version)
+      << ", \"date\": " << JsonText(c.Date) << ", \"events\": " << JsonText(c.Events ? std::string(1, c.Events) : "")
       << ", \"lines_written\": " << c.LinesWritten << ",\n     \"flash\": {\"bytes\": " << bytes
       << ", \"ranges\": [";
     for (size_t k = 0; k < c.FlashSegments.size(); ++k) {
@@ -53,9 +38,9 @@ std::string BusReport::Json() const {
     }
     o << "]},\n     \"commands\": {";
     size_t k = 0;
-    for (const auto& [name, count] : c.Commands) o << (k++ ? ", " : "") << Quote(name) << ": " << count;
+    for (const auto& [name, count] : c.Commands) o << (k++ ? ", " : "") << JsonText(name) << ": " << count;
     o << "},\n     \"faults\": [";
-    for (size_t f = 0; f < c.Faults.size(); ++f) o << (f ? ", " : "") << Quote(c.Faults[f]);
+    for (size_t f = 0; f < c.Faults.size(); ++f) o << (f ? ", " : "") << JsonText(c.Faults[f]);
     o << "]}";
   }
   o << "\n  ]\n}\n";

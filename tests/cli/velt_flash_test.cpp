@@ -8,26 +8,15 @@
 
 #include "serial/comm64.h"
 #include "sim/bus.h"
+#include "support/run_program.h"
 
 using namespace velt;
+using velt::testing::ProgramRun;
+using velt::testing::RunProgram;
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out;
-};
-
-Result Flash(const std::string& args) {
-  const std::string cmd = std::string(VELT_BINARY_DIR) + "/velt-flash " + args + " 2>&1 </dev/null";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+ProgramRun Flash(const std::string& args) { return RunProgram("velt-flash", args); }
 
 int CommandsSeen(const sim::BusReport& r) {
   int n = 0;
@@ -41,7 +30,7 @@ int CommandsSeen(const sim::BusReport& r) {
 TEST(VeltFlash, UsageErrors) {
   for (const std::string args : {"", "frobnicate", "search", "update --port /dev/null --cards 16",
                                  "update --port x --yes --no", "search --port x --image y"}) {
-    const Result r = Flash(args);
+    const ProgramRun r = Flash(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.out.find("usage:"), std::string::npos) << args;
   }
@@ -57,7 +46,7 @@ TEST(VeltFlash, ABadImageStopsEverythingBeforeTheBus) {
   ASSERT_TRUE(bus.Start(err));
   const std::string bad = "/tmp/velt-flash-bad-" + std::to_string(::getpid()) + ".img";
   std::ofstream(bad) << "this is not an image";
-  const Result r = Flash("update --port " + bus.SlavePath() + " --yes --image " + bad);
+  const ProgramRun r = Flash("update --port " + bus.SlavePath() + " --yes --image " + bad);
   std::remove(bad.c_str());
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("Selected file is not valid"), std::string::npos) << r.out;
@@ -66,7 +55,7 @@ TEST(VeltFlash, ABadImageStopsEverythingBeforeTheBus) {
 }
 
 TEST(VeltFlash, APortThatCannotBeOpenedIsNamedWithItsReason) {
-  Result r = Flash("search --port /nonexistent/ttyX");
+  ProgramRun r = Flash("search --port /nonexistent/ttyX");
   EXPECT_EQ(r.code, 3);
   EXPECT_NE(r.out.find("/nonexistent/ttyX: no such device"), std::string::npos) << r.out;
 

@@ -7,23 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/run_program.h"
+
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string out;  // stdout and stderr together
-};
-
-ToolRun Tool(const std::string& args) {
-  const std::string cmd = std::string(VELT_BINARY_DIR) + "/velt-image " + args + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = ::pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+velt::testing::ProgramRun Tool(const std::string& args) { return velt::testing::RunProgram("velt-image", args); }
 
 std::string Slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -48,7 +36,7 @@ TEST_F(ImageTool, PackInspectUnpackRoundTrip) {
   const std::string hex = std::string(VELT_SOURCE_DIR) + "/resources/demo-firmware.hex";
   const std::string img = dir + "/demo.img", back = dir + "/back.hex";
   ASSERT_EQ(Tool("pack " + hex + " -o " + img + " --version 1.02 --date 2026-12-16 --seed 1").code, 0);
-  const ToolRun r = Tool("inspect " + img);
+  const velt::testing::ProgramRun r = Tool("inspect " + img);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("version:         1.02"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2026-12-16T00:00:00Z"), std::string::npos) << r.out;
@@ -63,7 +51,7 @@ TEST_F(ImageTool, PackInspectUnpackRoundTrip) {
 TEST_F(ImageTool, RawBinaryAtBase) {
   std::ofstream(dir + "/fw.bin", std::ios::binary) << std::string(1000, 'x');
   ASSERT_EQ(Tool("pack " + dir + "/fw.bin -o " + dir + "/a.img --version 7 --unix 0 --base 0x8000 --line-size 255").code, 0);
-  const ToolRun r = Tool("inspect " + dir + "/a.img");
+  const velt::testing::ProgramRun r = Tool("inspect " + dir + "/a.img");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("records:         4"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("0x008000 .. 0x0083E7"), std::string::npos) << r.out;
@@ -71,7 +59,7 @@ TEST_F(ImageTool, RawBinaryAtBase) {
 
 TEST_F(ImageTool, BadInputNamesFileAndLineAndLeavesNothing) {
   std::ofstream(dir + "/bad.hex") << ":00000001FF\n:0400100001020304E3\n";
-  const ToolRun r = Tool("pack " + dir + "/bad.hex -o " + dir + "/out.img --version 1");
+  const velt::testing::ProgramRun r = Tool("pack " + dir + "/bad.hex -o " + dir + "/out.img --version 1");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("bad.hex: line 2:"), std::string::npos) << r.out;
   EXPECT_EQ(::access((dir + "/out.img").c_str(), F_OK), -1);
@@ -81,7 +69,7 @@ TEST_F(ImageTool, CorruptedImageIsRefusedWithReason) {
   std::string img = Slurp(std::string(VELT_BINARY_DIR) + "/demo-firmware.img");
   img[img.size() / 2] = static_cast<char>(img[img.size() / 2] ^ 0x5A);
   std::ofstream(dir + "/bad.img", std::ios::binary) << img;
-  const ToolRun r = Tool("inspect " + dir + "/bad.img");
+  const velt::testing::ProgramRun r = Tool("inspect " + dir + "/bad.img");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("bad.img: not a valid image: record"), std::string::npos) << r.out;
 }
@@ -89,7 +77,7 @@ TEST_F(ImageTool, CorruptedImageIsRefusedWithReason) {
 TEST_F(ImageTool, UsageErrorsPrintUsage) {
   for (const std::string args : {"", "pack", "frobnicate x", "pack a.hex -o x.img", "inspect",
                                  "pack a.hex -o x --version 1 --line-size 300"}) {
-    const ToolRun r = Tool(args);
+    const velt::testing::ProgramRun r = Tool(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.out.find("usage:"), std::string::npos) << args;
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "support/cpu_time.h"
 #include "support/pty.h"
 
 using namespace velt;
@@ -27,11 +28,6 @@ class CommTest : public ::testing::Test {
   TComm64 comm{ui};
 };
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 

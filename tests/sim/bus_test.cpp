@@ -9,8 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/cpu_time.h"
+
 using namespace velt;
 using namespace velt::sim;
+using velt::testing::CpuSeconds;
 
 namespace {
 
@@ -43,11 +46,6 @@ struct Port {
   int fd;
 };
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 
