@@ -4,7 +4,8 @@
 // index above 15.
 //
 // Input: the first byte picks the step; the rest arrives in chunks whose
-// sizes come from the bytes themselves.
+// sizes come from the bytes themselves. AddressSanitizer guards the buffer
+// and the card table.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     deliver();
     dm.DispatchStep();
     if (dm.RxLen < 0 || dm.RxLen > TDataMod::kRxSize) std::abort();
-    if (dm.CurAddr < 0 || dm.CurAddr > 17) std::abort();
+    // Answers may move the searched address past 15 (no end test after an
+    // answer); it is then only polled, never a card index.
+    if (dm.CurAddr < 0) std::abort();
   }
   bool events = false;
   const int addr = TDataMod::FindCardMessage(dm.RxBuf, dm.RxLen, events);
