@@ -22,5 +22,5 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS="halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
 
-# A short run of each fuzz harness.
-./fuzz/run.sh 20
+# A short, repeatable run of each fuzz harness (fixed seed and run count).
+./fuzz/run.sh --runs 100000

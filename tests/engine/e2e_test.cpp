@@ -1,6 +1,6 @@
 // The engine end to end: the real serial port on a pseudo-terminal, the
 // simulated bus at its other end, the worker on its own thread. The engine's
-// clock runs ten times as fast; the bus is in its fast mode.
+// clock runs five times as fast; the bus is in its fast mode.
 #include <gtest/gtest.h>
 
 #include "cli/headless_host.h"
@@ -63,7 +63,7 @@ struct EndToEnd {
     return false;
   }
 
-  ScaledClock clock{10};
+  ScaledClock clock{5};
   sim::BusSimulator bus;
   QueueUiThread ui;
   TComm64 comm{ui};

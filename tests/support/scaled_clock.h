@@ -1,6 +1,6 @@
 #pragma once
 // Real time, run faster: the engine's milliseconds pass Factor times as fast,
-// so that its seconds-long waits (quiet bus, port re-opens) take a tenth of
+// so that its seconds-long waits (quiet bus, port re-opens) take a fraction of
 // the time in end-to-end tests, while the port and the cards run in real time.
 #include <chrono>
 #include <thread>
