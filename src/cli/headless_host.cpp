@@ -52,11 +52,6 @@ std::vector<std::string> HeadlessHost::Log() const {
   return log_;
 }
 
-uint8_t HeadlessHost::State() const {
-  std::lock_guard lock(m_);
-  return states_.empty() ? 0 : states_.back();
-}
-
 std::string HeadlessHost::EndMessage() const {
   std::lock_guard lock(m_);
   return endMessage_;

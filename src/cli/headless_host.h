@@ -36,7 +36,6 @@ class HeadlessHost : public EngineHost {
 
   std::vector<uint8_t> States() const;
   std::vector<std::string> Log() const;
-  uint8_t State() const;
   bool EventsDeclined() const { return declined_; }
   std::string EndMessage() const;  // the window's message at state 37
 

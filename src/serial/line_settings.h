@@ -16,7 +16,6 @@ enum TDatabits : uint8_t { da4, da5, da6, da7, da8 };
 inline constexpr uint32_t kBaudValues[] = {110,    300,    1200,   2400,   4800,   9600,   19200,
                                            38400,  57600,  115200, 230400, 460800, 500000, 921600};
 inline uint32_t BaudValue(TBaudRate b) { return kBaudValues[b]; }
-inline uint32_t DataBitsValue(TDatabits d) { return 4u + d; }
 
 // Port events and their event bits (the values of the Win32 comm events).
 enum TC32EventState : uint8_t {

@@ -77,22 +77,14 @@ bool QueueUiThread::PumpUntil(const std::function<bool()>& Done, uint32_t Timeou
     Pump();
     if (Done()) return true;
     std::unique_lock lock(m_);
-    const uint64_t seen = wakes_;
-    // Done is checked at least every 10 ms, also when nobody calls Wake.
     const auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
-    cv_.wait_until(lock, slice, [&] { return !queue_.empty() || wakes_ != seen; });
+    cv_.wait_until(lock, slice, [&] { return !queue_.empty(); });
     if (std::chrono::steady_clock::now() >= deadline) {
       lock.unlock();
       Pump();
       return Done();
     }
   }
-}
-
-void QueueUiThread::Wake() {
-  std::lock_guard lock(m_);
-  ++wakes_;
-  cv_.notify_all();
 }
 
 void QueueUiThread::Shutdown() {

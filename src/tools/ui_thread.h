@@ -38,10 +38,8 @@ class QueueUiThread final : public UiThread {
   // Runs the work queued now; returns how many items ran.
   int Pump();
   // Runs queued work until Done() is true or TimeoutMs has passed (then
-  // false). Done is checked after each item and on every wake-up.
+  // false). Done is checked after each item and at least every 10 ms.
   bool PumpUntil(const std::function<bool()>& Done, uint32_t TimeoutMs);
-  // Wakes a PumpUntil so that it checks Done again.
-  void Wake();
   // From now on, work is dropped instead of queued, and waiting callers are
   // released (RunAndWait returns false).
   void Shutdown();
@@ -52,7 +50,6 @@ class QueueUiThread final : public UiThread {
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
   bool shutdown_ = false;
-  uint64_t wakes_ = 0;
 };
 
 }  // namespace velt
