@@ -1,16 +1,22 @@
-// Programming speed against the simulated bus, paced at the real line speed
-// with zero card-side times. Prints the median of several runs.
+// Programming speed against the simulated bus (velt-bus-sim, run as its own
+// program), paced at the real line speed with zero card-side times. Prints
+// the median of several runs.
 //   flash-bench [--runs N] [--no-search]
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
 #include <stdlib.h>
+#include <string>
 #include <sys/resource.h>
-#include <unistd.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/headless_host.h"
@@ -19,7 +25,7 @@
 #include "firmware/firmware.h"
 #include "firmware/image_info.h"
 #include "serial/comm64.h"
-#include "sim/bus.h"
+#include "sim/flash.h"
 
 using namespace velt;
 using Clock_ = std::chrono::steady_clock;
@@ -47,19 +53,91 @@ struct UpdateRun {
   double total = 0, programming = 0, lineLimit = 0, workerCpu = 0, processCpu = 0;
   double turnaround = 0, flightExtra = 0;  // ms per line
   double simLate = 0;                       // us per frame
+  std::vector<double> extras;               // ms per line, line to acknowledgement beyond the line time
   size_t lines = 0;
   bool ok = false;
 };
 
-// Everything a run needs: the bus, the port, the engine with a log that
-// timestamps the program lines and their acknowledgements.
+// The simulator as its own program, as an operator runs it: started with the
+// cards given, stopped with SIGTERM, its JSON report read back.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::vector<std::string>& Args) {
+    char self[4096];
+    const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = len > 0 ? std::string(self, static_cast<size_t>(len)) : "flash-bench";
+    program = program.substr(0, program.rfind('/') + 1) + "velt-bus-sim";
+    char dir[] = "/tmp/flash-bench-XXXXXX";
+    dir_ = ::mkdtemp(dir) ? dir : "/tmp";
+    report_ = dir_ + "/report.json";
+    std::vector<std::string> all = {program, "--precise", "--link", "", "--report", report_, "--answer-delay", "0",
+                                    "--erase-ms", "0", "--write-ms", "0"};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    // Its first line names the slave side of its pseudo-terminal.
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') slave_ += c;
+    ::close(out[0]);
+    if (pid_ == 0 || slave_.empty()) std::fprintf(stderr, "bench: cannot start %s\n", program.c_str());
+  }
+  // Stops the simulator; returns its report.
+  std::string Stop() {
+    if (pid_ == 0) return "";
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    std::ifstream in(report_);
+    std::stringstream text;
+    text << in.rdbuf();
+    ::unlink(report_.c_str());
+    ::rmdir(dir_.c_str());
+    return text.str();
+  }
+  ~SimProcess() { Stop(); }
+  const std::string& Slave() const { return slave_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string dir_, report_, slave_;
+};
+
+double JsonNumber(const std::string& Json, const std::string& Key) {
+  const size_t at = Json.find("\"" + Key + "\": ");
+  return at == std::string::npos ? 0 : std::atof(Json.c_str() + at + Key.size() + 4);
+}
+
+// Whether the report's flash ranges are the image's, range by range (start,
+// length, CRC-32).
+bool FlashIsImage(const std::string& Json) {
+  const Payload payload = PayloadOf(Records);
+  std::string want;
+  for (const auto& s : payload.Segments()) {
+    char r[96];
+    std::snprintf(r, sizeof r, "{\"start\": \"0x%06X\", \"length\": %zu, \"crc32\": \"%08X\"}", s.Address,
+                  s.Bytes.size(), sim::Crc32(s.Bytes.data(), s.Bytes.size()));
+    want += (want.empty() ? "" : ", ") + std::string(r);
+  }
+  return Json.find("\"ranges\": [" + want + "]") != std::string::npos;
+}
+
+// Everything a run needs: the simulator, the port, the engine with a log
+// that timestamps the program lines and their acknowledgements.
 struct Rig {
-  explicit Rig(std::vector<sim::CardConfig> cards)
-      : bus({false, "", {0, 0, 0, 3000}}, std::move(cards)), host(comm, SystemClock::Instance()),
-        dm(comm, ui, host, Records) {
-    std::string err;
-    if (!bus.Start(err)) std::fprintf(stderr, "bench: %s\n", err.c_str());
-    comm.DeviceName = bus.SlavePath();
+  explicit Rig(const std::vector<std::string>& Cards)
+      : sim(Cards), host(comm, SystemClock::Instance()), dm(comm, ui, host, Records) {
+    comm.DeviceName = sim.Slave();
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
     host.OnLog = [this](const std::string& line) {
@@ -96,7 +174,7 @@ struct Rig {
     return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
   }
 
-  sim::BusSimulator bus;
+  SimProcess sim;
   QueueUiThread ui;
   TComm64 comm{ui};
   HeadlessHost host;
@@ -110,9 +188,7 @@ struct Rig {
 };
 
 UpdateRun OneUpdate() {
-  sim::CardConfig card;
-  card.Address = 1;
-  Rig rig({card});
+  Rig rig({"--card", "1"});
   {
     std::lock_guard lock(rig.dm.Lock);
     TCard& c = rig.dm.Cards[1];
@@ -138,20 +214,17 @@ UpdateRun OneUpdate() {
   size_t n = 0;
   for (size_t k = 0; k + 1 < rig.rxTimes.size() && k + 1 < rig.txTimes.size(); ++k, ++n) {
     turn += rig.txTimes[k + 1] - rig.rxTimes[k];
-    extra += rig.rxTimes[k] - rig.txTimes[k] - static_cast<double>(rig.txSizes[k] + 4) * 11.0 / 57600.0;
+    const double e = rig.rxTimes[k] - rig.txTimes[k] - static_cast<double>(rig.txSizes[k] + 4) * 11.0 / 57600.0;
+    extra += e;
+    r.extras.push_back(e * 1000);
   }
   if (n) {
     r.turnaround = turn / static_cast<double>(n) * 1000;
     r.flightExtra = extra / static_cast<double>(n) * 1000;
   }
-  const auto report = rig.bus.Report();
-  r.simLate = report.FrameEndLateUs + report.DeliveryLateUs;
-  const Payload payload = PayloadOf(Records);
-  const auto want = payload.Segments();
-  const auto& got = report.Cards[0].FlashSegments;
-  bool same = want.size() == got.size();
-  for (size_t i = 0; same && i < want.size(); ++i) same = want[i].Address == got[i].Address && want[i].Bytes == got[i].Bytes;
-  r.ok = r.ok && same;
+  const std::string report = rig.sim.Stop();
+  r.simLate = JsonNumber(report, "frame_end_late_us") + JsonNumber(report, "delivery_late_us");
+  r.ok = r.ok && FlashIsImage(report);
   return r;
 }
 
@@ -179,6 +252,12 @@ int main(int argc, char** argv) {
     std::printf("run %d: %s, programming %.3f s, line limit %.3f s, ratio %.4f, whole card %.2f s\n", i + 1,
                 r.ok ? "flash equals the image" : "FAILED", r.programming, r.lineLimit, r.programming / r.lineLimit,
                 r.total);
+    std::vector<double> e = r.extras;
+    std::sort(e.begin(), e.end());
+    if (!e.empty())
+      std::printf("       line to acknowledgement beyond the line time: median %.3f ms, 90 %% %.3f ms, "
+                  "99 %% %.3f ms, longest %.3f ms\n",
+                  e[e.size() / 2], e[e.size() * 9 / 10], e[e.size() * 99 / 100], e.back());
     std::fflush(stdout);
   }
   auto med = [&](double UpdateRun::*f) {
@@ -204,7 +283,7 @@ int main(int argc, char** argv) {
   std::printf("  (quiet-bus waits 2 x 5 s, three port re-opens with 500 ms pauses, boot version pause, erase)\n");
   std::printf("worker CPU, programming:  %.3f s (%.1f %% of the phase)\n", med(&UpdateRun::workerCpu),
               100 * med(&UpdateRun::workerCpu) / programming);
-  std::printf("process CPU, programming: %.3f s (%.1f %% of one core; simulator included)\n",
+  std::printf("process CPU, programming: %.3f s (%.1f %% of one core)\n",
               med(&UpdateRun::processCpu), 100 * med(&UpdateRun::processCpu) / programming);
 
   {
@@ -219,7 +298,7 @@ int main(int argc, char** argv) {
     comm.Open();
     const double c0 = ProcessCpu(), t0 = Now();
     ui.PumpUntil([] { return false; }, 5000);
-    std::printf("idle, port open:          %.2f %% of one core over %.1f s\n", 100 * (ProcessCpu() - c0) / (Now() - t0),
+  std::printf("idle, port open:          %.2f %% of one core over %.1f s\n", 100 * (ProcessCpu() - c0) / (Now() - t0),
                 Now() - t0);
     comm.Close();
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
@@ -227,16 +306,7 @@ int main(int argc, char** argv) {
   }
 
   if (search) {
-    std::vector<sim::CardConfig> demo;
-    for (int a : {0, 1, 2, 4, 7}) {
-      sim::CardConfig c;
-      c.Address = a;
-      if (a == 0) c.Events = 'e';
-      if (a == 4) c.Type = "v";
-      if (a == 7) c.StartInBoot = true;
-      demo.push_back(c);
-    }
-    Rig rig(demo);
+    Rig rig({"--demo"});
     const double t0 = Now(), c0 = ProcessCpu();
     rig.Run(8);
     const double t = Now() - t0;

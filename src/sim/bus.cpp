@@ -23,6 +23,9 @@ uint64_t NowUs() {
 }
 
 namespace {
+constexpr uint64_t kSpinUs = 150;
+constexpr uint64_t kBusyAfterBootUs = 100'000;
+
 uint32_t BaudOf(speed_t s) {
   switch (s) {
     case B110: return 110;
@@ -145,12 +148,14 @@ void BusSimulator::EndFrame(uint64_t nowUs) {
 }
 
 void BusSimulator::Deliver(uint64_t nowUs) {
-  const LineSettings now = ReadSettings();
+  LineSettings now;
+  bool known = false;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->dueUs > nowUs) {
       ++it;
       continue;
     }
+    if (!known) now = ReadSettings(), known = true;
     // An answer sent at other settings than the program now listens at is
     // garbage to it: it does not arrive. Nobody on the slave side: lost too.
     if (!hungUp_ && it->settings == now && master_ >= 0) {
@@ -167,11 +172,23 @@ void BusSimulator::Run() {
   ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   uint64_t nextTickUs = 0;
   while (!stop_) {
-    const uint64_t now = NowUs();
-    uint64_t nextUs = nextTickUs;
-    if (!frame_.empty()) nextUs = std::min(nextUs, frameEndUs_);
-    for (const Pending& p : pending_) nextUs = std::min(nextUs, p.dueUs);
+    uint64_t now = NowUs();
+    // The line's own moments: a frame's end, an answer's last character.
+    uint64_t lineUs = UINT64_MAX;
+    if (!frame_.empty()) lineUs = std::min(lineUs, frameEndUs_);
+    for (const Pending& p : pending_) lineUs = std::min(lineUs, p.dueUs);
+    // A wake-up from a timed wait comes late by tens of microseconds: paced,
+    // the bus sleeps until shortly before a moment of the line and spins the
+    // rest, so that answers arrive when the line would have carried them.
+    if (!opt_.Fast && lineUs != UINT64_MAX && lineUs > now && lineUs - now <= kSpinUs) {
+      while (now < lineUs && !stop_) now = NowUs();
+    }
+    const uint64_t nextUs = std::min(nextTickUs, lineUs);
     uint64_t waitUs = nextUs <= now ? 0 : nextUs - now;
+    if (!opt_.Fast && nextUs == lineUs && waitUs > kSpinUs) waitUs -= kSpinUs;
+    // Precise: while the boot loader's traffic flows, the bus polls the line
+    // without sleeping, as a card's own processor would watch its UART.
+    if (opt_.Precise && !opt_.Fast && now - lastBootUs_ < kBusyAfterBootUs) waitUs = 0;
     // While nobody holds the slave, the master reports hang-up on every
     // poll: look again every 10 ms instead of spinning.
     if (hungUp_) waitUs = std::min<uint64_t>(waitUs, 10'000);
@@ -202,6 +219,7 @@ void BusSimulator::Run() {
       if (n > 0) {
         const LineSettings s = ReadSettings();
         if (!frame_.empty() && !(s == frameSettings_)) EndFrame(t);
+        if (IsBootLine(s)) lastBootUs_ = t;
         if (frame_.empty()) frameSettings_ = s;
         frame_.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
         // The line carries the bytes one after the other; a frame ends after
@@ -215,7 +233,8 @@ void BusSimulator::Run() {
     if (!frame_.empty() && t >= frameEndUs_) {
       endLateSum_ += t - frameEndUs_;
       ++endCount_;
-      EndFrame(t);
+      // The card answers on the line's schedule, not on this thread's.
+      EndFrame(frameEndUs_);
     }
     if (t >= nextTickUs) {
       nextTickUs = t + 20'000;

@@ -18,6 +18,12 @@ struct BusOptions {
   bool Fast = false;
   std::string Link;  // symlink to the slave; empty for none
   Timing Times;
+  // Paced, the bus sleeps between the line's moments and spins only the last
+  // 150 us before each. Precise: it does not sleep at all while frames come
+  // at the boot loader's settings (until 100 ms after the last), because a
+  // sleeping thread can wake milliseconds late on a loaded or virtual
+  // machine. Costs one core while a card is written.
+  bool Precise = false;
 };
 
 struct CardReport {
@@ -90,6 +96,7 @@ class BusSimulator {
   int noise_ = 0;
   std::vector<std::string> faults_;
   uint64_t startUs_ = 0;
+  uint64_t lastBootUs_ = 0;
   uint64_t endLateSum_ = 0, endCount_ = 0, deliverLateSum_ = 0, deliverCount_ = 0;
 };
 

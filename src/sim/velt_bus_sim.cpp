@@ -14,7 +14,7 @@ namespace {
 
 const char* kUsage =
     "usage: velt-bus-sim [--link PATH] [--card SPEC]... [--config FILE] [--demo]\n"
-    "                    [--fast] [--answer-delay MS] [--erase-ms MS] [--write-ms MS]\n"
+    "                    [--fast | --precise] [--answer-delay MS] [--erase-ms MS] [--write-ms MS]\n"
     "                    [--message-period MS] [--report FILE]\n"
     "  --link PATH   symlink to the bus for the program to open (default /tmp/velt-bus)\n"
     "  --card SPEC   ADDR[:key=value,...], e.g. 0:events=e,version=101  3:type=v  7:boot\n"
@@ -26,6 +26,8 @@ const char* kUsage =
     "  --demo        base card at 0 with stored events (v1.01), our cards at 1 and 2,\n"
     "                a card of another type at 4, a card stuck in its boot loader at 7\n"
     "  --fast        no line pacing\n"
+    "  --precise     paced to the microsecond: no sleeping while a card is written\n"
+    "                (costs one core meanwhile)\n"
     "  --report FILE the JSON report on exit (default: standard output)\n"
     "Stops on SIGINT or SIGTERM.\n";
 
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--fast") {
       opt.Fast = true;
+    } else if (a == "--precise") {
+      opt.Precise = true;
     } else if (a == "--demo") {
       for (const char* spec : {"0:events=e,version=101", "1:version=101", "2:version=100", "4:type=v,version=210", "7:boot"}) {
         CardConfig c;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/boot_request.h"
 #include "support/cpu_time.h"
 
 using namespace velt;
@@ -89,6 +90,39 @@ TEST(BusSimulator, PacedAnswersTakeTheLineTime) {
   EXPECT_EQ(port.Ask(std::string("\x00RNG", 4)), std::string("\x00ti101", 6));
   // 4 bytes out and 6 back at 11 bits each: at least 22.9 ms on a real line.
   EXPECT_GE(NowUs() - t0, 22'000u);
+}
+
+TEST(BusSimulator, BootAnswersKeepTheLineScheduleAndPreciseStopsSpinningAfterTheTraffic) {
+  for (const bool precise : {false, true}) {
+    SCOPED_TRACE(precise ? "precise" : "paced");
+    CardConfig a;
+    a.StartInBoot = true;
+    BusOptions opt{false, "", {0, 0, 0, 3000}};
+    opt.Precise = precise;
+    BusSimulator bus(opt, {a});
+    std::string err;
+    ASSERT_TRUE(bus.Start(err)) << err;
+    Port port(bus.SlavePath());
+    port.Set(B57600, true);
+    uint16_t k1 = 0;
+    const ByteString request = velt::testing::BootRequest(0, 0x00, 0x1234, k1);
+    for (int i = 0; i < 20; ++i) {
+      const uint64_t t0 = NowUs();
+      const std::string reply = port.Ask(request);
+      const uint64_t took = NowUs() - t0;
+      ASSERT_EQ(reply.size(), 9u) << "EE EE, address, version and five more bytes";
+      // 6 bytes out, the frame-end silence of 1.5 characters, 9 bytes back, at
+      // 191 us a character: never sooner than the line allows.
+      EXPECT_GE(took, static_cast<uint64_t>((6 + 1.5 + 9) * 190.9));
+    }
+    const BusReport r = bus.Report();
+    EXPECT_LT(r.FrameEndLateUs + r.DeliveryLateUs, 5000.0) << "on average, against the line's schedule";
+    // Precise polls only while the boot loader's traffic flows.
+    usleep(200'000);
+    const double cpu0 = CpuSeconds();
+    usleep(300'000);
+    EXPECT_LT(CpuSeconds() - cpu0, 0.1);
+  }
 }
 
 TEST(BusSimulator, SurvivesManyReopensWithoutSpinningAndLinksTheSlave) {

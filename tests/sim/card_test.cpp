@@ -7,6 +7,7 @@
 #include "firmware/image_writer.h"
 #include "firmware/image_info.h"
 #include "firmware/record_layout.h"
+#include "support/boot_request.h"
 #include "tools/scrambler.h"
 
 using namespace velt;
@@ -16,17 +17,8 @@ namespace {
 
 ByteString Poll(int addr, const char* cmd) { return ByteString(1, static_cast<char>(addr)) + cmd; }
 
-// A boot request as the program builds it: EE EE addr key(hi, lo) cmd, the
-// command byte scrambled; returns the key the reply continues from.
 ByteString Request(int addr, uint8_t cmd, uint16_t key, uint16_t& k1) {
-  ByteString frame("\xEE\xEE", 2);
-  frame += static_cast<char>(addr);
-  frame += static_cast<char>(key >> 8);
-  frame += static_cast<char>(key & 0xFF);
-  frame += static_cast<char>(cmd);
-  ByteString out;
-  k1 = ScrambleStr(frame, out, 6, key);
-  return out;
+  return velt::testing::BootRequest(addr, cmd, key, k1);
 }
 
 ByteString Expected(int addr, uint8_t code, uint16_t key) {
