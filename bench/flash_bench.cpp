@@ -1,53 +1,42 @@
 // Programming speed against the simulated bus (velt-bus-sim, run as its own
 // program), paced at the real line speed with zero card-side times. Prints
 // the median of several runs.
-//   flash-bench [--runs N] [--no-search]
+//   flash-bench [--runs N] [--no-search] [--sleeping-bus]
+// --sleeping-bus runs the simulator without --precise: it then sleeps between
+// the line's moments, and a sleeping thread may wake late.
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <stdlib.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/sim_process.h"
 #include "cli/headless_host.h"
 #include "engine/data_mod.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
-#include "firmware/image_info.h"
 #include "serial/comm64.h"
-#include "sim/flash.h"
 
 using namespace velt;
-using Clock_ = std::chrono::steady_clock;
+using namespace velt::bench;
 
 namespace {
 
-double Now() { return std::chrono::duration<double>(Clock_::now().time_since_epoch()).count(); }
+// The simulator keeps the line's time to the microsecond unless told not to.
+bool gPrecise = true;
 
-double ProcessCpu() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+std::vector<std::string> WithBusMode(std::vector<std::string> Args) {
+  if (gPrecise) Args.insert(Args.begin(), "--precise");
+  return Args;
 }
 
 struct NullMessages : MessageSink {
   void ShowMessage(const std::string& t) override { std::fprintf(stderr, "%s\n", t.c_str()); }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct UpdateRun {
   double total = 0, programming = 0, lineLimit = 0, workerCpu = 0, processCpu = 0;
@@ -58,85 +47,11 @@ struct UpdateRun {
   bool ok = false;
 };
 
-// The simulator as its own program, as an operator runs it: started with the
-// cards given, stopped with SIGTERM, its JSON report read back.
-class SimProcess {
- public:
-  explicit SimProcess(const std::vector<std::string>& Args) {
-    char self[4096];
-    const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string program = len > 0 ? std::string(self, static_cast<size_t>(len)) : "flash-bench";
-    program = program.substr(0, program.rfind('/') + 1) + "velt-bus-sim";
-    char dir[] = "/tmp/flash-bench-XXXXXX";
-    dir_ = ::mkdtemp(dir) ? dir : "/tmp";
-    report_ = dir_ + "/report.json";
-    std::vector<std::string> all = {program, "--precise", "--link", "", "--report", report_, "--answer-delay", "0",
-                                    "--erase-ms", "0", "--write-ms", "0"};
-    all.insert(all.end(), Args.begin(), Args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    // Its first line names the slave side of its pseudo-terminal.
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') slave_ += c;
-    ::close(out[0]);
-    if (pid_ == 0 || slave_.empty()) std::fprintf(stderr, "bench: cannot start %s\n", program.c_str());
-  }
-  // Stops the simulator; returns its report.
-  std::string Stop() {
-    if (pid_ == 0) return "";
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    std::ifstream in(report_);
-    std::stringstream text;
-    text << in.rdbuf();
-    ::unlink(report_.c_str());
-    ::rmdir(dir_.c_str());
-    return text.str();
-  }
-  ~SimProcess() { Stop(); }
-  const std::string& Slave() const { return slave_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string dir_, report_, slave_;
-};
-
-double JsonNumber(const std::string& Json, const std::string& Key) {
-  const size_t at = Json.find("\"" + Key + "\": ");
-  return at == std::string::npos ? 0 : std::atof(Json.c_str() + at + Key.size() + 4);
-}
-
-// Whether the report's flash ranges are the image's, range by range (start,
-// length, CRC-32).
-bool FlashIsImage(const std::string& Json) {
-  const Payload payload = PayloadOf(Records);
-  std::string want;
-  for (const auto& s : payload.Segments()) {
-    char r[96];
-    std::snprintf(r, sizeof r, "{\"start\": \"0x%06X\", \"length\": %zu, \"crc32\": \"%08X\"}", s.Address,
-                  s.Bytes.size(), sim::Crc32(s.Bytes.data(), s.Bytes.size()));
-    want += (want.empty() ? "" : ", ") + std::string(r);
-  }
-  return Json.find("\"ranges\": [" + want + "]") != std::string::npos;
-}
-
 // Everything a run needs: the simulator, the port, the engine with a log
 // that timestamps the program lines and their acknowledgements.
 struct Rig {
   explicit Rig(const std::vector<std::string>& Cards)
-      : sim(Cards), host(comm, SystemClock::Instance()), dm(comm, ui, host, Records) {
+      : sim(WithBusMode(Cards)), host(comm, SystemClock::Instance()), dm(comm, ui, host, Records) {
     comm.DeviceName = sim.Slave();
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
@@ -236,6 +151,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--no-search")) search = false;
+    else if (!std::strcmp(argv[i], "--sleeping-bus")) gPrecise = false;
   }
   NullMessages messages;
   TFirmWare firmware(messages, BuiltInImage());
@@ -243,7 +159,8 @@ int main(int argc, char** argv) {
 
   std::printf("machine: %u cores; image: built in, version %s, %zu program lines\n",
               std::thread::hardware_concurrency(), firmware.Header.Version.c_str(), Records.size());
-  std::printf("line: 57600 baud, 11 bits a character, paced; card-side times zero; %d runs, medians\n\n", runs);
+  std::printf("line: 57600 baud, 11 bits a character, paced%s; card-side times zero; %d runs, medians\n\n",
+              gPrecise ? " (simulator --precise)" : " (simulator sleeping between the line's moments)", runs);
 
   std::vector<UpdateRun> all;
   for (int i = 0; i < runs; ++i) {
@@ -252,12 +169,10 @@ int main(int argc, char** argv) {
     std::printf("run %d: %s, programming %.3f s, line limit %.3f s, ratio %.4f, whole card %.2f s\n", i + 1,
                 r.ok ? "flash equals the image" : "FAILED", r.programming, r.lineLimit, r.programming / r.lineLimit,
                 r.total);
-    std::vector<double> e = r.extras;
-    std::sort(e.begin(), e.end());
-    if (!e.empty())
-      std::printf("       line to acknowledgement beyond the line time: median %.3f ms, 90 %% %.3f ms, "
-                  "99 %% %.3f ms, longest %.3f ms\n",
-                  e[e.size() / 2], e[e.size() * 9 / 10], e[e.size() * 99 / 100], e.back());
+    const std::vector<double>& e = r.extras;
+    std::printf("       line to acknowledgement beyond the line time: median %.3f ms, 90 %% %.3f ms, "
+                "99 %% %.3f ms, longest %.3f ms\n",
+                Median(e), Quantile(e, 0.9), Quantile(e, 0.99), Quantile(e, 1));
     std::fflush(stdout);
   }
   auto med = [&](double UpdateRun::*f) {

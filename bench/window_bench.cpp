@@ -1,0 +1,176 @@
+// The window during an update: how long an event waits for the UI thread
+// while program lines are written, and what the idle window costs with its
+// port open. One card on velt-bus-sim (paced to the microsecond, zero
+// card-side times), the built-in image, the real main window (offscreen
+// unless a display is set).
+//   window-bench
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/about.h"
+#include "app/data_module.h"
+#include "app/form1.h"
+#include "app/form2.h"
+#include "app/qt_ui_thread.h"
+#include "bench/sim_process.h"
+
+using namespace velt;
+using namespace velt::bench;
+
+namespace {
+
+// Message boxes are not shown: texts are kept, questions answered Yes.
+struct QuietDialogs : Dialogs {
+  QStringList messages;
+  void Message(QWidget*, const QString& Text) override { messages << Text; }
+  bool Question(QWidget*, const QString&) override { return true; }
+};
+
+// Posts an event to the UI thread every 5 ms from its own thread and keeps
+// how long each waited before the UI thread ran it, with the engine's step
+// at the moment it was posted.
+class LatencyProbe {
+ public:
+  struct Sample {
+    double waitedMs;
+    uint8_t step;
+  };
+  explicit LatencyProbe(QObject& Ui, std::function<uint8_t()> Step)
+      : ui_(Ui), step_(std::move(Step)), thread_([this] { Run(); }) {}
+  ~LatencyProbe() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<Sample> Samples() {
+    std::lock_guard lock(m_);
+    return samples_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      const double posted = Now();
+      const uint8_t step = step_();
+      QMetaObject::invokeMethod(
+          &ui_,
+          [this, posted, step] {
+            std::lock_guard lock(m_);
+            samples_.push_back({(Now() - posted) * 1000, step});
+          },
+          Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  QObject& ui_;
+  std::function<uint8_t()> step_;
+  std::mutex m_;
+  std::vector<Sample> samples_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Runs the event loop until Done() is true or Seconds have passed.
+bool RunUntil(const std::function<bool()>& Done, double Seconds) {
+  if (Done()) return true;
+  const double end = Now() + Seconds;
+  QEventLoop loop;
+  QTimer check;
+  bool done = false;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    done = Done();
+    if (done || Now() > end) loop.quit();
+  });
+  check.start(20);
+  loop.exec();
+  return done;
+}
+
+void Print(const char* What, const std::vector<double>& Ms) {
+  std::printf("%-34s %6zu events: median %.2f ms, 99 %% %.2f ms, longest %.2f ms\n", What, Ms.size(), Median(Ms),
+              Quantile(Ms, 0.99), Quantile(Ms, 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  SimProcess sim({"--precise", "--card", "1"});
+  if (sim.Slave().empty()) return 2;
+
+  QuietDialogs dialogs;
+  QtUiThread ui;
+  TForm1 form(dialogs);
+  if (!form.FormCreate({"C=" + sim.Slave()})) return 2;
+  TForm2 log(ui);
+  TDataModule data(ui, form, Records, SystemClock::Instance());
+  TFAbout about(*form.Firmware);
+  form.Attach(&log, &data, &about);
+  form.show();
+  if (!RunUntil([&] { return form.GetState() == 4 && form.PortOk; }, 10)) {
+    std::fprintf(stderr, "window-bench: the port did not open\n");
+    return 2;
+  }
+  std::printf("machine: %u cores; platform: %s; one card, %zu program lines\n\n",
+              std::thread::hardware_concurrency(), qPrintable(QGuiApplication::platformName()), Records.size());
+
+  // Idle, the port open: only the window's own timers and the port's event
+  // thread are alive.
+  {
+    const double c0 = ProcessCpu(), t0 = Now();
+    RunUntil([] { return false; }, 5);
+    std::printf("idle window, port open:            %.2f %% of one core over %.1f s\n",
+                100 * (ProcessCpu() - c0) / (Now() - t0), Now() - t0);
+  }
+
+  // Program lines are written in steps 28 (a line sent) and 29 (a line
+  // acknowledged).
+  auto step = [&] { return data.Engine.GetStep(); };
+  auto writing = [](uint8_t s) { return s == 28 || s == 29; };
+  form.SpinEdit1->setValue(1);
+  form.ButDodajClick();
+  double firstLine = 0, lastLine = 0, cpuFirst = 0, cpuLast = 0;
+  std::vector<LatencyProbe::Sample> samples;
+  {
+    LatencyProbe probe(form, step);
+    // The programming phase as the probe's thread sees it, to the millisecond.
+    std::atomic<bool> watching{true};
+    std::thread watch([&] {
+      while (watching) {
+        const bool now = writing(step());
+        if (now && firstLine == 0) firstLine = Now(), cpuFirst = ProcessCpu();
+        if (!now && firstLine != 0 && lastLine == 0) lastLine = Now(), cpuLast = ProcessCpu();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    form.ButProgClick();
+    const bool ended = RunUntil([&] { return !dialogs.messages.isEmpty(); }, 300);
+    watching = false;
+    watch.join();
+    samples = probe.Samples();
+    if (!ended) {
+      std::fprintf(stderr, "window-bench: the update did not end\n");
+      return 1;
+    }
+  }
+  std::vector<double> during, whole;
+  for (const auto& s : samples) {
+    whole.push_back(s.waitedMs);
+    if (writing(s.step)) during.push_back(s.waitedMs);
+  }
+  std::printf("outcome:                           %s\n", qPrintable(dialogs.messages.join(" | ")));
+  Print("event latency while lines are written:", during);
+  Print("event latency over the whole update:", whole);
+  const double phase = lastLine - firstLine;
+  std::printf("programming phase in the window:   %.2f s (%.1f lines a second); process CPU %.2f s (%.1f %% of one core)\n",
+              phase, static_cast<double>(Records.size()) / phase, cpuLast - cpuFirst, 100 * (cpuLast - cpuFirst) / phase);
+  return dialogs.messages.size() == 1 && dialogs.messages[0] == "Updating completed successfully." ? 0 : 1;
+}
