@@ -41,8 +41,9 @@ class LatencyProbe {
     double waitedMs;
     uint8_t step;
   };
-  explicit LatencyProbe(QObject& Ui, std::function<uint8_t()> Step)
-      : ui_(Ui), step_(std::move(Step)), thread_([this] { Run(); }) {}
+  // Made on the UI thread: its receiver lives there, and events still queued
+  // for it when the probe ends are dropped with it.
+  explicit LatencyProbe(std::function<uint8_t()> Step) : step_(std::move(Step)), thread_([this] { Run(); }) {}
   ~LatencyProbe() {
     stop_ = true;
     thread_.join();
@@ -58,7 +59,7 @@ class LatencyProbe {
       const double posted = Now();
       const uint8_t step = step_();
       QMetaObject::invokeMethod(
-          &ui_,
+          &receiver_,
           [this, posted, step] {
             std::lock_guard lock(m_);
             samples_.push_back({(Now() - posted) * 1000, step});
@@ -67,7 +68,7 @@ class LatencyProbe {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  QObject& ui_;
+  QObject receiver_;
   std::function<uint8_t()> step_;
   std::mutex m_;
   std::vector<Sample> samples_;
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
   double firstLine = 0, lastLine = 0, cpuFirst = 0, cpuLast = 0;
   std::vector<LatencyProbe::Sample> samples;
   {
-    LatencyProbe probe(form, step);
+    LatencyProbe probe(step);
     // The programming phase as the probe's thread sees it, to the millisecond.
     std::atomic<bool> watching{true};
     std::thread watch([&] {
