@@ -102,7 +102,7 @@ void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<O
     return;
   }
   if (Frame.size() > 6) {
-    ProgramLine(Frame, Out);
+    ProgramLine(Frame, NowMs, Out);
     return;
   }
   const uint16_t key = static_cast<uint16_t>((U8(Frame[3]) << 8) | U8(Frame[4]));
@@ -149,7 +149,7 @@ void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<O
   }
 }
 
-void SimCard::ProgramLine(const ByteString& Frame, std::vector<Outgoing>& Out) {
+void SimCard::ProgramLine(const ByteString& Frame, uint64_t NowMs, std::vector<Outgoing>& Out) {
   ++commands_["line"];
   if (!invited_) {
     Fault("program line without invitation");
@@ -172,7 +172,15 @@ void SimCard::ProgramLine(const ByteString& Frame, std::vector<Outgoing>& Out) {
   if (cfg_.Fault.DropAckAlways == number) return;
   if (cfg_.Fault.DropAckOnce == number && droppedOnce_.insert(number).second) return;
   const char code = rec.Type == kRecordTypeLast ? '\x01' : '\x12';
-  BootReply(Out, seed, ByteString(1, code), times_.WriteMsPerLine);
+  uint32_t delay = times_.WriteMsPerLine;
+  if (cfg_.Fault.DelayAck == number) {
+    // Busy with the line: the first copy is answered late, and a copy that
+    // comes before that answer is answered just after it.
+    if (fresh) lateAckAt_ = NowMs + cfg_.Fault.DelayAckMs;
+    if (NowMs < lateAckAt_) delay += static_cast<uint32_t>(lateAckAt_ - NowMs) + (fresh ? 0 : cfg_.Fault.AckGapMs);
+  }
+  BootReply(Out, seed, ByteString(1, code), delay);
+  if (cfg_.Fault.DoubleAck == number) BootReply(Out, seed, ByteString(1, code), delay + cfg_.Fault.AckGapMs);
 }
 
 void SimCard::StartApplication(uint64_t NowMs) {

@@ -33,6 +33,10 @@ struct Faults {
   bool HighAddress = false;          // application answers carry an address byte above 15
   bool Chatty = false;               // card messages every second, acknowledged or not
   int PullCableAfter = 0;            // the bus dies after the k-th program line
+  int DelayAck = 0;                  // the k-th program line: acknowledged DelayAckMs late, not lost;
+  uint32_t DelayAckMs = 1100;        //   a copy that comes meanwhile is answered AckGapMs after it
+  int DoubleAck = 0;                 // the k-th program line: every copy acknowledged twice, AckGapMs apart
+  uint32_t AckGapMs = 3;
 };
 
 struct CardConfig {
@@ -87,7 +91,7 @@ class SimCard {
   void Answer(std::vector<Outgoing>& Out, const ByteString& Body, uint32_t ExtraMs = 0);
   void BootReply(std::vector<Outgoing>& Out, uint16_t Key, const ByteString& Codes, uint32_t DelayMs);
   void StartApplication(uint64_t NowMs);
-  void ProgramLine(const ByteString& Frame, std::vector<Outgoing>& Out);
+  void ProgramLine(const ByteString& Frame, uint64_t NowMs, std::vector<Outgoing>& Out);
   void Fault(const std::string& What);
 
   CardConfig cfg_;
@@ -99,6 +103,7 @@ class SimCard {
   uint64_t nextMessage_ = 0;
   uint64_t nextGarbage_ = 0;
   uint64_t busyUntil_ = 0;
+  uint64_t lateAckAt_ = 0;  // when the late acknowledgement of the DelayAck line goes out
   bool erased_ = false;
   bool invited_ = false;
   bool pullCable_ = false;

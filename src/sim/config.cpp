@@ -51,6 +51,12 @@ bool ApplyKey(const std::string& key, const std::string& value, CardConfig& c, s
     if (!ToInt(value, n, 1, 1 << 20)) return bad("a line number from 1");
     (key == "drop-ack-once" ? c.Fault.DropAckOnce
                             : key == "drop-ack-always" ? c.Fault.DropAckAlways : c.Fault.PullCableAfter) = n;
+  } else if (key == "delay-ack" || key == "double-ack") {
+    if (!ToInt(value, n, 1, 1 << 20)) return bad("a line number from 1");
+    (key == "delay-ack" ? c.Fault.DelayAck : c.Fault.DoubleAck) = n;
+  } else if (key == "delay-ack-ms" || key == "ack-gap-ms") {
+    if (!ToInt(value, n, 0, 60000)) return bad("0 to 60000 ms");
+    (key == "delay-ack-ms" ? c.Fault.DelayAckMs : c.Fault.AckGapMs) = static_cast<uint32_t>(n);
   } else if (key == "garbage") {
     c.Fault.Garbage = true;
   } else if (key == "high-address") {

@@ -5,7 +5,7 @@
 // Keys: type=ti|v|s|r  version=DDD  date=DDMMYYYY  events=d|e  boot
 //       silent  no-answer=00|01|12|10  boot-version=N  erase-never
 //       drop-ack-once=K  drop-ack-always=K  garbage  high-address  chatty
-//       pull-cable-after=K
+//       pull-cable-after=K  delay-ack=K  delay-ack-ms=N  double-ack=K  ack-gap-ms=N
 #include <string>
 #include <vector>
 

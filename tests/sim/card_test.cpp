@@ -7,6 +7,7 @@
 #include "firmware/image_writer.h"
 #include "firmware/image_info.h"
 #include "firmware/record_layout.h"
+#include "sim/config.h"
 #include "support/boot_request.h"
 #include "tools/scrambler.h"
 
@@ -140,4 +141,67 @@ TEST(SimCard, AProgramLineThatDoesNotCheckIsRefused) {
   EXPECT_EQ(k.card.Memory().BytesWritten(), 0u);
   ASSERT_EQ(k.card.ProtocolFaults().size(), 1u);
   EXPECT_NE(k.card.ProtocolFaults()[0].find("checksum"), std::string::npos);
+}
+
+TEST(SimCard, LateAndDoubleAcknowledgementsOfALine) {
+  // A small image of five lines; line 2 (from 1) carries the fault. Each
+  // line goes out at t = 1000 * k; line 2 is sent again 1000 ms after its
+  // first copy, as the program does when no acknowledgement came.
+  Payload p;
+  std::vector<uint8_t> bytes(5 * 32);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 5 + 1);
+  p.Add(0, bytes.data(), bytes.size());
+  ByteString image;
+  std::string why;
+  ASSERT_TRUE(BuildImage(p, {"1.00", 0, 32, 9}, image, why));
+  const auto lines = ReadImageInfo({reinterpret_cast<const uint8_t*>(image.data()), image.size()}).Parsed.Records;
+  ASSERT_EQ(lines.size(), 5u);
+
+  struct Row {
+    const char* spec;
+    std::vector<uint32_t> first;   // delays of the answers to line 2's first copy
+    std::vector<uint32_t> resend;  // ... and to its copy 1000 ms later
+  };
+  const Row rows[] = {
+      {"4:boot,delay-ack=2,delay-ack-ms=1500", {1501}, {1 + 500 + 3}},
+      {"4:boot,delay-ack=2,delay-ack-ms=1500,ack-gap-ms=7", {1501}, {1 + 500 + 7}},
+      {"4:boot,delay-ack=2,delay-ack-ms=600", {601}, {1}},
+      {"4:boot,double-ack=2", {1, 4}, {1, 4}},
+      {"4:boot,double-ack=2,ack-gap-ms=0", {1, 1}, {1, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.spec);
+    CardConfig c;
+    std::string err;
+    ASSERT_TRUE(ParseCardSpec(row.spec, c, err)) << err;
+    Card k(c);
+    uint16_t k1;
+    k.Boot(Request(4, 0x01, 1, k1));
+    k.now += 10;
+    k.Boot(Request(4, 0x12, 2, k1));
+    auto send = [&](size_t i, uint64_t at) {
+      ByteString frame("\xEE\xEE\x04", 3);
+      frame += static_cast<char>(lines[i].Seed >> 8);
+      frame += static_cast<char>(lines[i].Seed & 0xFF);
+      frame += lines[i].Data;
+      k.now = at - 100;
+      const auto out = k.Boot(frame);
+      std::vector<uint32_t> delays;
+      for (const Outgoing& o : out) {
+        EXPECT_EQ(o.Bytes, Expected(4, i + 1 == lines.size() ? 0x01 : 0x12, lines[i].Seed)) << "line " << i + 1;
+        delays.push_back(o.DelayMs);
+      }
+      return delays;
+    };
+    EXPECT_EQ(send(0, 10000), std::vector<uint32_t>{1}) << "line 1 is answered at once";
+    EXPECT_EQ(send(1, 11000), row.first);
+    EXPECT_EQ(send(1, 12000), row.resend);
+    for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(send(i, 10000 + 1000 * (i + 1)), std::vector<uint32_t>{1});
+    EXPECT_EQ(k.card.Memory().Segments()[0].Bytes, bytes) << "not one line lost";
+    EXPECT_EQ(k.card.LinesWritten(), 5);
+  }
+  CardConfig c;
+  std::string err;
+  EXPECT_FALSE(ParseCardSpec("4:delay-ack=0", c, err));
+  EXPECT_FALSE(ParseCardSpec("4:delay-ack-ms=x", c, err));
 }
