@@ -1,25 +1,58 @@
 #include "serial/c32_thread.h"
 
+#include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace velt {
 
 namespace {
 std::atomic<int> gLive{0};
+constexpr uint32_t kModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 }
 
 int TC32Thread::LiveCount() { return gLive.load(); }
 
-TC32Thread::TC32Thread(std::shared_ptr<PortDevice> Device, uint32_t Mask, UiThread& Ui,
+TC32Thread::TC32Thread(std::shared_ptr<PortDevice> Device, uint32_t Mask, uint32_t Listened, UiThread& Ui,
                        TC32SignalEvent OnSignal)
-    : device_(std::move(Device)), monitored_(Mask), ui_(Ui), onSignal_(std::move(OnSignal)) {}
+    : device_(std::move(Device)),
+      monitored_(Mask),
+      listened_(Listened),
+      ui_(Ui),
+      onSignal_(std::move(OnSignal)) {}
 
 std::shared_ptr<TC32Thread> TC32Thread::Create(std::shared_ptr<PortDevice> Device, TC32EventType Events,
-                                               UiThread& Ui, TC32SignalEvent OnSignal) {
-  std::shared_ptr<TC32Thread> t(new TC32Thread(std::move(Device), Events.Mask(), Ui, std::move(OnSignal)));
-  ++gLive;
-  std::thread([self = t] { self->Execute(); }).detach();
-  return t;
+                                               uint32_t Listened, UiThread& Ui, TC32SignalEvent OnSignal,
+                                               std::string& Why) noexcept {
+  try {
+    std::shared_ptr<TC32Thread> t(
+        new TC32Thread(std::move(Device), Events.Mask(), Listened, Ui, std::move(OnSignal)));
+    for (const EventSignal* s : {&t->stop_, &t->rearm_}) {
+      if (!s->Valid()) {
+        Why = std::string("no event descriptor for the port's thread: ") + std::strerror(s->Error());
+        return nullptr;
+      }
+    }
+    ++gLive;
+    try {
+      std::thread([self = t] { self->Execute(); }).detach();
+    } catch (...) {
+      --gLive;
+      throw;
+    }
+    return t;
+  } catch (const std::system_error& e) {
+    Why = std::string("the port's thread cannot be started: ") + e.what();
+  } catch (const std::exception& e) {
+    Why = std::string("the port's thread cannot be made: ") + e.what();
+  } catch (...) {
+    Why = "the port's thread cannot be made";
+  }
+  return nullptr;
+}
+
+void TC32Thread::SetListened(uint32_t Events) {
+  if (listened_.exchange(Events) != Events) rearm_.Set();
 }
 
 void TC32Thread::DoSignal() {
@@ -31,8 +64,10 @@ void TC32Thread::DoSignal() {
 void TC32Thread::Execute() {
   while (!terminated_) {
     uint32_t mask = 0;
-    const PortDevice::Wait w = device_->WaitEvent(stop_, monitored_, known_, mask);
+    const uint32_t watched = monitored_ & (~kModemEvents | listened_.load());
+    const PortDevice::Wait w = device_->WaitEvent(stop_, rearm_, watched, known_, mask);
     if (w == PortDevice::Wait::Stop) break;
+    if (w == PortDevice::Wait::Rearm) continue;
     eventMask_ = mask;
     auto self = shared_from_this();
     ui_.RunAndWait([self] { self->DoSignal(); });

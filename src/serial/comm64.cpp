@@ -18,43 +18,72 @@ bool TComm64::IsOpen() const {
   return h != -1 && h != 0;
 }
 
+// Each setter takes the device once: a Close on another thread may take it
+// away at any moment, and a closed device refuses the call.
 void TComm64::SetBaudRate(TBaudRate Value) {
   baud_ = Value;
-  if (IsOpen()) Device()->ApplyBaudRate(Value);
+  if (auto dev = Device()) dev->ApplyBaudRate(Value);
 }
 void TComm64::SetParity(TParity Value) {
   parity_ = Value;
-  if (IsOpen()) Device()->ApplyParity(Value);
+  if (auto dev = Device()) dev->ApplyParity(Value);
 }
 void TComm64::SetStopbits(TStopbits Value) {
   stopbits_ = Value;
-  if (IsOpen()) Device()->ApplyStopbits(Value);
+  if (auto dev = Device()) dev->ApplyStopbits(Value);
 }
 void TComm64::SetDatabits(TDatabits Value) {
   databits_ = Value;
-  if (IsOpen()) Device()->ApplyDatabits(Value);
+  if (auto dev = Device()) dev->ApplyDatabits(Value);
+}
+
+uint32_t TComm64::ListenedModemEvents() const {
+  return (OnCTSSignal ? EV_CTS : 0u) | (OnDSRSignal ? EV_DSR : 0u) | (OnRLSDSignal ? EV_RLSD : 0u) |
+         (OnRingSignal ? EV_RING : 0u);
+}
+
+void TComm64::HandlersChanged() {
+  const uint32_t listened = ListenedModemEvents();
+  std::lock_guard lock(m_);
+  if (thread_) thread_->SetListened(listened);
 }
 
 bool TComm64::Open() {
   failCount_ = 0;
-  Close();
+  try {
+    Close();
+    return OpenDevice();
+  } catch (const std::exception& e) {
+    lastFailure_ = OpenFailure::Other;
+    lastDetail_ = e.what();
+  } catch (...) {
+    lastFailure_ = OpenFailure::Other;
+    lastDetail_ = "unknown failure";
+  }
+  return false;
+}
+
+bool TComm64::OpenDevice() {
   OpenFailure why = OpenFailure::None;
   std::string detail;
+  handle_ = -1;
   auto dev = PortDevice::Open(DeviceName, why, detail);
   lastFailure_ = why;
   lastDetail_ = detail;
-  if (!dev) {
-    handle_ = -1;
-    return false;
-  }
+  if (!dev) return false;
   // The read gap of 250 ms is part of Read; queue sizes are the driver's own.
   dev->ApplyBaudRate(baud_);
   dev->ApplyParity(parity_);
   dev->ApplyStopbits(stopbits_);
   dev->ApplyDatabits(databits_);
-  auto thread = TC32Thread::Create(dev, MonitorEvents, ui_, [this](TC32Thread& t, uint32_t mask) {
-    DispatchEvents(&t, mask);
-  });
+  auto thread = TC32Thread::Create(dev, MonitorEvents, ListenedModemEvents(), ui_,
+                                   [this](TC32Thread& t, uint32_t mask) { DispatchEvents(&t, mask); }, detail);
+  if (!thread) {
+    lastFailure_ = OpenFailure::Other;
+    lastDetail_ = detail;
+    dev->Close();
+    return false;
+  }
   const int native = dev->NativeHandle();
   {
     std::lock_guard lock(m_);
@@ -79,8 +108,13 @@ void TComm64::Close() {
     thread->SignalStop();
     thread->Terminate();
   }
-  SleepMs(20);  // lets the thread leave its loop and purge the input first
-  if (dev) dev->Close();
+  SleepMs(20);  // lets the thread leave its loop first
+  if (dev) {
+    // The thread purges too, but not when it is still waiting for its
+    // hand-over: unread input never outlives the port's Close.
+    dev->PurgeInput();
+    dev->Close();
+  }
 }
 
 int32_t TComm64::Finish(int32_t Result) {
@@ -161,6 +195,11 @@ std::string TComm64::LastOpenError() const {
 uint32_t TComm64::RequestedCflag() const {
   auto dev = Device();
   return dev ? dev->RequestedCflag() : 0;
+}
+
+uint64_t TComm64::ModemQueries() const {
+  auto dev = Device();
+  return dev ? dev->ModemQueries() : 0;
 }
 
 }  // namespace velt

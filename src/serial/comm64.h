@@ -2,11 +2,13 @@
 // The serial port component: open, close, line settings, blocking transfers,
 // and events fired on the UI thread by its event thread.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "serial/c32_thread.h"
 #include "serial/comm_port.h"
@@ -44,13 +46,40 @@ class TComm64 final : public CommPort {
   void SetStopbits(TStopbits Value) override;
   void SetDatabits(TDatabits Value);
 
-  TNotifyEvent OnBreakSignal, OnRingSignal, OnRLSDSignal, OnRxFlagSignal, OnTxEmptySignal;
-  TC32StateEvent OnCTSSignal, OnDSRSignal;
-  TC32ErrorEvent OnErrorSignal;
-  TC32RxCharEvent OnRxCharSignal;  // when empty, RxCharHandler takes the event
+  // An event slot: holds a handler or nothing. The component learns of every
+  // assignment, so that the modem lines are polled only while a handler
+  // listens to them.
+  template <class Fn>
+  class EventSlot {
+   public:
+    EventSlot(TComm64& Owner) : owner_(Owner) {}
+    EventSlot(const EventSlot&) = delete;
+    EventSlot& operator=(Fn Handler) {
+      fn_ = std::move(Handler);
+      owner_.HandlersChanged();
+      return *this;
+    }
+    EventSlot& operator=(std::nullptr_t) { return *this = Fn(); }
+    explicit operator bool() const { return static_cast<bool>(fn_); }
+    template <class... Args>
+    void operator()(Args&&... A) const {
+      fn_(std::forward<Args>(A)...);
+    }
+
+   private:
+    TComm64& owner_;
+    Fn fn_;
+  };
+
+  EventSlot<TNotifyEvent> OnBreakSignal{*this}, OnRingSignal{*this}, OnRLSDSignal{*this},
+      OnRxFlagSignal{*this}, OnTxEmptySignal{*this};
+  EventSlot<TC32StateEvent> OnCTSSignal{*this}, OnDSRSignal{*this};
+  EventSlot<TC32ErrorEvent> OnErrorSignal{*this};
+  EventSlot<TC32RxCharEvent> OnRxCharSignal{*this};  // when empty, RxCharHandler takes the event
 
   // True when the device is open, set up and watched by a running event
-  // thread. Closes an open port first.
+  // thread. Closes an open port first. Never throws: whatever fails gives
+  // False with a reason (LastOpenError) and leaves nothing open or running.
   bool Open() override;
   // Closes an open port; does not wait for the event thread.
   void Close() override;
@@ -76,11 +105,17 @@ class TComm64 final : public CommPort {
   std::string LastOpenError() const;
   // Termios flags last asked of the system (for diagnostics and tests).
   uint32_t RequestedCflag() const;
+  // Modem-line queries made on the open device (for diagnostics and tests).
+  uint64_t ModemQueries() const;
 
   static constexpr int kReadGapMs = 250;
 
  private:
   std::shared_ptr<PortDevice> Device() const;
+  // The modem events (event bits) whose slots hold a handler.
+  uint32_t ListenedModemEvents() const;
+  void HandlersChanged();
+  bool OpenDevice();
   int32_t Finish(int32_t Result);
 
   UiThread& ui_;

@@ -6,6 +6,7 @@
 // Every call that acts on the device is made under the device's own lock and
 // refused once Close has run, so a thread that still holds a PortDevice after
 // Close can never reach a descriptor that a later open has been given.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,18 +21,26 @@ enum class OpenFailure { None, NoDevice, Permission, Busy, NotASerialPort, Other
 // A sentence for the operator, e.g. for a log line.
 std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, const std::string& Detail);
 
-class StopSignal {
+// A descriptor that another thread can set to wake a wait. Once set it stays
+// set until cleared.
+class EventSignal {
  public:
-  StopSignal();
-  ~StopSignal();
-  StopSignal(const StopSignal&) = delete;
-  StopSignal& operator=(const StopSignal&) = delete;
-  void Set();  // stays set
+  EventSignal();
+  ~EventSignal();
+  EventSignal(const EventSignal&) = delete;
+  EventSignal& operator=(const EventSignal&) = delete;
+  // False when the system could not make the descriptor; Error() tells why.
+  bool Valid() const { return fd_ >= 0; }
+  int Error() const { return error_; }
+  void Set();
+  void Clear();
   int Native() const { return fd_; }
 
  private:
   int fd_;
+  int error_ = 0;
 };
+using StopSignal = EventSignal;
 
 class PortDevice {
  public:
@@ -40,9 +49,12 @@ class PortDevice {
   PortDevice& operator=(const PortDevice&) = delete;
 
   // Opens Name (or "/dev/" + Name when Name itself does not open) for reading
-  // and writing, exclusively, in raw mode. Null with Why set on failure.
+  // and writing, exclusively, in raw mode, with an empty input queue and the
+  // line-error counters taken as they stand. Null with Why set on failure;
+  // nothing is left open then.
   static std::shared_ptr<PortDevice> Open(const std::string& Name, OpenFailure& Why, std::string& Detail);
 
+  // Closes the device; a Read or Write still waiting on it ends at once.
   void Close();
   bool IsClosed();
 
@@ -55,8 +67,10 @@ class PortDevice {
   // Writes all bytes, blocking until the driver has taken them. Bytes
   // written, or -1 when none could be written.
   int Write(const uint8_t* Buf, int Count);
-  // Reads until Count bytes have come or GapMs pass after a byte without
-  // another; no total time-out. Bytes read, 0 at end of file, -1 on failure.
+  // Waits for the first byte without a time limit, then reads until Count
+  // bytes have come or GapMs pass after a byte without another. Bytes read;
+  // 0 when Close ended the wait before a byte came; -1 on failure (the line
+  // hung up).
   int Read(uint8_t* Buf, int Count, int GapMs);
 
   // Bytes waiting to be read; -1 when that cannot be told.
@@ -68,20 +82,24 @@ class PortDevice {
   // Discards the input queue.
   void PurgeInput();
 
-  enum class Wait { Stop, Event, Lost };
-  // Waits for the stop signal or for a port event among Monitored (event
-  // bits); the stop signal wins. Known is the number of waiting bytes that
-  // have been reported already: only bytes beyond them are an event. On
-  // Event, Mask holds what happened.
-  Wait WaitEvent(const StopSignal& Stop, uint32_t Monitored, int Known, uint32_t& Mask);
+  enum class Wait { Stop, Rearm, Event, Lost };
+  // Waits for the stop signal, the rearm signal (cleared here) or a port
+  // event among Monitored (event bits); the stop signal wins. The modem lines
+  // are polled only when Monitored holds a modem event. Known is the number
+  // of waiting bytes that have been reported already: only bytes beyond them
+  // are an event. On Event, Mask holds what happened.
+  Wait WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored, int Known, uint32_t& Mask);
   // Waits for the stop signal alone.
-  static void WaitStop(const StopSignal& Stop);
+  static void WaitStop(const EventSignal& Stop);
 
   // The system's handle (a descriptor here), for diagnostics.
   int NativeHandle() const { return fd_; }
 
   // The termios flags the layer last asked for (a pty drops some of them).
   uint32_t RequestedCflag();
+  // How often the modem lines have been asked for (each may be a USB
+  // transfer on an adapter).
+  uint64_t ModemQueries() const { return modemQueries_; }
 
  private:
   explicit PortDevice(int Fd);
@@ -89,9 +107,13 @@ class PortDevice {
 
   std::mutex m_;
   int fd_;
+  EventSignal closing_;  // set by Close: wakes a waiting Read or Write
   bool closed_ = false;
   bool lost_ = false;
   uint32_t requestedCflag_ = 0;
+  std::atomic<uint64_t> modemQueries_{0};
+  void ResetCounts();  // under m_
+
   uint32_t lastModem_ = 0;
   bool modemKnown_ = false;
   struct Counts {

@@ -1,6 +1,7 @@
 // POSIX (Linux) side of the serial port: termios, poll, eventfd.
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -32,13 +33,19 @@ std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, cons
   return Device + ": cannot be opened (" + Detail + ")";
 }
 
-StopSignal::StopSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-StopSignal::~StopSignal() {
+EventSignal::EventSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (fd_ < 0) error_ = errno;
+}
+EventSignal::~EventSignal() {
   if (fd_ >= 0) ::close(fd_);
 }
-void StopSignal::Set() {
+void EventSignal::Set() {
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(fd_, &one, sizeof one);
+}
+void EventSignal::Clear() {
+  uint64_t count = 0;
+  [[maybe_unused]] ssize_t n = ::read(fd_, &count, sizeof count);
 }
 
 namespace {
@@ -110,8 +117,21 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   ::tcsetattr(fd, TCSANOW, &t);
-  auto dev = std::shared_ptr<PortDevice>(new PortDevice(fd));
+  // Whatever waits in the input queue was meant for someone before us.
+  ::tcflush(fd, TCIFLUSH);
+  std::shared_ptr<PortDevice> dev;
+  try {
+    dev.reset(new PortDevice(fd));
+  } catch (const std::bad_alloc&) {
+    return fail(OpenFailure::Other, ENOMEM);
+  }
+  if (!dev->closing_.Valid()) {
+    Why = OpenFailure::Other;
+    Detail = std::strerror(dev->closing_.Error());
+    return nullptr;  // the device's destructor closes the descriptor
+  }
   dev->requestedCflag_ = static_cast<uint32_t>(t.c_cflag);
+  dev->ResetCounts();
   return dev;
 }
 
@@ -119,6 +139,7 @@ void PortDevice::Close() {
   std::lock_guard lock(m_);
   if (closed_) return;
   closed_ = true;
+  if (closing_.Valid()) closing_.Set();
   ::ioctl(fd_, TIOCNXCL);
   ::close(fd_);
 }
@@ -133,7 +154,8 @@ bool PortDevice::ApplyCflag(uint32_t Clear, uint32_t Set, bool OnlyIfCs5) {
   if (closed_) return false;
   termios t{};
   if (::tcgetattr(fd_, &t) != 0) return false;
-  if (OnlyIfCs5 && (t.c_cflag & CSIZE) != CS5) return false;
+  // Judged by the data bits asked for: a pty keeps 8 whatever it is told.
+  if (OnlyIfCs5 && (requestedCflag_ & CSIZE) != CS5) return false;
   t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(Clear)) | static_cast<tcflag_t>(Set);
   requestedCflag_ = (requestedCflag_ & ~Clear) | Set;
   // glibc reads the settings back and reports EINVAL when parity or data
@@ -194,8 +216,7 @@ uint32_t PortDevice::RequestedCflag() {
 
 int PortDevice::Write(const uint8_t* Buf, int Count) {
   int done = 0;
-  bool failed = false;
-  while (done < Count && !failed) {
+  while (done < Count) {
     ssize_t n;
     int err;
     {
@@ -206,43 +227,47 @@ int PortDevice::Write(const uint8_t* Buf, int Count) {
     }
     if (n > 0) {
       done += static_cast<int>(n);
-    } else if (n < 0 && (err == EAGAIN || err == EINTR)) {
-      pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) failed = true;
-    } else {
-      failed = true;
+      continue;
     }
+    if (n == 0 || (err != EAGAIN && err != EINTR)) break;
+    // The output queue is full: wait for room, or for Close.
+    pollfd p[2] = {{fd_, POLLOUT, 0}, {closing_.Native(), POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
+    if (p[1].revents) break;
+    if (!(p[0].revents & POLLOUT) && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) break;
   }
   return done > 0 ? done : -1;
 }
 
 int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
   int got = 0;
+  bool hungUp = false;
   for (;;) {
     ssize_t n;
     int err;
     {
       std::lock_guard lock(m_);
-      if (closed_) return got > 0 ? got : -1;
+      if (closed_) return got;
+      // With VMIN = VTIME = 0 an empty queue reads as 0, not as EAGAIN.
       n = ::read(fd_, Buf + got, static_cast<size_t>(Count - got));
       err = errno;
     }
     if (n > 0) {
       got += static_cast<int>(n);
       if (got >= Count) return got;
-    } else if (n == 0) {
-      return got;
-    } else if (err != EAGAIN && err != EINTR) {
-      return got > 0 ? got : -1;
+      continue;
     }
-    // Before the first byte there is no time limit; the closed flag is
-    // looked at every 100 ms.
-    pollfd p{fd_, POLLIN, 0};
-    const int r = ::poll(&p, 1, got > 0 ? GapMs : 100);
-    if (r == 0 && got > 0) return got;
-    if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-      return got > 0 ? got : -1;
+    if (n < 0 && err != EAGAIN && err != EINTR) return got > 0 ? got : -1;
+    // The queue is empty now.
+    if (hungUp) return got > 0 ? got : -1;
+    // Before the first byte there is no time limit; after it, the gap.
+    pollfd p[2] = {{fd_, POLLIN, 0}, {closing_.Native(), POLLIN, 0}};
+    const int r = ::poll(p, 2, got > 0 ? GapMs : -1);
+    if (r < 0 && errno != EINTR) return got > 0 ? got : -1;
+    if (r == 0) return got;
+    if (p[1].revents) continue;  // Close: seen at the top of the loop
+    // A hung-up line still gives what it holds, then ends the read.
+    if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp = true;
   }
 }
 
@@ -251,6 +276,11 @@ int PortDevice::BytesWaiting() {
   int n = 0;
   if (closed_ || ::ioctl(fd_, FIONREAD, &n) != 0) return -1;
   return n;
+}
+
+void PortDevice::ResetCounts() {
+  serial_icounter_struct c{};
+  if (::ioctl(fd_, TIOCGICOUNT, &c) == 0) counts_ = {c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
 }
 
 int32_t PortDevice::TakeErrors() {
@@ -272,6 +302,7 @@ int32_t PortDevice::TakeErrors() {
 bool PortDevice::ModemStatus(uint32_t& Bits) {
   std::lock_guard lock(m_);
   int m = 0;
+  if (!closed_) ++modemQueries_;
   if (closed_ || ::ioctl(fd_, TIOCMGET, &m) != 0) return false;
   Bits = ((m & TIOCM_CTS) ? MS_CTS_ON : 0) | ((m & TIOCM_DSR) ? MS_DSR_ON : 0) |
          ((m & TIOCM_RI) ? MS_RING_ON : 0) | ((m & TIOCM_CD) ? MS_RLSD_ON : 0);
@@ -283,11 +314,16 @@ void PortDevice::PurgeInput() {
   if (!closed_) ::tcflush(fd_, TCIFLUSH);
 }
 
-PortDevice::Wait PortDevice::WaitEvent(const StopSignal& Stop, uint32_t Monitored, int Known, uint32_t& Mask) {
+PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
+                                       int Known, uint32_t& Mask) {
   const uint32_t modemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
   uint32_t modem = 0;
+  // On a USB adapter every modem query is a transfer on the bus: ask only
+  // while someone listens to the lines.
   const bool watchModem = (Monitored & modemEvents) && ModemStatus(modem);
-  if (watchModem && !modemKnown_) {
+  if (!watchModem) {
+    modemKnown_ = false;
+  } else if (!modemKnown_) {
     lastModem_ = modem;
     modemKnown_ = true;
   }
@@ -295,19 +331,25 @@ PortDevice::Wait PortDevice::WaitEvent(const StopSignal& Stop, uint32_t Monitore
   const int left = (Monitored & EV_RXCHAR) ? Known : 0;
   const bool rx = (Monitored & EV_RXCHAR) != 0;
   for (;;) {
-    pollfd p[2] = {{Stop.Native(), POLLIN, 0}, {fd_, static_cast<short>(rx && left == 0 ? POLLIN : 0), 0}};
+    pollfd p[3] = {{Stop.Native(), POLLIN, 0},
+                   {Rearm.Native(), POLLIN, 0},
+                   {fd_, static_cast<short>(rx && left == 0 ? POLLIN : 0), 0}};
     const int timeout = (watchModem || left > 0) ? 10 : -1;
-    const int r = ::poll(p, 2, timeout);
+    const int r = ::poll(p, 3, timeout);
     if (r < 0 && errno != EINTR) return Wait::Stop;
     if (p[0].revents) return Wait::Stop;
+    if (p[1].revents) {
+      Rearm.Clear();
+      return Wait::Rearm;
+    }
     Mask = 0;
-    if (p[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    if (p[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       std::lock_guard lock(m_);
       lost_ = true;
       Mask = EV_ERR;
       return Wait::Lost;
     }
-    if (rx && (p[1].revents & POLLIN)) Mask |= EV_RXCHAR;
+    if (rx && (p[2].revents & POLLIN)) Mask |= EV_RXCHAR;
     if (rx && left > 0 && BytesWaiting() > left) Mask |= EV_RXCHAR;
     if (watchModem && ModemStatus(modem) && modem != lastModem_) {
       const uint32_t changed = modem ^ lastModem_;
@@ -322,7 +364,7 @@ PortDevice::Wait PortDevice::WaitEvent(const StopSignal& Stop, uint32_t Monitore
   }
 }
 
-void PortDevice::WaitStop(const StopSignal& Stop) {
+void PortDevice::WaitStop(const EventSignal& Stop) {
   pollfd p{Stop.Native(), POLLIN, 0};
   while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
   }

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cpu_time.h"
@@ -260,4 +268,256 @@ TEST_F(CommTest, DispatchFiresInOrderAndSkipsEmptySlots) {
   EXPECT_EQ(fired, (std::vector<std::string>{"rx5", "break", "dsr1", "err", "ring", "txempty"}));
   EXPECT_EQ(TC32EventType::All().Mask(), 0x1FFu);
   EXPECT_EQ((TC32EventType() << evRxChar << evError).Mask(), 0x81u);
+}
+
+namespace {
+
+// Descriptor numbers that a new descriptor could be given, lowest first.
+std::vector<int> FreeDescriptors(int Count) {
+  std::vector<int> free;
+  for (int fd = 0; static_cast<int>(free.size()) < Count; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) free.push_back(fd);
+  return free;
+}
+
+// Lowers the process's descriptor limit for the lifetime of the object.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t Limit) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lower = saved_;
+    lower.rlim_cur = Limit;
+    ok_ = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+TEST_F(CommTest, ReadWaitsForTheFirstByteWithoutATimeLimit) {
+  comm.DeviceName = pty.SlavePath();
+  ASSERT_TRUE(comm.Open());
+  std::atomic<bool> returned{false};
+  char buf[8] = {};
+  auto reader = std::async(std::launch::async, [&] {
+    const int32_t n = comm.Read(buf, 3);
+    returned = true;
+    return n;
+  });
+  // Longer than the gap between bytes: an empty queue is no reason to end.
+  std::this_thread::sleep_for(milliseconds(600));
+  EXPECT_FALSE(returned) << "Read gave up on an empty input queue";
+  pty.Send("abcde");
+  ASSERT_EQ(reader.wait_for(seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reader.get(), 3);  // ends at Count, the rest stays queued
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  EXPECT_EQ(comm.FailCount(), 0);
+  EXPECT_TRUE(comm.IsOpen());
+  ASSERT_TRUE(Eventually([&] { return comm.InQueue() == 2; }));
+  const auto t0 = steady_clock::now();
+  EXPECT_EQ(comm.Read(buf, 2), 2);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 240)
+      << "a read that has its Count waited for the gap";
+}
+
+TEST_F(CommTest, CloseFromAnotherThreadEndsAWaitingRead) {
+  comm.DeviceName = pty.SlavePath();
+  ASSERT_TRUE(comm.Open());
+  char buf[8];
+  auto reader = std::async(std::launch::async, [&] { return comm.Read(buf, 8); });
+  std::this_thread::sleep_for(milliseconds(100));  // most likely waiting by now; either way it must end
+  comm.Close();
+  ASSERT_EQ(reader.wait_for(seconds(10)), std::future_status::ready) << "Read still waits on a closed port";
+  EXPECT_EQ(reader.get(), 0);
+  EXPECT_FALSE(comm.IsOpen());
+}
+
+TEST_F(CommTest, ASuccessfulTransferResetsTheFailureCount) {
+  comm.DeviceName = pty.SlavePath();
+  ASSERT_TRUE(comm.Open());
+  // A buffer the system cannot use fails the transfer on an open port.
+  struct Step {
+    bool ok;
+    int32_t failCount;
+    bool open;
+  };
+  const Step steps[] = {{false, 1, true}, {false, 2, true}, {false, 3, true}, {true, 0, true},
+                        {false, 1, true}, {false, 2, true}, {false, 3, true}, {false, 4, false}};
+  int i = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(i++);
+    const int32_t r = s.ok ? comm.Write("ok", 2) : comm.Write(nullptr, 2);
+    if (s.ok) EXPECT_EQ(r, 2); else EXPECT_LE(r, 0);
+    EXPECT_EQ(comm.FailCount(), s.failCount);
+    EXPECT_EQ(comm.IsOpen(), s.open);
+  }
+}
+
+TEST_F(CommTest, UnreadInputIsDiscardedWhenThePortCloses) {
+  // A second descriptor on the same line sees the one input queue.
+  const int watcher = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  auto waiting = [watcher] {
+    int n = -1;
+    ::ioctl(watcher, FIONREAD, &n);
+    return n;
+  };
+  comm.DeviceName = pty.SlavePath();
+  int reported = 0;
+  comm.OnRxCharSignal = [&](TComm64&, int32_t n) { reported = n; };  // reads nothing
+  ASSERT_TRUE(comm.Open());
+  pty.Send("unread");
+  ASSERT_TRUE(ui.PumpUntil([&] { return reported == 6; }, 5000));
+  comm.Close();
+  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000));
+  EXPECT_EQ(waiting(), 0);
+  ::close(watcher);
+}
+
+TEST_F(CommTest, ANewOpenStartsWithAnEmptyInputQueue) {
+  // Bytes left in the queue by whoever had the line before.
+  const int before = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(before, 0);
+  pty.Send("stale");
+  ASSERT_TRUE(Eventually([&] {
+    int n = 0;
+    ::ioctl(before, FIONREAD, &n);
+    return n == 5;
+  }));
+  std::vector<int32_t> counts;
+  comm.OnRxCharSignal = [&](TComm64& c, int32_t n) {
+    counts.push_back(n);
+    char buf[64];
+    c.Read(buf, n);
+  };
+  comm.DeviceName = pty.SlavePath();
+  ASSERT_TRUE(comm.Open());
+  EXPECT_EQ(comm.InQueue(), 0);
+  pty.Send("new");
+  ASSERT_TRUE(ui.PumpUntil([&] { return !counts.empty(); }, 5000));
+  EXPECT_EQ(counts.front(), 3);
+  ::close(before);
+}
+
+TEST_F(CommTest, AThrowingHandlerEndsTheDispatchWhereverItsRowIs) {
+  comm.DeviceName = pty.SlavePath();
+  ASSERT_TRUE(comm.Open());
+  pty.Send("12");
+  ASSERT_TRUE(Eventually([&] { return comm.InQueue() == 2; }));
+  const std::vector<std::string> order = {"rx", "flag", "break", "dsr", "err", "ring", "rlsd", "txempty"};
+  std::vector<std::string> fired;
+  std::string thrower;
+  auto fire = [&](const std::string& name) {
+    fired.push_back(name);
+    if (name == thrower) throw std::runtime_error("handler failure");
+  };
+  comm.OnRxCharSignal = [&](TComm64&, int32_t) { fire("rx"); };
+  comm.OnRxFlagSignal = [&](TComm64&) { fire("flag"); };
+  comm.OnBreakSignal = [&](TComm64&) { fire("break"); };
+  comm.OnDSRSignal = [&](TComm64&, bool) { fire("dsr"); };
+  comm.OnErrorSignal = [&](TComm64&, int32_t) { fire("err"); };
+  comm.OnRingSignal = [&](TComm64&) { fire("ring"); };
+  comm.OnRLSDSignal = [&](TComm64&) { fire("rlsd"); };
+  comm.OnTxEmptySignal = [&](TComm64&) { fire("txempty"); };
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(order[i]);
+    thrower = order[i];
+    fired.clear();
+    comm.DispatchEvents(nullptr, TC32EventType::All().Mask());
+    EXPECT_EQ(fired, std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(i) + 1));
+  }
+}
+
+TEST_F(CommTest, SettingsAreAppliedOneByOneInTheirOrder) {
+  // 1.5 stop bits exist only with 5 data bits. Open applies stop bits before
+  // data bits, so on a port that has 8 data bits at that moment they are
+  // refused; assigned once the port has 5 data bits, they take.
+  comm.DeviceName = pty.SlavePath();
+  comm.SetDatabits(da5);
+  comm.SetStopbits(sb1_5);
+  comm.SetBaudRate(cbr9600);
+  ASSERT_FALSE(pty.Settings().c_cflag & CSTOPB);
+  ASSERT_TRUE(comm.Open());
+  EXPECT_EQ(comm.RequestedCflag() & CSIZE, static_cast<uint32_t>(CS5));
+  termios t = pty.Settings();
+  EXPECT_FALSE(t.c_cflag & CSTOPB) << "stop bits were applied after the data bits";
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  EXPECT_EQ(comm.Stopbits(), sb1_5);
+  comm.SetStopbits(sb1_5);
+  EXPECT_TRUE(pty.Settings().c_cflag & CSTOPB);
+}
+
+TEST_F(CommTest, ParityAsTheOtherSideReadsIt) {
+  // A pty drops PARENB but keeps PARODD: odd and mark parity show there.
+  struct Case {
+    TParity parity;
+    bool parodd;
+    bool parenbAsked;
+  };
+  const Case cases[] = {{paOdd, true, true},  {paNone, false, false}, {paEven, false, true},
+                        {paMark, true, true}, {paSpace, false, true}, {paOdd, true, true}};
+  comm.DeviceName = pty.SlavePath();
+  comm.SetParity(paOdd);  // stored while closed, applied by Open
+  ASSERT_TRUE(comm.Open());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.parity));
+    comm.SetParity(c.parity);
+    EXPECT_EQ((pty.Settings().c_cflag & PARODD) != 0, c.parodd);
+    EXPECT_EQ((comm.RequestedCflag() & PARENB) != 0, c.parenbAsked);
+  }
+}
+
+TEST_F(CommTest, ModemLinesArePolledOnlyWhileAModemHandlerIsAssigned) {
+  comm.DeviceName = pty.SlavePath();
+  std::string got;
+  comm.OnRxCharSignal = [&](TComm64& c, int32_t n) {
+    char buf[64];
+    const int32_t r = c.Read(buf, n);
+    if (r > 0) got.append(buf, static_cast<size_t>(r));
+  };
+  ASSERT_TRUE(comm.Open());
+  pty.Send("a");
+  ASSERT_TRUE(ui.PumpUntil([&] { return got == "a"; }, 5000));
+  ui.PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(comm.ModemQueries(), 0u);
+
+  comm.OnCTSSignal = [](TComm64&, bool) {};
+  EXPECT_TRUE(Eventually([&] { return comm.ModemQueries() > 0; })) << "the new handler is never served";
+
+  comm.OnCTSSignal = nullptr;
+  pty.Send("b");
+  ASSERT_TRUE(ui.PumpUntil([&] { return got == "ab"; }, 5000));
+  const uint64_t polls = comm.ModemQueries();
+  pty.Send("c");
+  ASSERT_TRUE(ui.PumpUntil([&] { return got == "abc"; }, 5000));
+  ui.PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(comm.ModemQueries(), polls);
+}
+
+TEST_F(CommTest, AnOpenThatCannotGetItsDescriptorsFailsCleanly) {
+  comm.DeviceName = pty.SlavePath();
+  // Allow the device's descriptor and then 0, 1, 2 more: whichever
+  // descriptor the open needs next cannot be made.
+  for (int extra = 0; extra < 3; ++extra) {
+    SCOPED_TRACE(extra);
+    const std::vector<int> free = FreeDescriptors(extra + 1);
+    bool opened = true;
+    {
+      DescriptorLimit limit(static_cast<rlim_t>(free.back() + 1));
+      ASSERT_TRUE(limit.Ok());
+      EXPECT_NO_THROW(opened = comm.Open());
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_FALSE(comm.LastOpenError().empty());
+    EXPECT_EQ(FreeDescriptors(extra + 1), free) << "a descriptor was left behind";
+    EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000));
+  }
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  EXPECT_EQ(TC32Thread::LiveCount(), 1);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace velt;
 
 TEST(TickClock, AdvancesAndDifferencesSurviveTheWrap) {
@@ -12,4 +14,25 @@ TEST(TickClock, AdvancesAndDifferencesSurviveTheWrap) {
   const uint32_t beforeWrap = 0xFFFFFFF0u, afterWrap = 0x10u;
   EXPECT_LT(afterWrap, beforeWrap);
   EXPECT_EQ(static_cast<uint32_t>(afterWrap - beforeWrap), 0x20u);
+}
+
+TEST(TickClock, CountsMillisecondsOfTheMonotonicClock) {
+  using namespace std::chrono;
+  // Each tick reading is bracketed by readings of the monotonic clock, so the
+  // bounds hold however the threads are scheduled.
+  for (const int pauseMs : {0, 30, 150}) {
+    SCOPED_TRACE(pauseMs);
+    const auto outerStart = steady_clock::now();
+    const uint32_t t0 = GetTicks();
+    const auto innerStart = steady_clock::now();
+    SleepMs(static_cast<uint32_t>(pauseMs));
+    const auto innerEnd = steady_clock::now();
+    const uint32_t t1 = GetTicks();
+    const auto outerEnd = steady_clock::now();
+    const int64_t ticks = static_cast<uint32_t>(t1 - t0);
+    const int64_t atLeast = duration_cast<milliseconds>(innerEnd - innerStart).count() - 1;
+    const int64_t atMost = duration_cast<milliseconds>(outerEnd - outerStart).count() + 1;
+    EXPECT_GE(ticks, atLeast);
+    EXPECT_LE(ticks, atMost);
+  }
 }
