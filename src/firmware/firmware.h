@@ -17,6 +17,8 @@ inline constexpr size_t kHeaderSize = 58;
 inline constexpr size_t kImageHeadSize = 2 + kHeaderSize;
 inline constexpr const char* kFormatVersion = "09";
 inline constexpr const char* kInvalidImageMessage = "Selected file is not valid";
+// A card's address space is 16 MiB; no image file is larger than twice that.
+inline constexpr size_t kMaxImageFileSize = size_t{32} << 20;
 
 struct TFirmHeader {
   std::string Version;        // at most 10 characters
@@ -77,7 +79,8 @@ class TFirmWare {
   TFirmWare(MessageSink& Messages, std::span<const uint8_t> BuiltIn);
 
   // True for a valid image; then Header and Records hold it. A bad header or
-  // record shows "Selected file is not valid"; a wrong format version gives
+  // record, or a file larger than kMaxImageFileSize (refused before it is
+  // read), shows "Selected file is not valid"; a wrong format version gives
   // False quietly. A build time that is not a number throws
   // ImageConversionError; a missing built-in image throws std::runtime_error.
   bool LoadImage(const std::string& FileName);

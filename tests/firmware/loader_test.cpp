@@ -46,8 +46,8 @@ const std::string kJan2010 = "1262304000";  // 2010-01-01 00:00 UTC
 
 }  // namespace
 
-TEST(Loader, BuiltInImageWhenNoFileOrNoSuchFile) {
-  for (const std::string name : {"", "/nonexistent/image.bin"}) {
+TEST(Loader, BuiltInImageWhenNoFileOrNoSuchFileOrADirectory) {
+  for (const std::string name : {"", "/nonexistent/image.bin", "/tmp"}) {
     Loader l;
     Records.clear();
     ASSERT_TRUE(l.fw.LoadImage(name)) << name;
@@ -86,6 +86,48 @@ TEST(Loader, FileImageHeaderFieldsAndRecordsAsStored) {
   EXPECT_EQ(Records[0].Data.size(), 10u);
   EXPECT_EQ(Records[1].Seed, 0x0102);
   EXPECT_EQ(Records[1].Data.size(), 7u);  // N = 0: 9 bytes in the image
+}
+
+TEST(Loader, FileNameIsCutAfter255Characters) {
+  Loader l;
+  ASSERT_TRUE(l.Load(ImageHead("1.0", kJan2010), std::string(250, 'n')));
+  ASSERT_GT(l.path.size(), 255u);
+  EXPECT_EQ(l.fw.Header.FileName, l.path.substr(0, 255));
+  EXPECT_EQ(l.fw.Header.Source, 0);
+}
+
+TEST(Loader, RefusesAFileLargerThan32MiBBeforeParsingIt) {
+  // Valid images of repeated records: the limit alone decides.
+  const size_t limit = 32u << 20;
+  const ByteString full = StoredRecord({kRecordTypeData, 0x100, std::vector<uint8_t>(255, 0x5A)}, 0x1357);
+  ASSERT_EQ(full.size(), 264u);
+  ByteString image = ImageHead("1.0", kJan2010);
+  const size_t fullCount = (limit - image.size()) / full.size();
+  image.reserve(limit + 16);
+  for (size_t i = 0; i < fullCount; ++i) image += full;
+  const size_t rest = limit - image.size() - 9;
+  image += StoredRecord({kRecordTypeData, 0x200, std::vector<uint8_t>(rest, 0x11)}, 0x2468);
+  ASSERT_EQ(image.size(), limit);
+  const ByteString tail = StoredRecord({kRecordTypeLast, 0x300, {}}, 0x0F0F);
+
+  struct Case {
+    const char* what;
+    const ByteString& head;
+    const ByteString& more;
+    bool loads;
+  } cases[] = {
+      {"exactly 32 MiB", image, ByteString(), true},
+      {"32 MiB and 9 bytes", image, tail, false},
+  };
+  for (const Case& c : cases) {
+    Loader l;
+    Records.assign(1, TLDane{});
+    EXPECT_EQ(l.Load(c.head + c.more), c.loads) << c.what;
+    EXPECT_EQ(l.sink.shown, c.loads ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"Selected file is not valid"})
+        << c.what;
+    EXPECT_EQ(Records.size(), c.loads ? fullCount + 1 : 1u) << c.what;
+  }
 }
 
 TEST(Loader, ExactlyTheHeaderGivesNoRecords) {
@@ -134,10 +176,13 @@ TEST(Loader, RefusesBadImages) {
 }
 
 TEST(Loader, BuildTimeThatIsNoNumberThrows) {
-  for (const std::string time : {"", "12ab"}) {
+  // The build time is converted before the format version is looked at.
+  const std::pair<std::string, std::string> cases[] = {{"", "09"}, {"12ab", "09"}, {"12ab", "10"}};
+  for (const auto& [time, format] : cases) {
     Loader l;
-    EXPECT_THROW(l.Load(ImageHead("1.0", time)), ImageConversionError) << time;
+    EXPECT_THROW(l.Load(ImageHead("1.0", time, format)), ImageConversionError) << time << " " << format;
     EXPECT_EQ(l.fw.Header.Version, "1.0");
+    EXPECT_TRUE(l.sink.shown.empty());
   }
 }
 

@@ -74,6 +74,15 @@ TEST(Scrambler, DescrambleBufSkipsElementZero) {
   EXPECT_EQ(out, "X" + plain);
 }
 
+TEST(Scrambler, DescrambleStrAppendsToWhatOutHolds) {
+  const ByteString plain("\x00\x12\x09\x01", 4);
+  ByteString scrambled;
+  ScrambleStr(plain, scrambled, 2, 0x2468);
+  ByteString out("ab\x00", 3);
+  DescrambleStr(scrambled, out, 2, 0x2468);
+  EXPECT_EQ(out, ByteString("ab\x00", 3) + plain);
+}
+
 TEST(Scrambler, RoundTripsAndBothSidesEndWithTheSameKey) {
   std::mt19937 rng(7);
   for (int round = 0; round < 500; ++round) {
