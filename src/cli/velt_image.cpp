@@ -1,11 +1,15 @@
 // velt-image: packs firmware into the card image format, inspects and
 // unpacks images.
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
-#include <iterator>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@ namespace {
 using namespace velt;
 
 constexpr int kExitBad = 2;
+constexpr size_t kShownOverlaps = 20;
 
 const char* kUsage =
     "usage:\n"
@@ -38,28 +43,66 @@ int Fail(const std::string& file, const std::string& what) {
   return kExitBad;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
+constexpr size_t kMaxInputSize = size_t{128} << 20;  // far beyond 16 MiB of data as Intel HEX
 
-bool ParseNumber(const std::string& text, uint64_t& value) {
-  try {
-    size_t used = 0;
-    value = std::stoull(text, &used, 0);
-    return used == text.size() && !text.empty() && text[0] != '-';
-  } catch (...) {
-    return false;
+// Reads the whole file; empty when it was read, otherwise why not.
+std::string ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+  struct stat st {};
+  std::string why;
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "is a directory";
+  } else if (st.st_size > static_cast<off_t>(limit)) {
+    why = "is larger than " + std::to_string(limit >> 20) + " MiB";
   }
+  uint8_t buf[65536];
+  while (why.empty()) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno != EINTR) why = std::string("cannot be read: ") + std::strerror(errno);
+      continue;
+    }
+    if (out.size() + static_cast<size_t>(n) > limit) why = "is larger than " + std::to_string(limit >> 20) + " MiB";
+    else out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return why;
 }
 
+// Decimal, or hexadecimal after 0x: a leading zero does not make it octal.
+bool ParseNumber(const std::string& text, uint64_t& value) {
+  int base = 10;
+  size_t at = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    at = 2;
+  }
+  const char* first = text.data() + at;
+  const char* last = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(first, last, value, base);
+  return first != last && ec == std::errc() && ptr == last;
+}
+
+bool ParseSeconds(const std::string& text, int64_t& value) {
+  const char* last = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), last, value);
+  return !text.empty() && ec == std::errc() && ptr == last;
+}
+
+// YYYY-MM-DD naming a day that exists; midnight UTC.
 bool ParseDate(const std::string& text, int64_t& seconds) {
-  int y = 0, m = 0, d = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3) return false;
-  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(5, 2)), d = std::stoi(text.substr(8, 2));
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = m - 1;
@@ -139,22 +182,16 @@ int Pack(const std::vector<std::string>& args) {
   if (!haveVersion) throw UsageError{"pack needs --version TEXT"};
   if (!dateText.empty() && !unixText.empty()) throw UsageError{"give --date or --unix, not both"};
   if (!dateText.empty()) {
-    if (!ParseDate(dateText, o.BuildTime)) throw UsageError{"--date must be YYYY-MM-DD"};
+    if (!ParseDate(dateText, o.BuildTime)) throw UsageError{"--date must be a day that exists, as YYYY-MM-DD"};
   } else if (!unixText.empty()) {
-    try {
-      size_t used = 0;
-      o.BuildTime = std::stoll(unixText, &used, 10);
-      if (used != unixText.size()) throw 0;
-    } catch (...) {
-      throw UsageError{"--unix must be a whole number of seconds"};
-    }
+    if (!ParseSeconds(unixText, o.BuildTime)) throw UsageError{"--unix must be a whole number of seconds"};
   } else {
     o.BuildTime = std::time(nullptr);
   }
 
   const std::string& input = pos[0];
   std::vector<uint8_t> raw;
-  if (!ReadFile(input, raw)) return Fail(input, "cannot be read");
+  if (std::string why = ReadFile(input, raw, kMaxInputSize); !why.empty()) return Fail(input, why);
   Payload payload;
   if (EndsWith(input, ".hex") || EndsWith(input, ".ihex") || EndsWith(input, ".ihx")) {
     std::istringstream in(std::string(raw.begin(), raw.end()));
@@ -176,7 +213,7 @@ int Pack(const std::vector<std::string>& args) {
 
 int LoadInfo(const std::string& file, ImageInfo& info) {
   std::vector<uint8_t> bytes;
-  if (!ReadFile(file, bytes)) return Fail(file, "cannot be read");
+  if (std::string why = ReadFile(file, bytes, kMaxImageFileSize); !why.empty()) return Fail(file, why);
   info = ReadImageInfo(bytes);
   if (!info.Ok()) return Fail(file, "not a valid image: " + info.Parsed.Reason);
   return 0;
@@ -208,6 +245,16 @@ int Inspect(const std::vector<std::string>& args) {
   for (const Segment& s : info.Data.Segments())
     std::cout << "address range:   " << Hex6(s.Address) << " .. " << Hex6(s.End() - 1) << " ("
               << s.Bytes.size() << " bytes)\n";
+  for (size_t i = 0; i < info.Overlaps.size() && i < kShownOverlaps; ++i) {
+    const Overlap& o = info.Overlaps[i];
+    std::cout << "overlap:         " << Hex6(o.Addresses.Address) << " .. " << Hex6(o.Addresses.End - 1)
+              << " (" << o.Addresses.End - o.Addresses.Address << " bytes) written again by record "
+              << o.FirstRecord;
+    if (o.LastRecord != o.FirstRecord) std::cout << " to " << o.LastRecord;
+    std::cout << "\n";
+  }
+  if (info.Overlaps.size() > kShownOverlaps)
+    std::cout << "overlap:         and " << info.Overlaps.size() - kShownOverlaps << " more ranges\n";
   if (!info.Warning.empty()) std::cout << "warning:         " << info.Warning << "\n";
   std::cout << "verdict:         valid (header and every record check)\n";
   return 0;
@@ -228,6 +275,11 @@ int Unpack(const std::vector<std::string>& args) {
   WriteIntelHex(hex, info.Data);
   std::string why;
   if (!WriteFileAtomically(out, hex.str(), why)) return Fail(out, why);
+  if (!info.Overlaps.empty())
+    std::cerr << "velt-image: " << pos[0] << ": records overlap in " << info.Overlaps.size()
+              << (info.Overlaps.size() == 1 ? " range" : " ranges") << " (" << info.OverlapBytes()
+              << " bytes); " << out << " holds what a card holds after the update: a later record's bytes"
+              << " replace an earlier one's\n";
   return 0;
 }
 

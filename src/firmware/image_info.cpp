@@ -24,10 +24,30 @@ ImageInfo ReadImageInfo(std::span<const uint8_t> Image) {
     PlainRecord r;
     std::string why;
     DecodeRecord(DescrambleRecord(line.Data, line.Seed), r, why);
-    if (!info.Data.Add(r.Address, r.Data.data(), r.Data.size()) && info.Warning.empty())
-      info.Warning = "record " + std::to_string(i + 1) + " overlaps an earlier record";
+    const size_t number = i + 1;
+    for (const Range& a : info.Data.Overwrite(r.Address, r.Data.data(), r.Data.size())) {
+      Overlap* prev = info.Overlaps.empty() ? nullptr : &info.Overlaps.back();
+      if (prev && prev->Addresses.End == a.Address && number - prev->LastRecord <= 1) {
+        prev->Addresses.End = a.End;
+        prev->LastRecord = number;
+      } else {
+        info.Overlaps.push_back({a, number, number});
+      }
+    }
   }
+  if (!info.Overlaps.empty())
+    info.Warning = "records overlap: a card keeps the later record's bytes (" +
+                   std::to_string(info.OverlapBytes()) + " bytes are written more than once)";
   return info;
+}
+
+size_t ImageInfo::OverlapBytes() const {
+  Payload seen;  // an address rewritten twice counts once
+  for (const Overlap& o : Overlaps) {
+    const std::vector<uint8_t> mark(o.Addresses.End - o.Addresses.Address);
+    seen.Overwrite(o.Addresses.Address, mark.data(), mark.size());
+  }
+  return seen.Size();
 }
 
 }  // namespace velt

@@ -1,5 +1,7 @@
 #include "firmware/payload.h"
 
+#include <algorithm>
+
 namespace velt {
 
 bool Payload::Add(uint32_t Address, const uint8_t* Bytes, size_t Count) {
@@ -27,6 +29,44 @@ bool Payload::Add(uint32_t Address, const uint8_t* Bytes, size_t Count) {
   }
   segs_.emplace(Address, std::move(bytes));
   return true;
+}
+
+std::vector<Range> Payload::Overwrite(uint32_t Address, const uint8_t* Bytes, size_t Count) {
+  std::vector<Range> overlaps;
+  if (Count == 0 || Add(Address, Bytes, Count)) return overlaps;
+  // Overlaps something: merge the new bytes with every segment they overlap
+  // or touch into one segment.
+  const uint64_t end = uint64_t{Address} + Count;
+  auto first = segs_.upper_bound(Address);
+  if (first != segs_.begin()) {
+    auto prev = std::prev(first);
+    if (prev->first + uint64_t{prev->second.size()} >= Address) first = prev;
+  }
+  auto last = first;
+  uint64_t from = Address, to = end;
+  for (; last != segs_.end() && last->first <= end; ++last) {
+    const uint64_t segEnd = last->first + uint64_t{last->second.size()};
+    const uint64_t a = std::max<uint64_t>(last->first, Address), b = std::min(segEnd, end);
+    if (a < b) overlaps.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
+    from = std::min<uint64_t>(from, last->first);
+    to = std::max(to, segEnd);
+  }
+  // The first segment grows in place when the new bytes do not start before
+  // it, so rewriting inside a large segment costs only the bytes written.
+  const bool inPlace = first->first == from;
+  std::vector<uint8_t> merged = inPlace ? std::move(first->second) : std::vector<uint8_t>();
+  merged.resize(static_cast<size_t>(to - from));
+  for (auto it = inPlace ? std::next(first) : first; it != last; ++it)
+    std::copy(it->second.begin(), it->second.end(), merged.begin() + static_cast<long>(it->first - from));
+  std::copy(Bytes, Bytes + Count, merged.begin() + static_cast<long>(Address - from));
+  if (inPlace) {
+    segs_.erase(std::next(first), last);
+    first->second = std::move(merged);
+  } else {
+    segs_.erase(first, last);
+    segs_.emplace(static_cast<uint32_t>(from), std::move(merged));
+  }
+  return overlaps;
 }
 
 std::vector<Segment> Payload::Segments() const {
