@@ -521,3 +521,14 @@ TEST_F(CommTest, AnOpenThatCannotGetItsDescriptorsFailsCleanly) {
   ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
   EXPECT_EQ(TC32Thread::LiveCount(), 1);
 }
+
+TEST_F(CommTest, AReadOnAHungUpLineEnds) {
+  comm.DeviceName = pty.SlavePath();
+  ASSERT_TRUE(comm.Open());
+  char buf[8];
+  auto reader = std::async(std::launch::async, [&] { return comm.Read(buf, 8); });
+  pty.CloseMaster();  // before or during the read: either way it must end
+  ASSERT_EQ(reader.wait_for(seconds(10)), std::future_status::ready) << "Read waits on a dead line";
+  EXPECT_LE(reader.get(), 0);
+  EXPECT_EQ(comm.FailCount(), 1);
+}
