@@ -112,7 +112,7 @@ class PortDevice {
   bool lost_ = false;
   uint32_t requestedCflag_ = 0;
   std::atomic<uint64_t> modemQueries_{0};
-  void ResetCounts();  // under m_
+  void ResetCounts();  // takes the line-error counters as they stand
 
   uint32_t lastModem_ = 0;
   bool modemKnown_ = false;
