@@ -10,6 +10,8 @@ namespace velt {
 
 struct TDataMod::UiRequest {
   std::function<void()> fn;
+  uint32_t process = 0;  // the process that asked
+  bool ran = false;
   enum { Pending, Running, Done } state = Pending;
 };
 
@@ -35,13 +37,18 @@ int32_t TDataMod::RandomKey() { return static_cast<int32_t>(rng_() % 65535u); }
 
 bool TDataMod::Busy() const { return worker_ && !worker_->Finished(); }
 
+bool TDataMod::Reportable(uint32_t Process) const { return !AbortRequested && ProcessId == Process; }
+
 bool TDataMod::RunOnUi(std::function<void()> Fn) {
+  const uint32_t process = ProcessId;
   if (ui_.IsUiThread()) {
+    if (!Reportable(process)) return false;
     Fn();
     return true;
   }
   auto req = std::make_shared<UiRequest>();
   req->fn = std::move(Fn);
+  req->process = process;
   {
     std::lock_guard lock(requestLock_);
     pending_ = req;
@@ -52,7 +59,11 @@ bool TDataMod::RunOnUi(std::function<void()> Fn) {
       if (req->state != UiRequest::Pending) return;
       req->state = UiRequest::Running;
     }
-    req->fn();
+    // An Abort clicked while the request waited in the queue drops it.
+    if (Reportable(req->process)) {
+      req->fn();
+      req->ran = true;
+    }
     std::lock_guard lock(requestLock_);
     req->state = UiRequest::Done;
     requestCv_.notify_all();
@@ -61,15 +72,19 @@ bool TDataMod::RunOnUi(std::function<void()> Fn) {
   std::unique_lock lock(requestLock_);
   requestCv_.wait(lock, [&] { return req->state == UiRequest::Done; });
   if (pending_ == req) pending_.reset();
-  return true;
+  return req->ran;
 }
 
 void TDataMod::PostToUi(std::function<void()> Fn) {
+  const uint32_t process = ProcessId;
+  auto run = [this, process, Fn = std::move(Fn)] {
+    if (Reportable(process)) Fn();
+  };
   if (ui_.IsUiThread()) {
-    Fn();
+    run();
     return;
   }
-  ui_.Post(std::move(Fn));
+  ui_.Post(std::move(run));
 }
 
 void TDataMod::WaitForWorker() {
@@ -81,7 +96,10 @@ void TDataMod::WaitForWorker() {
       auto req = pending_;
       req->state = UiRequest::Running;
       lock.unlock();
-      req->fn();
+      if (Reportable(req->process)) {
+        req->fn();
+        req->ran = true;
+      }
       lock.lock();
       req->state = UiRequest::Done;
       requestCv_.notify_all();
@@ -96,6 +114,8 @@ void TDataMod::WaitForWorker() {
 
 bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   WaitForWorker();
+  // Reports still queued for the window by the previous process are dropped.
+  ++ProcessId;
   StopFlag = false;
   AbortRequested = false;
   ClearRx();
@@ -201,9 +221,11 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
     if (static_cast<uint32_t>(Now() - LastSend) < 100) return false;
     LastSend = Now();
     StepStart = LastSend;
-    if (Ask && events) {
+    if (Ask && events && !AbortRequested) {
       Ask = false;
       bool yes = false;
+      // Not asked when the operator aborts while the question waits for the
+      // window: that reads as a No.
       RunOnUi([&] { yes = Host.AskEventsQuestion(); });
       if (!yes) {
         // The card's stored events are never removed without consent: a No

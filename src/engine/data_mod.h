@@ -99,18 +99,24 @@ class TDataMod {
   std::atomic<int32_t> CurAddr{0};
   std::atomic<int32_t> SearchProgress{0};
   bool AskEvents = true;
-  // Set by the operator's Abort (and by a No to the events question): the
-  // worker then reports no further states.
+  // Set by the operator's Abort (and by a No to the events question): from
+  // then on no report of the worker reaches the front end, not even one
+  // queued before (it is checked when the report is applied).
   std::atomic<bool> AbortRequested{false};
+  // Counts the processes started; a report queued by an earlier process is
+  // dropped.
+  std::atomic<uint32_t> ProcessId{0};
 
   const std::vector<TLDane>& Records;
   EngineHost& Host;
   Clock& Clk;
 
   // Runs Fn on the UI thread for the worker and waits; a waiting startProc
-  // serves it itself. False when it was not run.
+  // serves it itself. False when it was not run: Fn is dropped when, by the
+  // time it would run, the operator has aborted or another process started.
   bool RunOnUi(std::function<void()> Fn);
-  // Queues Fn for the UI thread without waiting (in order with RunOnUi).
+  // Queues Fn for the UI thread without waiting (in order with RunOnUi);
+  // dropped as RunOnUi drops it.
   void PostToUi(std::function<void()> Fn);
   void LogLine(const std::string& Line) { Host.LogLine(Line); }
   uint32_t Now() { return Clk.Ticks(); }
@@ -126,6 +132,7 @@ class TDataMod {
   // Copies the received bytes under the lock.
   int CopyRx(uint8_t* Out);
   void ClearRx();
+  bool Reportable(uint32_t Process) const;
   void SearchPass(bool Pass1);
   bool ReplyThere();
   void SendPlain(int Addr, const char* Text);

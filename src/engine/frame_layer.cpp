@@ -49,7 +49,15 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   LogLine("RX:" + HexDump(block, static_cast<uint16_t>(n)));
   if (Step < 8) return;
   std::lock_guard lock(Lock);
-  // Bytes that no longer fit are dropped.
+  const uint8_t step = Step;
+  if ((step == kStepSearchQuiet || step == kStepQuiet || step == kStepQuietNext) && RxLen + n > kRxSize) {
+    // A quiet-bus wait keeps the newest bytes, so that a card message after
+    // a buffer full of noise is still seen: the oldest make room.
+    const int32_t drop = RxLen + n - kRxSize;
+    std::memmove(RxBuf, RxBuf + drop, static_cast<size_t>(RxLen - drop));
+    RxLen -= drop;
+  }
+  // Elsewhere bytes that no longer fit are dropped.
   const int32_t room = kRxSize - RxLen;
   const int32_t take = n < room ? n : room;
   std::memcpy(RxBuf + RxLen, block, static_cast<size_t>(take));

@@ -84,7 +84,10 @@ void TDataMod::procZaproszeniWprog() {
 }
 
 void TDataMod::progLn() {
-  if (ReplyThere()) {
+  // Until the line has been sent (FrameKey is -1 after SetStep) the buffer
+  // may hold a second reply to the step before (the previous line's resent
+  // copy, the invitation): it must not count for this line.
+  if (FrameKey >= 0 && ReplyThere()) {
     if (LastLine) {
       SetStep(kStepReset);
       return;
@@ -114,6 +117,9 @@ void TDataMod::progLn() {
     ByteString code;
     ScrambleStr(ByteString(1, LastLine ? '\x01' : '\x12'), code, 1, r.Seed);
     ExpectedReply = ByteString("\xEE\xEE", 2) + static_cast<char>(CurAddr.load()) + code;
+    // The line's first send: what came before it answers something else. A
+    // resend keeps the buffer, so that a late acknowledgement still counts.
+    ClearRx();
   }
   LastSend = Now();
   LogLine("progLn(): wOczek " + HexDump(ExpectedReply));

@@ -43,18 +43,20 @@ void TMyThr::Begin() {
 }
 
 void TMyThr::Show(uint8_t N) {
-  // After the operator's Abort the worker reports nothing more.
+  // After the operator's Abort the worker reports nothing more; a report
+  // already queued is dropped when it comes to be applied (TDataMod).
   if (dm_.AbortRequested) return;
+  // The reports hold the engine, never this worker: WaitForWorker deletes
+  // the worker while a report may still wait in the UI thread's queue.
+  TDataMod& dm = dm_;
   if (N == 29) {
     // An acknowledged line only redraws the card's progress: the report is
     // queued in order with the others, and the next line need not wait for
     // the window to have drawn it.
-    dm_.PostToUi([this] {
-      if (!dm_.AbortRequested) dm_.Host.SetState(29);
-    });
+    dm.PostToUi([&dm] { dm.Host.SetState(29); });
     return;
   }
-  dm_.RunOnUi([this, N] { dm_.Host.SetState(N); });
+  dm.RunOnUi([&dm, N] { dm.Host.SetState(N); });
 }
 
 bool TMyThr::Cycle() {

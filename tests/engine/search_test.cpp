@@ -1,6 +1,7 @@
 // The search, in virtual time, against simulated cards.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "engine/engine_fixture.h"
@@ -112,4 +113,106 @@ TEST(Search, AnswersThatCannotBeTakenAreDropped) {
   e.dm.SearchByType();
   EXPECT_EQ(e.dm.Cards[3].Present, 0);
   EXPECT_EQ(e.dm.CurAddr, 3);
+}
+
+TEST(Search, EachSearchStartsFromAnEmptyTable) {
+  // Two searches in a row; between them a card leaves the bus and one is
+  // added by hand: the second search knows only what answers it.
+  VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "type=v")});
+  ASSERT_TRUE(e.Search());
+  ASSERT_EQ(e.dm.Cards[1].Present, 1);
+  ASSERT_EQ(e.dm.Cards[2].Present, 1);
+  e.port.Unplugged.insert(0);
+  MarkAddedByHand(e.dm.Cards[9]);
+  ASSERT_TRUE(e.Search());
+  for (size_t a : {1u, 9u}) {
+    const TCard& c = e.dm.Cards[a];
+    EXPECT_EQ(c.Present, 0) << a;
+    EXPECT_EQ(c.Selected, 0) << a;
+    EXPECT_EQ(c.Kind, 0) << a;
+    EXPECT_EQ(c.ClearEvents, 0) << a;
+    EXPECT_EQ(c.VersionNumber, 0) << a;
+    EXPECT_EQ(c.VersionText, "") << a;
+    EXPECT_EQ(c.AppDate, "") << a;
+  }
+  EXPECT_EQ(e.dm.Cards[2].Present, 1);
+  EXPECT_EQ(e.dm.Cards[2].Kind, 2);
+}
+
+TEST(Search, PassTwoAndThreeAnswersAsTheyAreTaken) {
+  struct Row {
+    const char* card;
+    bool iseInPass3;  // an "ise" from the card arrives during pass 3
+    int kind;
+    uint8_t selected, clearEvents;
+    int versionNumber;
+    const char* versionText;
+    const char* date;
+  };
+  const Row rows[] = {
+      {"version=100", false, 1, 1, 1, 100, "v 1.00", "12-05-2009"},
+      {"version=103", false, 1, 1, 0, 103, "v 1.03", "12-05-2009"},
+      // A version that is not three digits: pass 2 drops the answer.
+      {"version=1x1", false, 1, 0, 0, 0, "v 1.x1", ""},
+      {"version=1 1", false, 1, 0, 0, 0, "v 1. 1", ""},
+      // Pass 3 rescues a card of ours and selects it; never one of another type.
+      {"version=1x1", true, 1, 1, 1, 0, "---", ""},
+      {"type=v,version=1x1", true, 2, 0, 1, 0, "---", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.card) + (row.iseInPass3 ? " ise" : ""));
+    VirtualEngine e({CardAt(4, row.card)});
+    auto bus = e.clock.OnAdvance;
+    bool injected = false;
+    e.clock.OnAdvance = [&] {
+      if (row.iseInPass3 && !injected && e.dm.GetStep() == 11) {
+        injected = true;
+        e.port.Inject("\x04ise");
+      }
+      bus();
+    };
+    ASSERT_TRUE(e.Search());
+    EXPECT_EQ(injected, row.iseInPass3);
+    const TCard& c = e.dm.Cards[4];
+    EXPECT_EQ(c.Present, 1);
+    EXPECT_EQ(c.Kind, row.kind);
+    EXPECT_EQ(c.Selected, row.selected);
+    EXPECT_EQ(c.ClearEvents, row.clearEvents);
+    EXPECT_EQ(c.VersionNumber, row.versionNumber);
+    EXPECT_EQ(c.VersionText, row.versionText);
+    EXPECT_EQ(c.AppDate, row.date);
+  }
+}
+
+TEST(Search, PassesOneAndTwoPollEachAddress500MsApart) {
+  // 200 ms of pause after a poll, then a 300 ms slot; an address that does
+  // not answer times out after 1000 ms: its polls at 300 and 800 ms, those of
+  // the first address of a pass at 0, 500 and 1000 ms.
+  VirtualEngine e({CardAt(6)});
+  ASSERT_TRUE(e.Search());
+  for (const char* cmd : {"RNG", "VRZ"}) {
+    SCOPED_TRACE(cmd);
+    std::map<int, std::vector<uint32_t>> at;
+    for (const auto& f : e.port.Sent)
+      if (f.Bytes.size() == 4 && f.Bytes.substr(1) == cmd) at[f.Bytes[0]].push_back(f.At);
+    for (int a = 0; a <= 14; ++a) {
+      SCOPED_TRACE(a);
+      const auto& t = at[a];
+      if (a == 6) {
+        EXPECT_EQ(t.size(), 1u) << "answered at once";
+        continue;
+      }
+      ASSERT_EQ(t.size(), a == 0 ? 3u : 2u);
+      for (size_t i = 1; i < t.size(); ++i) {
+        EXPECT_GE(t[i] - t[i - 1], 500u);
+        EXPECT_LE(t[i] - t[i - 1], 520u);
+      }
+      if (a > 0 && a != 7) {
+        // The previous address timed out one cycle after its last pause;
+        // this one gets its first poll 300 ms later.
+        EXPECT_GE(t[0] - at[a - 1].back(), 520u);
+        EXPECT_LE(t[0] - at[a - 1].back(), 540u);
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
+#include "support/boot_request.h"
 
 using namespace velt;
 using namespace velt::testing;
@@ -116,5 +117,148 @@ TEST(Steps, BusQuietWaitAcknowledgesAndAsksOnlyOnceAndOnlyForEvents) {
     EXPECT_EQ(e.port.Card(1).Commands().at("ack"), 1);
     EXPECT_GT(e.clock.Ticks() - lastAck, 5000u);
     EXPECT_LE(e.clock.Ticks() - lastAck, 5030u);
+  }
+}
+
+TEST(Steps, CardsHearOnlyTheLineSettingsTheyListenAt) {
+  {
+    VirtualEngine e({});
+    e.dm.SetAppLine();
+    EXPECT_EQ(e.port.Line(), kAppLine);
+    e.port.Open();
+    e.dm.SetBootLine(cbr57600, true);
+    EXPECT_EQ(e.port.Line(), kBootLine);
+    EXPECT_TRUE(e.port.IsOpen());
+  }
+  // One setting off, and a card's answer never comes.
+  struct Row {
+    const char* name;
+    bool boot;
+    WireLine line;
+    bool heard;
+  };
+  const Row rows[] = {
+      {"application", false, kAppLine, true},
+      {"application at 9600", false, {cbr9600, paEven, da8, sb1_0}, false},
+      {"application without parity", false, {cbr4800, paNone, da8, sb1_0}, false},
+      {"application with odd parity", false, {cbr4800, paOdd, da8, sb1_0}, false},
+      {"application with 7 data bits", false, {cbr4800, paEven, da7, sb1_0}, false},
+      {"application with 2 stop bits", false, {cbr4800, paEven, da8, sb2_0}, false},
+      {"boot loader", true, kBootLine, true},
+      {"boot loader with even parity", true, {cbr57600, paEven, da8, sb2_0}, false},
+      {"boot loader with 7 data bits", true, {cbr57600, paNone, da7, sb2_0}, false},
+      {"boot loader with 1 stop bit", true, {cbr57600, paNone, da8, sb1_0}, false},
+      {"boot loader with 1.5 stop bits", true, {cbr57600, paNone, da8, sb1_5}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    VirtualEngine e({CardAt(1, r.boot ? "boot" : "")});
+    e.port.SetBaudRate(r.line.Baud);
+    e.port.SetParity(r.line.Parity);
+    e.port.DataBits = r.line.Data;
+    e.port.SetStopbits(r.line.Stop);
+    ASSERT_TRUE(e.port.Open());
+    e.dm.SetStep(15);
+    uint16_t k1 = 0;
+    e.dm.SendFrame(r.boot ? BootRequest(1, 0x00, 0x1234, k1) : ByteString("\x01RNG"));
+    e.clock.Sleep(50);
+    EXPECT_EQ(e.dm.RxLen > 0, r.heard);
+  }
+}
+
+TEST(Steps, TheEventsQuestionComesForDAndEInEveryProcess) {
+  struct Row {
+    char letter;
+    bool asks;
+  } rows[] = {{'d', true}, {'e', true}, {'a', false}, {'c', false}, {'f', false}, {'z', false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(1, r.letter));
+    VirtualEngine e({CardAt(2)});
+    int asked = 0;
+    e.host.EventsAnswer = HeadlessHost::Answer::Ask;
+    e.host.AskOperator = [&] { return ++asked, true; };
+    // A card at 3 reports its message early in each search's quiet wait.
+    auto bus = e.clock.OnAdvance;
+    uint32_t start = 0;
+    bool sent = false;
+    e.clock.OnAdvance = [&] {
+      if (!sent && e.dm.GetStep() == 8 && e.clock.Ticks() - start > 1000) {
+        sent = true;
+        e.port.Inject(std::string("\x03", 1) + r.letter);
+      }
+      bus();
+    };
+    for (int process = 1; process <= 2; ++process) {
+      start = e.clock.Ticks();
+      sent = false;
+      ASSERT_TRUE(e.Search());
+      ASSERT_TRUE(sent);
+      EXPECT_EQ(asked, r.asks ? process : 0) << "process " << process;
+      EXPECT_EQ(e.dm.Cards[2].Present, 1);
+    }
+    int acks = 0;
+    for (const auto& f : e.port.Sent) acks += f.Bytes == std::string("\x03!", 2);
+    EXPECT_EQ(acks, 2);
+  }
+}
+
+TEST(Steps, CardMessagesAreAcknowledgedAtMostEvery100Ms) {
+  // A card message every 20 ms for 2 s: acknowledged every 100 ms or a
+  // little more (the cycle), never sooner.
+  VirtualEngine e({});
+  auto bus = e.clock.OnAdvance;
+  uint32_t start = 0;
+  e.clock.OnAdvance = [&] {
+    if (e.dm.GetStep() == 8 && e.clock.Ticks() % 20 == 0) {
+      if (start == 0) start = e.clock.Ticks();
+      if (e.clock.Ticks() - start < 2000) e.port.Inject("\x05" "b");
+    }
+    bus();
+  };
+  ASSERT_TRUE(e.Search());
+  std::vector<uint32_t> acks;
+  for (const auto& f : e.port.Sent)
+    if (f.Bytes == std::string("\x05!", 2)) acks.push_back(f.At);
+  ASSERT_GE(acks.size(), 12u);
+  for (size_t i = 1; i < acks.size(); ++i) {
+    EXPECT_GE(acks[i] - acks[i - 1], 100u) << i;
+    EXPECT_LE(acks[i] - acks[i - 1], 130u) << i;
+  }
+}
+
+TEST(Steps, ACardMessageAfterMoreThanABufferOfNoiseIsStillSeen) {
+  // In the quiet waits of steps 8, 33 and 36, 1100 bytes of noise, then a
+  // card message reporting stored events: the question is asked (and the
+  // card's events are not removed before it).
+  struct Row {
+    uint8_t mode, step;
+  } rows[] = {{8, 8}, {14, 33}, {14, 36}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE("step " + std::to_string(r.step));
+    VirtualEngine e({CardAt(1, "version=101")}, 3);
+    int asked = 0;
+    e.host.EventsAnswer = HeadlessHost::Answer::Ask;
+    e.host.AskOperator = [&] { return ++asked, false; };
+    auto bus = e.clock.OnAdvance;
+    uint32_t noiseAt = 0;
+    e.clock.OnAdvance = [&] {
+      if (noiseAt == 0 && e.dm.GetStep() == r.step) {
+        noiseAt = e.clock.Ticks();
+        e.port.Inject(std::string(1100, '\x80'));
+      } else if (noiseAt != 0 && e.clock.Ticks() - noiseAt == 200) {
+        e.port.Inject("\x05" "e");
+      }
+      bus();
+    };
+    if (r.mode == 8) {
+      ASSERT_TRUE(e.Search());
+    } else {
+      e.Select(1);
+      e.dm.Cards[1].ClearEvents = 1;
+      ASSERT_TRUE(e.Update());
+    }
+    ASSERT_NE(noiseAt, 0u);
+    EXPECT_EQ(asked, 1);
+    if (r.step == 33) EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u) << "events removed without consent";
   }
 }

@@ -1,6 +1,10 @@
 // The update, in virtual time, against simulated cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 #include "engine/engine_fixture.h"
 
 using namespace velt;
@@ -105,4 +109,157 @@ TEST(Update, APortThatDoesNotOpenStartsNothing) {
   EXPECT_EQ(e.dm.Cards[4].Status, 2) << "the card at CurAddr";
   EXPECT_TRUE(e.host.States().empty());
   EXPECT_FALSE(e.dm.Busy());
+}
+
+namespace {
+
+// Runs the steps as the worker does while programming, one dispatcher cycle
+// every 2 ms, until the step is one of End; gives that step.
+uint8_t DriveSteps(VirtualEngine& e, std::initializer_list<uint8_t> End,
+                   const std::function<void(uint8_t)>& OnStep = nullptr) {
+  const uint32_t start = e.clock.Ticks();
+  uint8_t last = e.dm.GetStep();
+  while (std::find(End.begin(), End.end(), e.dm.GetStep()) == End.end()) {
+    if (e.clock.Ticks() - start > 600000) return 0;
+    e.dm.DispatchStep();
+    if (e.dm.GetStep() != last && OnStep) OnStep(e.dm.GetStep());
+    last = e.dm.GetStep();
+    e.clock.Sleep(2);
+  }
+  return e.dm.GetStep();
+}
+
+}  // namespace
+
+TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
+  // A second acknowledgement of the same line (the card answering a resent
+  // copy, or answering twice) that comes after the engine has moved on to
+  // the next line, but before it has sent it, must not count for it.
+  struct Row {
+    const char* name;
+    void (*apply)(sim::CardConfig&);
+    bool repeatInvitationReply;
+  };
+  const Row rows[] = {
+      {"line 3 acknowledged 1.1 s late, its resent copy 4 ms after",
+       [](sim::CardConfig& c) {
+         c.Fault.DelayAck = 3;
+         c.Fault.DelayAckMs = 1100;
+         c.Fault.AckGapMs = 4;
+       },
+       false},
+      {"line 3 acknowledged twice, 4 ms apart",
+       [](sim::CardConfig& c) {
+         c.Fault.DoubleAck = 3;
+         c.Fault.AckGapMs = 4;
+       },
+       false},
+      {"line 5 (the last but one) acknowledged twice",
+       [](sim::CardConfig& c) {
+         c.Fault.DoubleAck = 5;
+         c.Fault.AckGapMs = 4;
+       },
+       false},
+      {"the invitation's reply heard twice", [](sim::CardConfig&) {}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim::CardConfig card = CardAt(1);
+    row.apply(card);
+    VirtualEngine e({card}, 6);
+    e.Select(1);
+    e.dm.SetAppLine();
+    e.port.Open();
+    e.dm.CurAddr = 1;
+    e.dm.SetStep(14);
+    bool repeated = false;
+    const uint8_t end = DriveSteps(e, {33, 2}, [&](uint8_t step) {
+      if (row.repeatInvitationReply && step == 28 && !repeated) {
+        repeated = true;
+        e.port.Inject(e.dm.ExpectedReply);  // still the invitation's reply
+      }
+    });
+    EXPECT_EQ(row.repeatInvitationReply, repeated);
+    ASSERT_EQ(end, 33);
+    const size_t n = e.image.Lines.size();
+    EXPECT_EQ(e.port.Card(0).LinesWritten(), static_cast<int>(n)) << "a line was never sent";
+    EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
+    EXPECT_EQ(e.dm.Cards[1].LinesDone, static_cast<int32_t>(n - 1));
+    EXPECT_TRUE(e.port.Card(0).ProtocolFaults().empty());
+  }
+}
+
+TEST(Update, TheWindowSeesEachCardsStatesInOrder) {
+  struct Row {
+    const char* name;
+    const char* card;
+    uint8_t clearEvents;
+    std::vector<uint8_t> before29, after29;  // around one 29 per line after the first
+    bool lines;
+  };
+  const Row rows[] = {
+      {"a good card", "version=102", 0, {14, 15, 22, 23, 27, 28}, {31, 36, 37}, true},
+      {"a good card whose events are removed", "version=101", 1, {14, 15, 22, 23, 27, 28}, {31, 34, 35, 36, 37},
+       true},
+      {"a wrong boot loader", "boot-version=8", 0, {14, 15, 2, 37}, {}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VirtualEngine e({CardAt(1, row.card)}, 5);
+    e.Select(1);
+    e.dm.Cards[1].ClearEvents = row.clearEvents;
+    ASSERT_TRUE(e.Update());
+    std::vector<uint8_t> expected = row.before29;
+    if (row.lines) expected.insert(expected.end(), e.image.Lines.size() - 1, 29);
+    expected.insert(expected.end(), row.after29.begin(), row.after29.end());
+    EXPECT_EQ(e.host.States(), expected);
+  }
+}
+
+TEST(Update, TheWorkerCyclesEvery2MsFromStep27OnAnd20MsOtherwise) {
+  VirtualEngine e({CardAt(1, "version=101"), CardAt(3)}, 6);
+  struct Sleep {
+    uint8_t step;
+    uint32_t ms;
+  };
+  std::vector<Sleep> sleeps;
+  e.clock.OnCycleSleep = [&](uint32_t ms) { sleeps.push_back({e.dm.GetStep(), ms}); };
+  e.Select(1);
+  e.Select(3);
+  e.dm.Cards[1].ClearEvents = 1;
+  ASSERT_TRUE(e.Update());
+  ASSERT_EQ(e.dm.Cards[3].Status, 36);
+  // Step 27 goes on to 26 in the same cycle: the first sleep in 26 is the
+  // first after 27.
+  size_t first26 = 0;
+  while (first26 < sleeps.size() && sleeps[first26].step != 26) ++first26;
+  ASSERT_LT(first26, sleeps.size());
+  ASSERT_GT(first26, 0u);
+  for (size_t i = 0; i < first26; ++i) EXPECT_EQ(sleeps[i].ms, 20u) << "step " << int(sleeps[i].step);
+  std::set<uint8_t> stepsAt2;
+  for (size_t i = first26; i < sleeps.size(); ++i) {
+    EXPECT_EQ(sleeps[i].ms, 2u) << "step " << int(sleeps[i].step);
+    stepsAt2.insert(sleeps[i].step);
+  }
+  for (uint8_t s : {15, 21, 22, 26, 28, 31, 33, 34, 36}) EXPECT_EQ(stepsAt2.count(s), 1u) << int(s);
+  // A new process starts again at 20 ms.
+  sleeps.clear();
+  ASSERT_TRUE(e.Search());
+  ASSERT_FALSE(sleeps.empty());
+  for (const Sleep& s : sleeps) EXPECT_EQ(s.ms, 20u) << "step " << int(s.step);
+}
+
+TEST(Update, TheBootVersionRequestIsFollowedBy100MsOfPause) {
+  // The card answers within a millisecond; the clear command follows the
+  // version request only after the pause and one cycle.
+  VirtualEngine e({CardAt(1)}, 3);
+  e.Select(1);
+  ASSERT_TRUE(e.Update());
+  std::vector<SentFrame> boot;
+  for (const auto& f : e.port.Sent)
+    if (f.Bytes.size() == 6 && static_cast<uint8_t>(f.Bytes[0]) == 0xEE) boot.push_back(f);
+  ASSERT_GE(boot.size(), 2u);
+  EXPECT_EQ(e.port.Card(0).Commands().at("00"), 1);
+  EXPECT_GE(boot[1].At - boot[0].At, 100u);
+  EXPECT_LE(boot[1].At - boot[0].At, 125u);
 }

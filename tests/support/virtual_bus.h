@@ -4,6 +4,7 @@
 // that same time. Everything runs on the test's thread.
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,13 @@ class VirtualClock final : public Clock {
       if (OnAdvance) OnAdvance();
     }
   }
+  // The worker's sleep between two cycles (the other pauses use Sleep).
+  void SleepOrWake(uint32_t Ms, WakeSignal&) override {
+    if (OnCycleSleep) OnCycleSleep(Ms);
+    Sleep(Ms);
+  }
   std::function<void()> OnAdvance;
+  std::function<void(uint32_t Ms)> OnCycleSleep;
 
  private:
   uint32_t now_;
@@ -36,6 +43,20 @@ struct SentFrame {
   bool TwoStop;
   std::string Bytes;
 };
+
+// Everything that makes a character on the wire: a receiver set otherwise
+// reads garbage. (A pseudo-terminal cannot show parity, so this is checked
+// here.)
+struct WireLine {
+  TBaudRate Baud;
+  TParity Parity;
+  TDatabits Data;
+  TStopbits Stop;
+  bool operator==(const WireLine&) const = default;
+};
+// What the cards' applications and their boot loaders listen at.
+inline constexpr WireLine kAppLine{cbr4800, paEven, da8, sb1_0};
+inline constexpr WireLine kBootLine{cbr57600, paNone, da8, sb2_0};
 
 class VirtualBusPort final : public CommPort {
  public:
@@ -59,12 +80,16 @@ class VirtualBusPort final : public CommPort {
     if (!open_ || CablePulled) return -1;
     const std::string frame(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
     const sim::LineSettings s = Settings();
+    const WireLine line = Line();
     Sent.push_back({clk_.Ticks(), s.Baud, s.TwoStopBits, frame});
     std::vector<sim::Outgoing> out;
-    for (auto& c : cards_) {
-      if (sim::IsAppLine(s)) c.OnAppFrame(frame, clk_.Ticks(), out);
-      else if (sim::IsBootLine(s)) c.OnBootFrame(frame, clk_.Ticks(), out);
-      for (auto& o : out) pending_.push_back({clk_.Ticks() + o.DelayMs, o.Bytes, s});
+    for (size_t i = 0; i < cards_.size(); ++i) {
+      auto& c = cards_[i];
+      if (Unplugged.count(i)) continue;
+      // Heard only at exactly the settings a card listens at.
+      if (line == kAppLine) c.OnAppFrame(frame, clk_.Ticks(), out);
+      else if (line == kBootLine) c.OnBootFrame(frame, clk_.Ticks(), out);
+      for (auto& o : out) pending_.push_back({clk_.Ticks() + o.DelayMs, o.Bytes, line});
       out.clear();
       if (c.CablePullDue()) CablePulled = true;
     }
@@ -85,9 +110,14 @@ class VirtualBusPort final : public CommPort {
   void SetStopbits(TStopbits v) override { stop_ = v; }
 
   // Bytes that arrive from outside the cards (noise, a foreign device).
-  void Inject(const std::string& Bytes) { pending_.push_back({clk_.Ticks(), Bytes, Settings()}); }
+  void Inject(const std::string& Bytes) { pending_.push_back({clk_.Ticks(), Bytes, Line()}); }
 
   sim::LineSettings Settings() const { return {BaudValue(baud_), stop_ == sb2_0}; }
+  WireLine Line() const { return {baud_, parity_, DataBits, stop_}; }
+  // The port's data bits: the engine never changes them (8, as stored).
+  TDatabits DataBits = da8;
+  // Cards taken off the bus (by index): they hear and send nothing.
+  std::set<size_t> Unplugged;
   sim::SimCard& Card(size_t i) { return cards_[i]; }
   std::vector<SentFrame> Sent;
   bool OpenWorks = true;
@@ -97,15 +127,19 @@ class VirtualBusPort final : public CommPort {
   struct Pending {
     uint32_t due;
     std::string bytes;
-    sim::LineSettings settings;
+    WireLine settings;
   };
   void Advance() {
     const uint32_t now = clk_.Ticks();
     if (now % 20 == 0) {
       std::vector<sim::Outgoing> out;
-      for (auto& c : cards_) {
-        c.OnTick(now, Settings(), out);
-        for (auto& o : out) pending_.push_back({now + o.DelayMs, o.Bytes, Settings()});
+      // A card speaks at its own settings; the port reads it only when set
+      // the same (cards tell the port's settings only by the two families).
+      const bool cardLine = Line() == kAppLine || Line() == kBootLine;
+      for (size_t i = 0; i < cards_.size(); ++i) {
+        if (Unplugged.count(i)) continue;
+        cards_[i].OnTick(now, cardLine ? Settings() : sim::LineSettings{}, out);
+        for (auto& o : out) pending_.push_back({now + o.DelayMs, o.Bytes, Line()});
         out.clear();
       }
     }
@@ -116,7 +150,7 @@ class VirtualBusPort final : public CommPort {
         continue;
       }
       // Sent at other settings than the port has now: garbage, lost.
-      if (open_ && !CablePulled && it->settings == Settings()) {
+      if (open_ && !CablePulled && it->settings == Line()) {
         rx_.insert(rx_.end(), it->bytes.begin(), it->bytes.end());
         arrived = true;
       }

@@ -1,0 +1,182 @@
+// What reaches the window around the end of a process: the worker runs on a
+// thread of its own (in virtual time), this thread serves the window's queue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "engine/engine_fixture.h"
+#include "engine/worker.h"
+
+using namespace velt;
+using namespace velt::testing;
+
+namespace {
+
+// The window's queue, in which the operator's click can land just before a
+// report that the worker queues.
+class ClickingUi final : public UiThread {
+ public:
+  void Post(std::function<void()> Fn) override {
+    if (!clicked_ && ClickBefore && ClickBefore()) {
+      clicked_ = true;
+      Queue.Post(Click);
+    }
+    Queue.Post(std::move(Fn));
+  }
+  bool IsUiThread() const override { return Queue.IsUiThread(); }
+
+  QueueUiThread Queue;
+  std::function<bool()> ClickBefore;  // asked on the worker's thread at each post
+  std::function<void()> Click;
+
+ private:
+  std::atomic<bool> clicked_{false};
+};
+
+struct ThreadedEngine {
+  ThreadedEngine(std::vector<sim::CardConfig> cards, int lines)
+      : image(MakeSmallImage(lines)), port(clock, std::move(cards)), host(port, clock),
+        dm(port, ui, host, image.Lines, clock) {
+    host.SetEngine(&dm);
+    host.EventsAnswer = HeadlessHost::Answer::Yes;
+  }
+  ~ThreadedEngine() {
+    dm.breakProc();
+    dm.WaitForWorker();
+  }
+  // Starts the process on the worker's thread and serves the window's queue
+  // until the worker has ended.
+  bool Run(uint8_t mode) {
+    if (mode == 14) {
+      port.Open();
+      dm.SetStep(14);
+    }
+    if (!dm.startProc(mode)) return false;
+    const bool ended = ui.Queue.PumpUntil([&] { return !dm.Busy(); }, 120000);
+    dm.WaitForWorker();
+    ui.Queue.Pump();
+    return ended;
+  }
+  void Select(int a) {
+    TCard& c = dm.Cards[static_cast<size_t>(a)];
+    c.Present = c.Selected = 1;
+    c.Kind = 1;
+  }
+  size_t Count(uint8_t state) const {
+    const auto s = host.States();
+    return static_cast<size_t>(std::count(s.begin(), s.end(), state));
+  }
+
+  VirtualClock clock;
+  ClickingUi ui;
+  SmallImage image;
+  VirtualBusPort port;
+  HeadlessHost host;
+  TDataMod dm;
+};
+
+}  // namespace
+
+TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
+  struct Row {
+    const char* name;
+    uint8_t mode;
+    uint8_t stepAtPost;  // the click lands before the first report queued in this step
+    bool waitInClick;    // the click also waits for the worker (as closing the window does)
+    bool question;       // the card holds events: the question is due in step 33
+  };
+  const Row rows[] = {
+      {"search, before state 10", 8, 10, false, false},
+      {"search, before state 10, waiting for the worker", 8, 10, true, false},
+      {"update, before state 37", 14, 37, false, false},
+      {"update, before state 37, waiting for the worker", 14, 37, true, false},
+      {"update, before a line's state 29", 14, 29, false, false},
+      {"update, before the events question", 14, 33, false, true},
+      {"update, before the events question, waiting for the worker", 14, 33, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ThreadedEngine e({CardAt(1, row.question ? "events,version=101" : "version=102")}, 5);
+    e.Select(1);
+    e.dm.Cards[1].ClearEvents = row.question ? 1 : 0;
+    int asked = 0;
+    e.host.EventsAnswer = HeadlessHost::Answer::Ask;
+    e.host.AskOperator = [&] { return ++asked, true; };
+    size_t atClick = 0;
+    bool clicked = false;
+    e.ui.ClickBefore = [&] { return e.dm.GetStep() == row.stepAtPost; };
+    e.ui.Click = [&] {
+      clicked = true;
+      atClick = e.host.States().size();
+      e.dm.breakProc();
+      if (row.waitInClick) e.dm.WaitForWorker();
+    };
+    ASSERT_TRUE(e.Run(row.mode));
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(e.host.States().size(), atClick) << "a state reached the window after the Abort";
+    EXPECT_EQ(e.host.EndMessage(), "");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u);
+  }
+}
+
+TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
+  // This thread waits for the worker without serving its queue: the reports
+  // of acknowledged lines stay queued while WaitForWorker deletes the worker.
+  ThreadedEngine e({CardAt(1)}, 8);
+  e.Select(1);
+  e.port.Open();
+  e.dm.SetStep(14);
+  ASSERT_TRUE(e.dm.startProc(14));
+  e.dm.WaitForWorker();
+  ASSERT_FALSE(e.dm.Busy());
+  // The heap hands the worker's memory out again before the queue runs.
+  std::vector<std::unique_ptr<char[]>> reuse;
+  for (int i = 0; i < 8; ++i) {
+    reuse.emplace_back(new char[sizeof(TMyThr)]);
+    std::memset(reuse.back().get(), 0xA5, sizeof(TMyThr));
+  }
+  e.ui.Queue.Pump();
+  EXPECT_EQ(e.Count(29), e.image.Lines.size() - 1);
+  EXPECT_EQ(e.Count(37), 1u);
+}
+
+TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
+  // Abort during search pass 3, then Update at once: the pass runs to its
+  // end first, its state 12 never shows, and the update runs as usual.
+  // The worker holds on in pass 3 until the Abort has been given.
+  std::atomic<bool> inPass3{false}, aborted{false};
+  ThreadedEngine e({CardAt(1, "version=102")}, 4);
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } release{aborted};
+  auto bus = e.clock.OnAdvance;
+  e.clock.OnAdvance = [&] {
+    if (!inPass3 && e.dm.GetStep() == 11) {
+      inPass3 = true;
+      while (!aborted) std::this_thread::yield();
+    }
+    bus();
+  };
+  ASSERT_TRUE(e.dm.startProc(8));
+  ASSERT_TRUE(e.ui.Queue.PumpUntil([&] { return inPass3.load(); }, 60000));
+  e.dm.breakProc();
+  aborted = true;
+  ASSERT_TRUE(e.dm.startProc(14, true));  // the update runs on this thread
+  e.ui.Queue.Pump();
+  EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 14, 15, 22, 23, 27, 28, 29, 29, 29, 31, 36, 37}));
+  const auto log = e.host.Log();
+  size_t passEnd = log.size(), lastStart = 0;
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == "kon szukajPoBoot()") passEnd = std::min(passEnd, i);
+    if (log[i] == "startProc(): Start process") lastStart = i;
+  }
+  EXPECT_LT(passEnd, lastStart) << "pass 3 ended before the update started";
+  EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
+  EXPECT_EQ(e.host.EndMessage(), "Updating completed successfully.");
+}
