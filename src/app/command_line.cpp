@@ -49,7 +49,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
   CommandLine c;
   for (const std::string& a : Args) {
     if (Prefix(a, 'P')) {
-      if (FileExists(a.substr(2))) c.FirmwareFile = a.substr(2);
+      // A name that is not a file ends the program (the operator would
+      // otherwise believe the named firmware went into the cards); a bare
+      // "P=" names nothing.
+      const std::string name = a.substr(2);
+      if (FileExists(name)) c.FirmwareFile = name;
+      else if (!name.empty() && c.NotAFile.empty()) c.NotAFile = name;
     } else if (Prefix(a, 'C')) {
       const std::string rest = a.substr(2);
       if (ParseIntOrMinusOne(rest) > 0) c.PortName = "COM" + rest;

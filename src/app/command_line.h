@@ -1,6 +1,6 @@
 #pragma once
-// The program's command line: P=FILE picks the image file (when it exists),
-// C=PORT names the port to preselect.
+// The program's command line: P=FILE picks the image file (a name that is
+// not a file is refused), C=PORT names the port to preselect.
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@ std::vector<std::string> SplitCommandLine(const std::string& Line);
 struct CommandLine {
   std::string FirmwareFile;  // the last P= naming an existing file
   std::string PortName;      // from C=: "COMn" or a device path; empty if none
+  std::string NotAFile;      // the first P= naming no file (missing, or a directory)
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& Args);

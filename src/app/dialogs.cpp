@@ -1,6 +1,5 @@
 #include "app/dialogs.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 namespace velt {
@@ -11,8 +10,7 @@ QString WithLineBreaks(const QString& Text) {
 }
 
 void Dialogs::Message(QWidget* Parent, const QString& Text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), WithLineBreaks(Text), QMessageBox::Ok,
-                  Parent);
+  QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, WithLineBreaks(Text), QMessageBox::Ok, Parent);
   box.exec();
 }
 

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace velt {
 
+// The title of the plain message boxes. It is not made the application's
+// display name: Qt would append that to every window title.
+inline constexpr const char* kApplicationTitle = "FlashVelt1PE";
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

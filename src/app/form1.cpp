@@ -6,8 +6,11 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <cmath>
+#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "app/data_module.h"
@@ -103,6 +106,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   GridVelt->setFont(UiFont(8));
   GridVelt->DrawCell = [this](int c, int r, const QRect& rect, QPainter& p) { GridVeltDrawCell(c, r, rect, p); };
   GridVelt->MouseDown = [this](Qt::MouseButton b, int x, int y) { GridVeltMouseDown(b, x, y); };
+  SizeColumns();
   Panel2 = new QFrame(Panel1);
   Panel2->setObjectName("Panel2");
   Panel2->setGeometry(72, 56, 265, 41);
@@ -201,6 +205,13 @@ bool TForm1::FormCreate(const std::vector<std::string>& Args) {
   const CommandLine cl = ParseCommandLine(Args);
   FirmwareFile = cl.FirmwareFile;
   PreselectPort = cl.PortName;
+  if (!cl.NotAFile.empty()) {
+    struct stat st {};
+    const bool exists = ::stat(cl.NotAFile.c_str(), &st) == 0;
+    boxes_.Message(this, QString(exists ? "Selected file is not valid\r%1" : "Selected file not found\r%1")
+                             .arg(QString::fromStdString(cl.NotAFile)));
+    return false;
+  }
   try {
     if (!Firmware->LoadImage(FirmwareFile)) return false;
   } catch (const std::exception& e) {
@@ -277,7 +288,7 @@ void TForm1::SetCaptions() {
   ButStop->setText("Abort");
   Label2->setText("Select COM port");
   SetComboText("---");
-  QApplication::setApplicationDisplayName("FlashVelt1PE");
+  // The application title is that of the message boxes (kApplicationTitle).
 }
 
 void TForm1::SyncDependents() {
@@ -320,6 +331,7 @@ void TForm1::SetState(uint8_t N) {
     StatusPanel1->clear();
   } else if (InRange(N, 8, 11)) {
     ButSzukaj->setEnabled(false);
+    ButProg->setEnabled(false);  // the search clears the card table
     ButStop->setEnabled(true);
   } else if (N == 12) {
     ButSzukaj->setEnabled(true);
@@ -418,6 +430,7 @@ void TForm1::ButSzukajClick() {
 }
 
 void TForm1::ButProgClick() {
+  if (ProcessRunning()) return;  // the button is off then
   if (PortName.isEmpty()) {
     boxes_.Message(this, "    COM port not selected!   ");
     return;
@@ -444,7 +457,7 @@ void TForm1::ButStopClick() {
     SetState(4);
   } else if (InRange(s, 8, 12)) {
     StopPath();
-  } else if (InRange(s, 14, 31)) {
+  } else if (InRange(s, 14, 36)) {
     if (boxes_.Question(this, "Terminate updating?\rTermintation of updating will make the device unusable!"))
       StopPath();
   }
@@ -481,8 +494,12 @@ void TForm1::Timer2Timer() {
   Timer2->start();
 }
 
+// A search runs in 8 to 11; an update from 14 until it reports 37 (32 to 36
+// are the card just written, its events and the quiet wait before the next).
+bool TForm1::ProcessRunning() const { return InRange(ProcState, 8, 11) || InRange(ProcState, 14, 36); }
+
 void TForm1::closeEvent(QCloseEvent* e) {
-  if (InRange(ProcState, 8, 11) || InRange(ProcState, 14, 31)) {
+  if (ProcessRunning()) {
     e->ignore();
     return;
   }
@@ -512,6 +529,54 @@ QString GlyphText(int Glyph, const QFont& Font) {
 }
 const char* const kHeaders[] = {"-", "Addr", "Version", "State"};
 }  // namespace
+
+// The columns are at least as wide as the window was laid out for, and wide
+// enough for every text they show in the fonts this machine has (the window's
+// fonts fall back to wider ones where MS Sans Serif is missing). The state
+// column gives up what the others need beyond their widths, down to its own
+// widest text, so the table stays inside the grid.
+void TForm1::SizeColumns() {
+  const QFontMetrics text(GridVelt->font());
+  QFont glyphFont = GridVelt->font();
+  SetGlyphFont(glyphFont);
+  const QFontMetrics glyph(glyphFont);
+  // Room for a text drawn 2 pixels in (or centred with 2 spare on each side).
+  auto room = [](const QFontMetrics& m, const QStringList& texts) {
+    int w = 0;
+    for (const QString& t : texts) w = std::max({w, m.horizontalAdvance(t), m.boundingRect(t).right() + 1});
+    return w + 4;
+  };
+  QStringList versions = {"Manual ", "--- "};
+  for (char d = '0'; d <= '9'; ++d) versions << QString("v %1.%1%1 %1%1-%1%1-%1%1%1%1").arg(QChar(d));
+  QStringList states;
+  TCard c;
+  c.VersionText = "---";
+  for (int s = 0; s <= 37; ++s) {
+    c.Status = static_cast<uint8_t>(s);
+    const QString t = QString::fromStdString(StateText(c));
+    states << t << "Error! " + t;
+  }
+  for (int pct : {100, 88}) {
+    const QString t = QString::fromStdString(ProgressText(pct, 100));
+    states << t << "Error! " + t;
+  }
+  const int want[4] = {
+      std::max(room(text, {kHeaders[0]}),
+               room(glyph, {GlyphText(BoxGlyph(true), glyphFont), GlyphText(BoxGlyph(false), glyphFont)})),
+      room(text, {kHeaders[1], "88"}),
+      room(text, QStringList{kHeaders[2]} + versions),
+      room(text, QStringList{kHeaders[3]} + states),
+  };
+  int used = 0;
+  for (int col = 0; col < 3; ++col) {
+    GridVelt->SetColWidth(col, std::max(GridVelt->ColWidth(col), want[col]));
+    used += GridVelt->ColWidth(col) + 1;  // and the line after it
+  }
+  GridVelt->ensurePolished();
+  const int viewport = GridVelt->width() - 2 * GridVelt->frameWidth() -
+                       GridVelt->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, GridVelt->verticalScrollBar());
+  GridVelt->SetColWidth(3, std::max(want[3], std::min(GridVelt->ColWidth(3), viewport - used - 1)));
+}
 
 void TForm1::GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas) {
   if (Row == 0) {
@@ -608,6 +673,7 @@ void TForm1::GridVeltMouseDown(Qt::MouseButton, int X, int Y) {
 }
 
 void TForm1::ButDodajClick() {
+  if (ProcessRunning()) return;  // the button is off then
   const int addr = SpinEdit1->value();
   if (addr < 0 || addr > 15 || !data_) return;
   {

@@ -102,6 +102,8 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
 
  private:
   void StopPath();
+  bool ProcessRunning() const;
+  void SizeColumns();
   void SyncDependents();
   void SetComboText(const QString& Text);
   void OnIdle();

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName("FlashVelt1PE");
+  // No application display name: Qt would append it to the window title.
   QApplication::setWindowIcon(QIcon(":/icon.png"));
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

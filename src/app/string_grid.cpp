@@ -13,6 +13,11 @@ TStringGrid::TStringGrid(int Rows, std::vector<int> ColWidths, QWidget* Parent)
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
 }
 
+void TStringGrid::SetColWidth(int Col, int Width) {
+  widths_[static_cast<size_t>(Col)] = Width;
+  viewport()->update();
+}
+
 void TStringGrid::UpdateScroll() {
   const int visible = std::max(1, (viewport()->height() - rowHeight_) / rowHeight_);
   verticalScrollBar()->setRange(0, std::max(0, rows_ - 1 - visible));

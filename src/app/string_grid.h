@@ -22,6 +22,8 @@ class TStringGrid : public QAbstractScrollArea {
   int RowCount() const { return rows_; }
   int ColCount() const { return static_cast<int>(widths_.size()); }
   int DefaultRowHeight() const { return rowHeight_; }
+  int ColWidth(int Col) const { return widths_[static_cast<size_t>(Col)]; }
+  void SetColWidth(int Col, int Width);
   // The hidden texts, one per row.
   QString& Hidden(int Row) { return hidden_[static_cast<size_t>(Row)]; }
   // The cell under a point of the viewport; false outside the cells.

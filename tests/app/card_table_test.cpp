@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_fixture.h"
+#include "engine/card_texts.h"
 
 using namespace velt;
 using namespace velt::testing;
@@ -154,4 +155,77 @@ TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
   w.Card(9).Present = 0;
   w.form.ListFoundCards();
   EXPECT_EQ(w.form.GridVelt->Hidden(2), "");
+}
+
+namespace {
+// Draws one cell unclipped, with room around it, and tells whether any ink
+// fell outside the cell: what the grid's clipping would cut off.
+bool InkOutside(Window& w, int col, int row, std::string* what) {
+  const int m = 40;
+  const QRect rect = w.form.GridVelt->CellRect(col, row);
+  QImage img(rect.width() + 2 * m, rect.height() + 2 * m, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    p.translate(m - rect.left(), m - rect.top());
+    p.setFont(w.form.GridVelt->font());
+    w.form.GridVeltDrawCell(col, row, rect, p);
+  }
+  const QRect inside(m, m, rect.width(), rect.height());
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (!inside.contains(x, y) && img.pixel(x, y) != qRgb(255, 255, 255)) {
+        *what = "ink at " + std::to_string(x - m) + "," + std::to_string(y - m) + " of a cell " +
+                std::to_string(rect.width()) + " by " + std::to_string(rect.height());
+        return true;
+      }
+  return false;
+}
+}  // namespace
+
+// Whatever fonts the machine has (the window falls back from MS Sans Serif),
+// every text the table draws stays inside its cell, and the columns inside
+// the grid.
+TEST(CardTable, EveryTextFitsItsCell) {
+  Window w;
+  w.form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.form));
+  TStringGrid& grid = *w.form.GridVelt;
+  const QRect last = grid.CellRect(grid.ColCount() - 1, 0);
+  EXPECT_LE(last.right(), grid.viewport()->width() - 1) << "the last column runs out of the grid";
+
+  std::string what;
+  for (int col = 0; col < grid.ColCount(); ++col) EXPECT_FALSE(InkOutside(w, col, 0, &what)) << "header " << col << ": " << what;
+
+  TCard& c = w.Card(15);
+  c.Present = 1;
+  c.Kind = 1;
+  c.VersionText = "v 1.01";
+  c.AppDate = "12-05-2009";
+  ASSERT_TRUE(w.form.ListFoundCards());
+  const int total = static_cast<int>(Records.size());
+  for (int selected : {0, 1}) {
+    c.Selected = static_cast<uint8_t>(selected);
+    EXPECT_FALSE(InkOutside(w, 0, 1, &what)) << "box " << selected << ": " << what;
+  }
+  EXPECT_FALSE(InkOutside(w, 1, 1, &what)) << "address 15: " << what;
+  for (const char* version : {"v 1.01", "v 8.88", "---", "Manual"}) {
+    c.VersionText = version;
+    c.AppDate = version[0] == 'v' ? "12-05-2009" : "";  // a search clears it; an added card has none
+    EXPECT_FALSE(InkOutside(w, 2, 1, &what)) << version << ": " << what;
+  }
+  struct State {
+    uint8_t status;
+    int linesDone;
+  } states[] = {{0, 0}, {15, 0}, {22, 0}, {23, 0}, {27, 0}, {28, 1}, {29, total - 1}, {29, total},
+                {31, 0}, {34, 0}, {35, 0}, {36, 0}};
+  c.VersionText = "---";  // "No firmware"
+  for (const State& s : states) {
+    c.Status = s.status;
+    c.LinesDone = s.linesDone;
+    EXPECT_FALSE(InkOutside(w, 3, 1, &what)) << int(s.status) << " " << s.linesDone << ": " << what;
+    const std::string drawn = c.StatusText;
+    c.Status = 2;  // the failure names what was drawn last
+    EXPECT_FALSE(InkOutside(w, 3, 1, &what)) << "Error! " << drawn << ": " << what;
+  }
 }

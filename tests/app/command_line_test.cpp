@@ -24,12 +24,15 @@ TEST(CommandLine, ImageAndPortArguments) {
   struct Case {
     std::vector<std::string> args;
     std::string file, port;
+    std::string notAFile = "";  // the first P= naming no file
   } cases[] = {
       {{"P=" + a}, a, ""},
       {{"p=" + a}, a, ""},
       {{"P="}, "", ""},
       {{"P=" + a, "P=" + b}, b, ""},
-      {{"P=" + a, "P=" + dir + "/missing"}, a, ""},
+      {{"P=" + a, "P=" + dir + "/missing"}, a, "", dir + "/missing"},
+      {{"P=" + dir + "/missing", "p=" + dir, "P=" + b}, b, "", dir + "/missing"},
+      {{"p=" + dir}, "", "", dir},
       {SplitCommandLine("\"P=" + a + "\""), a, ""},
       {{"C=3"}, "", "COM3"},
       {{"c=/tmp/velt-bus"}, "", "/tmp/velt-bus"},
@@ -39,6 +42,7 @@ TEST(CommandLine, ImageAndPortArguments) {
     const CommandLine cl = ParseCommandLine(c.args);
     EXPECT_EQ(cl.FirmwareFile, c.file) << c.args[0];
     EXPECT_EQ(cl.PortName, c.port) << c.args[0];
+    EXPECT_EQ(cl.NotAFile, c.notAFile) << c.args[0];
   }
   EXPECT_EQ(PortDevicePath("COM3"), "/dev/ttyS2");
   EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");

@@ -1,6 +1,10 @@
 // The main window's states and handlers.
 #include <QCloseEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "app/window_fixture.h"
 
@@ -35,7 +39,7 @@ TEST(MainWindow, StateTableRowByRow) {
   } rows[] = {
       {3, 3, {false, true, true}, {true, false, false}},
       {8, 8, {true, false, false}, {false, false, true}},
-      {10, 10, {true, true, false}, {false, true, true}},
+      {10, 10, {true, true, false}, {false, false, true}},  // no Update while a search runs
       {14, 14, {true, true, false}, {false, false, true}},
       {22, 22, {false, false, true}, {false, false, true}},
       {29, 29, {false, false, true}, {false, false, true}},
@@ -147,12 +151,140 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
   w.boxes.answer = true;
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 1);
-  // Nothing in 32 to 36.
-  w.form.SetState(33);
-  w.form.ButStopClick();
-  EXPECT_EQ(w.form.GetState(), 33);
   w.form.SetState(37);
   EXPECT_TRUE(closeAccepted());
+}
+
+// The card just written, its events and the quiet wait before the next card
+// (32 to 36) still belong to the update: it runs until 37.
+TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
+  Window w;
+  w.form.FormShow();
+  auto closeAccepted = [&] {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(&w.form, &e);
+    return e.isAccepted();
+  };
+  for (uint8_t s = 14; s <= 36; ++s) {
+    SCOPED_TRACE(int(s));
+    w.data->Engine.StopFlag = false;
+    w.form.SetState(14);
+    w.form.SetState(s);
+    EXPECT_FALSE(closeAccepted());
+    EXPECT_TRUE(w.form.ButStop->isEnabled());
+    w.boxes.questions.clear();
+    w.boxes.answer = false;
+    w.form.ButStopClick();
+    EXPECT_EQ(w.boxes.questions, QStringList({"Terminate updating?\rTermintation of updating will make the device unusable!"}));
+    EXPECT_EQ(w.form.GetState(), s) << "No leaves the update running";
+    EXPECT_FALSE(w.data->Engine.StopFlag);
+    if (s < 32) continue;  // the stop path is already shown above for 14 to 31
+    w.boxes.answer = true;
+    w.form.ButStopClick();
+    EXPECT_EQ(w.form.GetState(), 1);
+    EXPECT_TRUE(w.data->Engine.StopFlag) << "the engine is told";
+    EXPECT_FALSE(w.form.ButStop->isEnabled());
+  }
+  w.form.SetState(37);
+  EXPECT_TRUE(closeAccepted());
+}
+
+// After an earlier process Update is on; a search must turn it off, and the
+// handler must refuse as the disabled button does.
+TEST(MainWindow, UpdateIsOffWhileASearchRuns) {
+  Window w;
+  w.form.FormShow();
+  w.data->Comm.DeviceName = "/nonexistent";
+  w.form.SetState(37);  // an earlier update: Search and Update on
+  ASSERT_TRUE(w.form.ButProg->isEnabled());
+  for (uint8_t s : {8, 9, 10, 11}) {
+    SCOPED_TRACE(int(s));
+    w.form.ButProg->setEnabled(true);
+    w.form.SetState(s);
+    EXPECT_FALSE(w.form.ButProg->isEnabled());
+  }
+  // The operator's way in: a port that fails to open when the process starts
+  // leaves the window in 8 with no worker; Update must do nothing there.
+  w.form.SetState(37);
+  w.form.PortName = "/dev/ttyFAKE0";
+  w.form.PortOk = true;
+  w.form.ButSzukajClick();
+  ASSERT_EQ(w.form.GetState(), 8);
+  EXPECT_FALSE(w.form.ButProg->isEnabled());
+  const qsizetype logged = w.log.Lines().size();
+  QTest::mouseClick(w.form.ButProg, Qt::LeftButton);
+  w.form.ButProgClick();
+  EXPECT_EQ(w.form.GetState(), 8);
+  EXPECT_EQ(w.log.Lines().size(), logged) << "no update was started: " << w.log.Lines().join(" | ").toStdString();
+  // Abort ends the search; nothing found, so Update stays off.
+  w.form.ButStopClick();
+  EXPECT_EQ(w.form.GetState(), 1);
+  EXPECT_FALSE(w.form.ButProg->isEnabled());
+}
+
+// The title is the window's own text: Qt appends the application display
+// name to every window title where one is set (xcb, Windows), so none may be
+// set; the message boxes carry their titles themselves.
+TEST(MainWindow, TitleIsExactlyItsTextAndTheBoxesKeepTheirs) {
+  Window w;
+  w.form.FormShow();
+  EXPECT_EQ(w.form.windowTitle(), "VELT-1 PE/RE FLASH program v.1.02");
+  const QString name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("velt-probe");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "velt-probe")
+      << "a display name is set: the title would read \"... \u2014 "
+      << QGuiApplication::applicationDisplayName().toStdString() << "\"";
+  QCoreApplication::setApplicationName(name);
+
+  // The real boxes: read the title of the modal box, then close it.
+  auto titleOf = [](const std::function<void()>& show) {
+    QString title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        title = box->windowTitle();
+        box->done(QMessageBox::No);
+      }
+    });
+    poll.start(10);
+    show();
+    return title;
+  };
+  Dialogs real;
+  EXPECT_EQ(titleOf([&] { real.Message(nullptr, "text"); }), "FlashVelt1PE");
+  EXPECT_EQ(titleOf([&] { real.Question(nullptr, "text"); }), "Warning");
+}
+
+// A P= that names no file ends the program before the operator can act, with
+// a message naming it; a bare "P=" names nothing and is ignored.
+TEST(MainWindow, AnImageFileThatIsNotThereEndsTheProgramNamingIt) {
+  const std::string missing = "/tmp/velt-app-missing-" + std::to_string(::getpid()) + ".img";
+  const std::string dir = "/tmp";
+  const std::string good = std::string(VELT_BINARY_DIR) + "/demo-firmware.img";
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // empty: loads
+  } cases[] = {
+      {{"P=" + missing}, missing},
+      {{"p=" + dir}, dir},
+      {{"P=" + good, "P=" + missing}, missing},
+      {{"P=" + missing, "P=" + good}, missing},
+      {{"P="}, ""},
+      {{"P=", "whatever", "C=x"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    Window w(c.args);
+    if (c.named.empty()) {
+      EXPECT_TRUE(w.loaded);
+      EXPECT_TRUE(w.boxes.messages.isEmpty());
+      EXPECT_EQ(w.form.Header.Source, 1) << "the built-in image";
+      continue;
+    }
+    EXPECT_FALSE(w.loaded);
+    ASSERT_EQ(w.boxes.messages.size(), 1);
+    EXPECT_TRUE(w.boxes.messages[0].contains(QString::fromStdString(c.named))) << w.boxes.messages[0].toStdString();
+  }
 }
 
 TEST(MainWindow, AboutAndLogWindows) {
