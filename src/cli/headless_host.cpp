@@ -47,6 +47,25 @@ std::vector<uint8_t> HeadlessHost::States() const {
   return states_;
 }
 
+void HeadlessHost::BeginProcess() {
+  std::lock_guard lock(m_);
+  processStart_ = states_.size();
+  declined_ = false;
+}
+
+bool HeadlessHost::Reached(uint8_t N) const {
+  std::lock_guard lock(m_);
+  for (size_t i = processStart_; i < states_.size(); ++i)
+    if (states_[i] == N) return true;
+  return false;
+}
+
+ProcessEnd HeadlessHost::Ending(uint8_t Mode) const {
+  if (EventsDeclined()) return ProcessEnd::Declined;
+  return Reached(Mode == kStepNextCard ? kStepUpdateEnd : kStepSearchEnd) ? ProcessEnd::Completed
+                                                                          : ProcessEnd::Broken;
+}
+
 std::vector<std::string> HeadlessHost::Log() const {
   std::lock_guard lock(m_);
   return log_;
@@ -55,6 +74,20 @@ std::vector<std::string> HeadlessHost::Log() const {
 std::string HeadlessHost::EndMessage() const {
   std::lock_guard lock(m_);
   return endMessage_;
+}
+
+std::string UpdateResult(const TCard& Card, bool InProgress, ProcessEnd End) {
+  if (Card.Status == kStepFailed) return "failed";
+  if (!Card.Selected) return "skipped";
+  const bool done = Card.Status == kStepEventsRemoved || Card.Status == kStepQuietNext;
+  if (!InProgress || End == ProcessEnd::Completed) return done ? "updated" : "not updated";
+  if (End == ProcessEnd::Declined) {
+    // The No came in a quiet-bus wait: in step 33 the card has acknowledged
+    // its last line and the reset into its application, and keeps its events.
+    if (Card.Status == kStepQuiet) return "updated, events kept";
+    return done ? "updated" : "not updated";
+  }
+  return "not updated";
 }
 
 }  // namespace velt

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/card_table.h"
 #include "engine/engine_host.h"
 #include "serial/comm_port.h"
 #include "tools/tick_clock.h"
@@ -17,6 +18,11 @@
 namespace velt {
 
 class TDataMod;
+
+// How a process ended for the front end: Completed only when the engine
+// reached its end state; Broken when its worker ended any other way (a
+// failure escaped a step).
+enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken };
 
 class HeadlessHost : public EngineHost {
  public:
@@ -35,6 +41,14 @@ class HeadlessHost : public EngineHost {
   void SetEngine(TDataMod* Engine) { engine_ = Engine; }
 
   std::vector<uint8_t> States() const;
+  // Marks the start of a process (and forgets an earlier No); Reached tells
+  // whether the window was asked for state N since then.
+  void BeginProcess();
+  bool Reached(uint8_t N) const;
+  // How the process of Mode (8 search, 14 update) that ran since
+  // BeginProcess ended: Declined after a No to the events question,
+  // Completed when it reached its end state, Broken otherwise.
+  ProcessEnd Ending(uint8_t Mode) const;
   std::vector<std::string> Log() const;
   bool EventsDeclined() const { return declined_; }
   std::string EndMessage() const;  // the window's message at state 37
@@ -45,9 +59,16 @@ class HeadlessHost : public EngineHost {
   TDataMod* engine_ = nullptr;
   mutable std::mutex m_;
   std::vector<uint8_t> states_;
+  size_t processStart_ = 0;
   std::vector<std::string> log_;
   std::string endMessage_;
   bool declined_ = false;
 };
+
+// What an update did to one card: "updated", "updated, events kept",
+// "failed", "not updated" or "skipped". InProgress: the card the engine was
+// working on when the process ended. Only a completed process, or a No to the
+// events question once the card had been written, reports that card updated.
+std::string UpdateResult(const TCard& Card, bool InProgress, ProcessEnd End);
 
 }  // namespace velt

@@ -1,12 +1,15 @@
 // velt-flash: search and update cards without a window.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,8 +38,8 @@ const char* kUsageText =
     "  restricts the update to those addresses and adds any the search did not find.\n"
     "  --yes/--no answer the question about a card's stored events (asked on the\n"
     "  terminal otherwise, and answered No without one).\n"
-    "exit codes: 0 success, 1 a card failed, 2 usage or image error, 3 port error,\n"
-    "            130 interrupted\n";
+    "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
+    "            image error, 3 port error, 130 interrupted\n";
 
 volatile std::sig_atomic_t gInterrupted = 0;
 extern "C" void OnSigint(int) { gInterrupted = 1; }
@@ -121,7 +124,15 @@ class Run {
     host_.SetEngine(&dm_);
     host_.EventsAnswer = o.answer;
     host_.AskOperator = [] { return AskOnTerminal(); };
+    // The port's stored settings, as the window's data module has them; each
+    // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
+    comm_.SetBaudRate(cbr57600);
+    comm_.SetParity(paNone);
+    comm_.SetStopbits(sb1_0);
+    comm_.SetDatabits(da8);
+    comm_.MonitorEvents = TC32EventType::All();
+    comm_.ReadBufferSize = comm_.WriteBufferSize = 1024;
     tty_ = ::isatty(STDOUT_FILENO) && !o.json;
     if (!o.log.empty()) {
       log_.open(o.log);
@@ -140,27 +151,36 @@ class Run {
     return kNoPort;
   }
 
-  // Runs a process to its end; false when interrupted.
-  bool Process(uint8_t mode) {
+  // Runs a process to its end and tells how it ended.
+  ProcessEnd Process(uint8_t mode) {
     updating_ = mode == 14;
     if (mode == 14) {
       comm_.Open();
       dm_.SetStep(14);
     }
+    host_.BeginProcess();
     if (!dm_.startProc(mode)) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
-      return true;
+      return end_ = ProcessEnd::NotStarted;
     }
     while (dm_.Busy()) {
       ui_.PumpUntil([&] { return !dm_.Busy() || gInterrupted; }, 250);
       if (gInterrupted) {
         Abort();
-        return false;
+        return end_ = ProcessEnd::Interrupted;
       }
       Progress(false);
     }
     ui_.Pump();
-    return true;
+    EndLine();
+    // Only the engine's end state is success: a worker that ended otherwise
+    // left its process half done.
+    end_ = host_.Ending(mode);
+    if (end_ == ProcessEnd::Broken) {
+      std::cerr << "velt-flash: the " << (mode == 14 ? "update" : "search") << " stopped in step "
+                << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
+    }
+    return end_;
   }
 
   void ApplyCardChoice() {
@@ -222,8 +242,8 @@ class Run {
         << ", \"version\": " << JsonText(c.VersionText) << ", \"date\": " << JsonText(c.AppDate)
         << ", \"selected\": " << (c.Selected ? "true" : "false");
       if (o_.command == "update") {
-        j << ", \"result\": " << JsonText(ResultWord(c)) << ", \"stage\": " << JsonText(lastStage_[a])
-          << ", \"lines_done\": " << c.LinesDone << ", \"lines_total\": " << Records.size();
+        j << ", \"result\": " << JsonText(UpdateResult(c, a == InProgress(), end_))
+          << ", \"stage\": " << JsonText(lastStage_[a]) << ", \"lines_done\": " << c.LinesDone << ", \"lines_total\": " << Records.size();
       }
       j << "}";
       first = false;
@@ -239,6 +259,12 @@ class Run {
     return false;
   }
 
+  // The card in progress when the update ended, or -1.
+  int InProgress() const {
+    const int a = dm_.CurAddr;
+    return a >= 0 && a < kCardCount && end_ != ProcessEnd::Completed ? a : -1;
+  }
+
   TDataMod& Engine() { return dm_; }
   HeadlessHost& Host() { return host_; }
 
@@ -252,16 +278,11 @@ class Run {
     return line == "y" || line == "Y" || line == "yes";
   }
 
-  static const char* ResultWord(const TCard& c) {
-    if (c.Status == 2) return "failed";
-    if (c.Status == 36 || c.Status == 35) return "updated";
-    return c.Selected ? "not updated" : "skipped";
-  }
-
   std::string ResultText(int a, const TCard& c) {
     if (c.Status == 2) return "Error! " + lastStage_[a];
+    const std::string word = UpdateResult(c, a == InProgress(), end_);
     const std::string t = StateText(c);
-    return t.empty() ? ResultWord(c) : t;
+    return word == "updated" && !t.empty() ? t : word;
   }
 
   void OnState(uint8_t n) {
@@ -362,6 +383,7 @@ class Run {
   std::ofstream log_;
   bool tty_ = false;
   bool updating_ = false;
+  ProcessEnd end_ = ProcessEnd::NotStarted;
   int current_ = -1;
   uint32_t lineStart_ = 0;
   int32_t linesAtStart_ = 0;
@@ -387,8 +409,19 @@ int Main(int argc, char** argv) {
     return kOk;
   }
 
-  // The image is loaded first: nothing goes on the bus with a bad one.
+  // The image is loaded first: nothing goes on the bus with a bad one, and a
+  // named image is that file or nothing (never the built-in one instead).
   if (o.command == "update") {
+    if (!o.image.empty()) {
+      struct stat st {};
+      std::string why;
+      if (::stat(o.image.c_str(), &st) != 0) why = std::strerror(errno);
+      else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+      if (!why.empty()) {
+        std::cerr << "velt-flash: " << o.image << ": " << why << "; nothing was sent\n";
+        return kUsage;
+      }
+    }
     StderrMessages messages(o.image);
     TFirmWare firmware(messages, BuiltInImage());
     try {
@@ -400,6 +433,10 @@ int Main(int argc, char** argv) {
       std::cerr << "velt-flash: " << e.what() << "; nothing was sent\n";
       return kUsage;
     }
+    if (!o.image.empty() && firmware.Header.Source != 0) {
+      std::cerr << "velt-flash: " << o.image << ": cannot be read as a file; nothing was sent\n";
+      return kUsage;
+    }
     if (!o.json)
       std::printf("image: version %s, %zu program lines%s\n", firmware.Header.Version.c_str(), Records.size(),
                   firmware.Header.Source ? " (built in)" : (" (" + firmware.Header.FileName + ")").c_str());
@@ -409,12 +446,23 @@ int Main(int argc, char** argv) {
   Run run(o);
   if (int rc = run.TrialOpen()) return rc;
   if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
-  if (!run.Process(8)) return kInterrupted;
-  if (run.Host().EventsDeclined()) {
-    std::cerr << "velt-flash: search stopped: a card holds stored events and removing them was declined"
-                 " (--yes to allow)\n";
-    run.PrintJson("stopped");
-    return kCardFailed;
+  switch (run.Process(8)) {
+    case ProcessEnd::Completed:
+      break;
+    case ProcessEnd::NotStarted:
+      run.PrintJson("port error");
+      return kNoPort;
+    case ProcessEnd::Interrupted:
+      run.PrintJson("aborted");
+      return kInterrupted;
+    case ProcessEnd::Declined:
+      std::cerr << "velt-flash: search stopped: a card holds stored events and removing them was declined"
+                   " (--yes to allow)\n";
+      run.PrintJson("stopped");
+      return kCardFailed;
+    case ProcessEnd::Broken:
+      run.PrintJson("failed");
+      return kCardFailed;
   }
   run.ResetStatuses();
   if (o.command == "search") {
@@ -430,21 +478,32 @@ int Main(int argc, char** argv) {
     run.PrintJson("nothing to update");
     return kCardFailed;
   }
-  if (!run.Process(14)) {
+  const ProcessEnd end = run.Process(14);
+  if (end == ProcessEnd::NotStarted) {
+    run.PrintJson("port error");
+    return kNoPort;
+  }
+  if (end == ProcessEnd::Interrupted)
     std::cerr << "velt-flash: aborted; a card in progress may be unusable until it is updated again\n";
-    run.PrintJson("aborted");
-    return kInterrupted;
-  }
-  if (run.Host().EventsDeclined()) {
+  if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
-    run.PrintJson("stopped");
-    return kCardFailed;
-  }
   run.PrintTable(true);
-  if (!o.json) std::printf("%s\n", run.Host().EndMessage().c_str());
+  if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.Host().EndMessage().c_str());
   const bool failed = run.AnyFailed();
-  run.PrintJson(failed ? "failed" : "updated");
-  return failed ? kCardFailed : kOk;
+  switch (end) {
+    case ProcessEnd::Interrupted:
+      run.PrintJson("aborted");
+      return kInterrupted;
+    case ProcessEnd::Declined:
+      run.PrintJson("stopped");
+      return kCardFailed;
+    case ProcessEnd::Completed:
+      run.PrintJson(failed ? "failed" : "updated");
+      return failed ? kCardFailed : kOk;
+    default:
+      run.PrintJson("failed");
+      return kCardFailed;
+  }
 }
 
 }  // namespace
