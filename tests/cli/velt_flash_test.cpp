@@ -2,13 +2,30 @@
 // sends nothing to any card.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
 
+#include "cli/headless_host.h"
+#include "engine/engine_fixture.h"
+#include "firmware/image_writer.h"
 #include "serial/comm64.h"
 #include "sim/bus.h"
+#include "sim/flash.h"
+#include "support/pty.h"
 #include "support/run_program.h"
+#include "support/small_image.h"
 
 using namespace velt;
 using velt::testing::ProgramRun;
@@ -71,4 +88,361 @@ TEST(VeltFlash, APortThatCannotBeOpenedIsNamedWithItsReason) {
   EXPECT_NE(r.out.find("port busy"), std::string::npos) << r.out;
   holder.Close();
   ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
+}
+
+// ---------------------------------------------------------------------------
+// velt-flash against velt-bus-sim, both as their own programs.
+
+namespace {
+
+// The simulator as its own program, unpaced: started with the cards given,
+// stopped with SIGTERM, its JSON report read back.
+class SimBus {
+ public:
+  explicit SimBus(const std::vector<std::string>& Args) {
+    char dir[] = "/tmp/velt-cli-XXXXXX";
+    dir_ = ::mkdtemp(dir) ? dir : "/tmp";
+    report_ = dir_ + "/report.json";
+    std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-bus-sim", "--link", "", "--fast",
+                                    "--answer-delay", "0", "--erase-ms", "0", "--report", report_};
+    all.insert(all.end(), Args.begin(), Args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    // Its first line names the slave side of its pseudo-terminal.
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') slave_ += c;
+    ::close(out[0]);
+    slave_ = slave_.substr(0, slave_.find(' '));
+  }
+  ~SimBus() { Stop(); }
+  const std::string& Slave() const { return slave_; }
+  // Stops the simulator; its report.
+  std::string Stop() {
+    if (pid_ == 0) return report;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    std::ifstream in(report_);
+    std::stringstream text;
+    text << in.rdbuf();
+    report = text.str();
+    ::unlink(report_.c_str());
+    ::rmdir(dir_.c_str());
+    return report;
+  }
+  std::string report;
+
+ private:
+  pid_t pid_ = 0;
+  std::string dir_, report_, slave_;
+};
+
+struct FlashOutcome {
+  int code = -1;
+  std::string out, err;
+};
+
+// Runs velt-flash. Typed: what the operator has typed on its terminal in
+// advance (its standard input is then a terminal; empty: no terminal).
+// InterruptWhen: Ctrl-C as soon as it holds for the standard output so far.
+FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& Typed = "",
+                      const std::function<bool(const std::string&)>& InterruptWhen = nullptr) {
+  std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
+  all.insert(all.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::unique_ptr<velt::testing::Pty> terminal;
+  if (!Typed.empty()) {
+    terminal = std::make_unique<velt::testing::Pty>();
+    terminal->Send(Typed);
+  }
+  int out[2], err[2];
+  FlashOutcome r;
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, terminal ? terminal->SlavePath().c_str() : "/dev/null",
+                                   O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  ::close(err[1]);
+  bool interrupted = false;
+  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  while (started && (p[0].fd >= 0 || p[1].fd >= 0)) {
+    if (::poll(p, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || !p[i].revents) continue;
+      char buf[4096];
+      const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        ::close(p[i].fd);
+        p[i].fd = -1;
+        continue;
+      }
+      (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+    }
+    if (InterruptWhen && !interrupted && InterruptWhen(r.out)) {
+      ::kill(pid, SIGINT);
+      interrupted = true;
+    }
+  }
+  for (auto& q : p)
+    if (q.fd >= 0) ::close(q.fd);
+  int status = 0;
+  if (started) ::waitpid(pid, &status, 0);
+  r.code = started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// One card's part of a JSON text: from its "address" to the next card's.
+std::string CardPart(const std::string& Json, int Address) {
+  const std::string key = "{\"address\": " + std::to_string(Address) + ",";
+  const size_t at = Json.find(key);
+  if (at == std::string::npos) return "";
+  return Json.substr(at, Json.find("{\"address\": ", at + 1) - at);
+}
+
+bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+// A small image as a file: 40 program lines, and the flash ranges the
+// simulator reports for a card that holds it.
+struct ImageFile {
+  ImageFile() {
+    const velt::testing::SmallImage img = velt::testing::MakeSmallImage(40);
+    ByteString bytes;
+    std::string why;
+    BuildImage(img.Data, {"3.05", 1798070400, 32, 77}, bytes, why);
+    path = "/tmp/velt-flash-image-" + std::to_string(::getpid()) + ".img";
+    std::ofstream(path, std::ios::binary) << bytes;
+    for (const auto& s : img.Data.Segments()) {
+      char r[96];
+      std::snprintf(r, sizeof r, "{\"start\": \"0x%06X\", \"length\": %zu, \"crc32\": \"%08X\"}", s.Address,
+                    s.Bytes.size(), sim::Crc32(s.Bytes.data(), s.Bytes.size()));
+      ranges += (ranges.empty() ? "" : ", ") + std::string(r);
+    }
+    ranges = "\"ranges\": [" + ranges + "]";
+  }
+  ~ImageFile() { std::remove(path.c_str()); }
+  std::string path, ranges;
+};
+
+struct FlashCase {
+  const char* name;
+  std::vector<std::string> cards;  // the simulator's arguments
+  std::vector<std::string> args;   // velt-flash's, after the port
+  std::string typed;
+  bool interruptWhileWriting;
+  int code;
+  // Checks velt-flash's outcome and the simulator's report.
+  std::function<void(const FlashOutcome&, const std::string& report)> check;
+};
+
+}  // namespace
+
+// Each case is a search (about a minute of the engine's own waits) and maybe
+// an update, so the cases run side by side, each on a bus of its own.
+TEST(VeltFlash, AgainstTheSimulatedBus) {
+  const ImageFile image;
+  const std::string& ranges = image.ranges;
+  const std::vector<std::string> update = {"update", "--image", image.path};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = update;
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const std::vector<FlashCase> cases = {
+      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210"}, {"search", "--json"}, "", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"searched\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
+                                             "\"selected\": true")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 4), "\"type\": \"other\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 4), "\"selected\": false")) << r.out;
+         EXPECT_EQ(CardPart(r.out, 0), "") << r.out;
+         EXPECT_FALSE(Has(report, "\"01\"")) << report;  // a search clears no memory
+       }},
+      {"update", {"--card", "1:version=101"}, with({"--yes", "--json"}), "", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
+         EXPECT_TRUE(Has(CardPart(report, 1), "\"version\": \"305\"")) << report;
+       }},
+      {"a failing card", {"--card", "2:no-answer=00", "--card", "3"}, with({"--yes", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"failed\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"failed\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 3), "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(report, 3), ranges)) << report;
+       }},
+      {"Ctrl-C while a card is written",
+       {"--card", "1:version=101", "--write-ms", "100"}, with({"--yes"}), "", true, 130,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.err, "aborted")) << r.err;
+         // The table after the abort: card 1 is not updated.
+         const size_t row = r.out.rfind("\n1     VELT-1");
+         ASSERT_NE(row, std::string::npos) << r.out;
+         EXPECT_TRUE(Has(r.out.substr(row), "not updated")) << r.out;
+         EXPECT_FALSE(Has(CardPart(report, 1), ranges)) << report;
+       }},
+      {"--no with a card holding events", {"--card", "1:version=101,events=e"}, with({"--no", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
+         EXPECT_TRUE(Has(r.err, "declined")) << r.err;
+         const std::string card = CardPart(report, 1);
+         EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
+         EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
+         EXPECT_FALSE(Has(card, "\"01\"")) << report;
+       }},
+      {"a No in the update keeps the events of a written card",
+       {"--card", "1:version=101,events=e"}, with({"--json"}), "y\nn\n", false, 1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated, events kept\"")) << r.out;
+         const std::string card = CardPart(report, 1);
+         EXPECT_TRUE(Has(card, ranges)) << report;
+         EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
+         EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
+       }},
+      {"--cards adds an address the search did not find",
+       {"--card", "1:version=101"}, with({"--cards", "6", "--yes", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"selected\": false, \"result\": \"skipped\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 6), "\"version\": \"Manual\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 6), "\"selected\": true, \"result\": \"failed\"")) << r.out;
+         EXPECT_FALSE(Has(CardPart(report, 1), "\"01\"")) << report;
+       }},
+  };
+  std::vector<FlashOutcome> outcomes(cases.size());
+  std::vector<std::string> reports(cases.size());
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    runs.emplace_back([&, i] {
+      const FlashCase& c = cases[i];
+      SimBus bus(c.cards);
+      std::vector<std::string> args = {c.args[0], "--port", bus.Slave()};
+      args.insert(args.end(), c.args.begin() + 1, c.args.end());
+      std::function<bool(const std::string&)> when;
+      if (c.interruptWhileWriting) when = [](const std::string& out) { return Has(out, "Firmware updating"); };
+      outcomes[i] = RunFlash(args, c.typed, when);
+      reports[i] = bus.Stop();
+    });
+  }
+  for (auto& t : runs) t.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(outcomes[i].code, cases[i].code) << outcomes[i].out << outcomes[i].err;
+    cases[i].check(outcomes[i], reports[i]);
+  }
+}
+
+// The named image or nothing: a file that is not there or cannot be read
+// stops everything before the bus, never the built-in image instead.
+TEST(VeltFlash, AnImageFileThatCannotBeReadIsNamedAndNothingIsSent) {
+  sim::CardConfig card;
+  card.Address = 1;
+  sim::BusSimulator bus({true, "", {}}, {card});
+  std::string err;
+  ASSERT_TRUE(bus.Start(err));
+  char dir[] = "/tmp/velt-flash-dir-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string missing = std::string(dir) + "/no-such.img";
+  const std::string unreadable = std::string(dir) + "/locked.img";
+  std::ofstream(unreadable) << "x";
+  ::chmod(unreadable.c_str(), 0);
+  std::vector<std::pair<std::string, std::string>> files = {{missing, "No such file or directory"},
+                                                            {dir, "Is a directory"}};
+  if (::geteuid() != 0) files.push_back({unreadable, "Permission denied"});  // root reads it all the same
+  for (const auto& [file, why] : files) {
+    const ProgramRun r = Flash("update --port " + bus.SlavePath() + " --yes --image " + file);
+    EXPECT_EQ(r.code, 2) << file << "\n" << r.out;
+    EXPECT_NE(r.out.find(file + ": " + why), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("nothing was sent"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("built in"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(CommandsSeen(bus.Report()), 0);
+  std::remove(unreadable.c_str());
+  ::rmdir(dir);
+}
+
+// The port opens for the trial and is taken by another program before the
+// search starts: the process never starts, and that is a port error.
+TEST(VeltFlash, APortTakenBeforeTheProcessStartsExitsWithItsReason) {
+  SimBus bus({"--card", "1"});
+  ASSERT_FALSE(bus.Slave().empty());
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, bus.Slave().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+  FlashOutcome r;
+  std::thread flash([&] { r = RunFlash({"search", "--port", bus.Slave(), "--json"}); });
+  // velt-flash closes the port after its trial and waits half a second
+  // before the search opens it again: take it then.
+  pollfd p{watch, POLLIN, 0};
+  const bool closed = ::poll(&p, 1, 30000) == 1;
+  QueueUiThread ui;
+  TComm64 holder(ui);
+  holder.DeviceName = bus.Slave();
+  const bool held = closed && holder.Open();
+  flash.join();
+  ::close(watch);
+  ASSERT_TRUE(held) << "the trial's close was not seen in time";
+  EXPECT_EQ(r.code, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("port busy"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("\"result\": \"port error\""), std::string::npos) << r.out;
+  holder.Close();
+  ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
+}
+
+// How an update ended, judged from the engine's reports, and what that
+// makes of the card in progress. A failure escaping a step ends the worker
+// without a word: here the front end's report of a state throws.
+TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated) {
+  using velt::testing::CardAt;
+  using velt::testing::VirtualEngine;
+  struct Row {
+    const char* name;
+    const char* card;
+    HeadlessHost::Answer answer;
+    uint8_t failAt;  // the state whose report throws; 0: none
+    ProcessEnd end;
+    const char* result;
+  } rows[] = {
+      {"completed", "", HeadlessHost::Answer::Yes, 0, ProcessEnd::Completed, "updated"},
+      {"failure while clearing", "", HeadlessHost::Answer::Yes, 22, ProcessEnd::Broken, "not updated"},
+      {"failure after the card was written", "", HeadlessHost::Answer::Yes, 36, ProcessEnd::Broken, "not updated"},
+      {"No to removing its events", "events", HeadlessHost::Answer::No, 0, ProcessEnd::Declined,
+       "updated, events kept"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VirtualEngine e({CardAt(1, row.card)});
+    e.host.EventsAnswer = row.answer;
+    if (row.failAt)
+      e.host.OnState = [&row](uint8_t n) {
+        if (n == row.failAt) throw std::runtime_error("a step failed");
+      };
+    e.Select(1);
+    e.host.BeginProcess();
+    ASSERT_TRUE(e.Update());
+    const ProcessEnd end = e.host.Ending(14);
+    EXPECT_EQ(static_cast<int>(end), static_cast<int>(row.end));
+    EXPECT_EQ(UpdateResult(e.dm.Cards[1], e.dm.CurAddr == 1, end), row.result);
+  }
 }
