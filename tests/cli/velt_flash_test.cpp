@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -155,7 +156,8 @@ struct FlashOutcome {
 
 // Runs velt-flash. Typed: what the operator has typed on its terminal in
 // advance (its standard input is then a terminal; empty: no terminal).
-// InterruptWhen: Ctrl-C as soon as it holds for the standard output so far.
+// InterruptWhen: Ctrl-C as soon as it holds for the standard output so far
+// (asked at least every 50 ms).
 FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& Typed = "",
                       const std::function<bool(const std::string&)>& InterruptWhen = nullptr) {
   std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
@@ -186,7 +188,7 @@ FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& T
   bool interrupted = false;
   pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   while (started && (p[0].fd >= 0 || p[1].fd >= 0)) {
-    if (::poll(p, 2, -1) < 0) break;
+    if (::poll(p, 2, 50) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (p[i].fd < 0 || !p[i].revents) continue;
       char buf[4096];
@@ -445,4 +447,32 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
     EXPECT_EQ(static_cast<int>(end), static_cast<int>(row.end));
     EXPECT_EQ(UpdateResult(e.dm.Cards[1], e.dm.CurAddr == 1, end), row.result);
   }
+}
+
+// The trial opening uses the settings the program's port keeps (57600 baud,
+// 8 data bits, no parity, 1 stop bit), as the window's data module has them;
+// a pseudo-terminal keeps them after the close, for the test to read.
+TEST(VeltFlash, TheTrialOpeningUsesThePortsStoredSettings) {
+  velt::testing::Pty line;
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, line.SlavePath().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+  std::atomic<bool> read{false};
+  FlashOutcome r;
+  std::thread flash([&] {
+    r = RunFlash({"search", "--port", line.SlavePath()}, "", [&](const std::string&) { return read.load(); });
+  });
+  // Read them between the trial's close and the search's opening, half a
+  // second later (the search sets the cards' settings).
+  pollfd p{watch, POLLIN, 0};
+  const bool closed = ::poll(&p, 1, 30000) == 1;
+  const termios t = line.Settings();
+  read = true;
+  flash.join();
+  ::close(watch);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(r.code, 130) << r.out << r.err;
 }
