@@ -573,8 +573,8 @@ void TForm1::SizeColumns() {
     used += GridVelt->ColWidth(col) + 1;  // and the line after it
   }
   GridVelt->ensurePolished();
-  const int viewport = GridVelt->width() - 2 * GridVelt->frameWidth() -
-                       GridVelt->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, GridVelt->verticalScrollBar());
+  const int scrollBar = GridVelt->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, GridVelt->verticalScrollBar());
+  const int viewport = GridVelt->width() - 2 * GridVelt->frameWidth() - scrollBar;
   GridVelt->SetColWidth(3, std::max(want[3], std::min(GridVelt->ColWidth(3), viewport - used - 1)));
 }
 

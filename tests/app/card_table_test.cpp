@@ -195,7 +195,8 @@ TEST(CardTable, EveryTextFitsItsCell) {
   EXPECT_LE(last.right(), grid.viewport()->width() - 1) << "the last column runs out of the grid";
 
   std::string what;
-  for (int col = 0; col < grid.ColCount(); ++col) EXPECT_FALSE(InkOutside(w, col, 0, &what)) << "header " << col << ": " << what;
+  for (int col = 0; col < grid.ColCount(); ++col)
+    EXPECT_FALSE(InkOutside(w, col, 0, &what)) << "header " << col << ": " << what;
 
   TCard& c = w.Card(15);
   c.Present = 1;

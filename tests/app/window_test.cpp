@@ -175,7 +175,8 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
     w.boxes.questions.clear();
     w.boxes.answer = false;
     w.form.ButStopClick();
-    EXPECT_EQ(w.boxes.questions, QStringList({"Terminate updating?\rTermintation of updating will make the device unusable!"}));
+    EXPECT_EQ(w.boxes.questions,
+              QStringList({"Terminate updating?\rTermintation of updating will make the device unusable!"}));
     EXPECT_EQ(w.form.GetState(), s) << "No leaves the update running";
     EXPECT_FALSE(w.data->Engine.StopFlag);
     if (s < 32) continue;  // the stop path is already shown above for 14 to 31
