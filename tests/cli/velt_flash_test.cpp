@@ -1,5 +1,6 @@
-// velt-flash as an operator runs it: what it refuses, and that a refused run
-// sends nothing to any card.
+// velt-flash as an operator runs it: what it refuses (and that a refused run
+// sends nothing to any card), how it ends, and what it reports, against the
+// simulated bus.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
