@@ -371,9 +371,15 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
         }
       }
       for (size_t i = 0; i < b.cards.size(); ++i) {
+        const std::string name = "card " + std::to_string(b.cards[i].Address);
+        // What the card itself saw: a card that is not ticked never has its
+        // memory cleared or written, whatever went over the bus.
+        const sim::SimCard& card = e.port.Card(i);
+        if (!ticked.count(b.cards[i].Address) &&
+            (card.Commands().count("01") || card.Commands().count("line") || card.Memory().BytesWritten()))
+          broken.push_back(name + " (" + b.cards[i].Type + "), not ticked, had its memory cleared or written");
         const uint32_t at = r.RemovedAt(i);
         if (!at) continue;
-        const std::string name = "card " + std::to_string(b.cards[i].Address);
         if (at < p.start) broken.push_back(name + ": its events went in the search");
         else if (!yes || yesAt > at)
           broken.push_back(name + ": its events went at " + std::to_string(at - p.start) +
