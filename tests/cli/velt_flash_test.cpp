@@ -387,30 +387,86 @@ TEST(VeltFlash, AnImageFileThatCannotBeReadIsNamedAndNothingIsSent) {
 
 // The port opens for the trial and is taken by another program before the
 // search starts: the process never starts, and that is a port error.
+// Waits (up to 30 s) for the first close of the watched device; false if
+// none came. OpenedAfter (optional) tells whether an opening followed it
+// in the events read with it.
+bool WaitForClose(int Watch, bool* OpenedAfter = nullptr) {
+  char buf[4096];
+  bool closed = false, opened = false;
+  while (!closed) {
+    pollfd p{Watch, POLLIN, 0};
+    if (::poll(&p, 1, 30000) != 1) return false;
+    const ssize_t n = ::read(Watch, buf, sizeof buf);
+    if (n <= 0) return false;
+    for (ssize_t i = 0; i < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
+      if (closed && (ev->mask & IN_OPEN)) opened = true;
+      if (ev->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) closed = true;
+      i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  if (OpenedAfter) *OpenedAfter = opened;
+  return true;
+}
+
+// True when the watched device has been opened since the events were last
+// read.
+bool OpenedSince(int Watch) {
+  char buf[4096];
+  bool opened = false;
+  for (;;) {
+    pollfd p{Watch, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) return opened;
+    const ssize_t n = ::read(Watch, buf, sizeof buf);
+    if (n <= 0) return opened;
+    for (ssize_t i = 0; i < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
+      if (ev->mask & IN_OPEN) opened = true;
+      i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+}
+
+// velt-flash closes the port after its trial and waits half a second
+// before the process opens it again. The two tests below act in that gap;
+// an attempt in which a stalled machine missed it is not judged but tried
+// again (velt-flash is then interrupted).
+constexpr int kGapAttempts = 5;
+
 TEST(VeltFlash, APortTakenBeforeTheProcessStartsExitsWithItsReason) {
   SimBus bus({"--card", "1"});
   ASSERT_FALSE(bus.Slave().empty());
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, bus.Slave().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
-  FlashOutcome r;
-  std::thread flash([&] { r = RunFlash({"search", "--port", bus.Slave(), "--json"}); });
-  // velt-flash closes the port after its trial and waits half a second
-  // before the search opens it again: take it then.
-  pollfd p{watch, POLLIN, 0};
-  const bool closed = ::poll(&p, 1, 30000) == 1;
-  QueueUiThread ui;
-  TComm64 holder(ui);
-  holder.DeviceName = bus.Slave();
-  const bool held = closed && holder.Open();
-  flash.join();
-  ::close(watch);
-  ASSERT_TRUE(held) << "the trial's close was not seen in time";
-  EXPECT_EQ(r.code, 3) << r.out << r.err;
-  EXPECT_NE(r.err.find("port busy"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("\"result\": \"port error\""), std::string::npos) << r.out;
-  holder.Close();
-  ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
+  bool judged = false;
+  for (int attempt = 0; attempt < kGapAttempts && !judged; ++attempt) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, bus.Slave().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+    std::atomic<bool> missed{false};
+    FlashOutcome r;
+    std::thread flash([&] {
+      r = RunFlash({"search", "--port", bus.Slave(), "--json"}, "",
+                   [&](const std::string&) { return missed.load(); });
+    });
+    const bool closed = WaitForClose(watch);
+    QueueUiThread ui;
+    TComm64 holder(ui);
+    holder.DeviceName = bus.Slave();
+    // The port is locked while velt-flash has it: holding it means the
+    // process had not opened it yet.
+    const bool held = closed && holder.Open();
+    if (!held) missed = true;
+    flash.join();
+    ::close(watch);
+    if (held) {
+      judged = true;
+      EXPECT_EQ(r.code, 3) << r.out << r.err;
+      EXPECT_NE(r.err.find("port busy"), std::string::npos) << r.err;
+      EXPECT_NE(r.out.find("\"result\": \"port error\""), std::string::npos) << r.out;
+      holder.Close();
+    }
+    ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
+  }
+  EXPECT_TRUE(judged) << "the gap between the trial and the process was missed " << kGapAttempts << " times";
 }
 
 // How an update ended, judged from the engine's reports, and what that
@@ -454,26 +510,34 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
 // 8 data bits, no parity, 1 stop bit), as the window's data module has them;
 // a pseudo-terminal keeps them after the close, for the test to read.
 TEST(VeltFlash, TheTrialOpeningUsesThePortsStoredSettings) {
-  velt::testing::Pty line;
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, line.SlavePath().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
-  std::atomic<bool> read{false};
-  FlashOutcome r;
-  std::thread flash([&] {
-    r = RunFlash({"search", "--port", line.SlavePath()}, "", [&](const std::string&) { return read.load(); });
-  });
-  // Read them between the trial's close and the search's opening, half a
-  // second later (the search sets the cards' settings).
-  pollfd p{watch, POLLIN, 0};
-  const bool closed = ::poll(&p, 1, 30000) == 1;
-  const termios t = line.Settings();
-  read = true;
-  flash.join();
-  ::close(watch);
-  ASSERT_TRUE(closed);
-  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
-  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
-  EXPECT_EQ(r.code, 130) << r.out << r.err;
+  bool judged = false;
+  for (int attempt = 0; attempt < kGapAttempts && !judged; ++attempt) {
+    velt::testing::Pty line;
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, line.SlavePath().c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+    std::atomic<bool> read{false};
+    FlashOutcome r;
+    std::thread flash([&] {
+      r = RunFlash({"search", "--port", line.SlavePath()}, "", [&](const std::string&) { return read.load(); });
+    });
+    // Read them between the trial's close and the search's opening (the
+    // search sets the cards' settings); valid only if nobody opened the
+    // line again before the reading was done.
+    bool reopened = false;
+    const bool closed = WaitForClose(watch, &reopened);
+    const termios t = line.Settings();
+    const bool inGap = closed && !reopened && !OpenedSince(watch);
+    read = true;
+    flash.join();
+    ::close(watch);
+    ASSERT_TRUE(closed);
+    if (!inGap) continue;
+    judged = true;
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+    EXPECT_EQ(r.code, 130) << r.out << r.err;
+  }
+  EXPECT_TRUE(judged) << "the gap between the trial and the search was missed " << kGapAttempts << " times";
 }
