@@ -452,12 +452,12 @@ void TForm1::StopPath() {
 
 void TForm1::ButStopClick() {
   const int s = ProcState;
-  if (s == 1 || s == 2 || InRange(s, 4, 7) || s == 37) {
+  if (s == 1 || InRange(s, 4, 7) || s == 37) {
     SetCaptions();
     SetState(4);
   } else if (InRange(s, 8, 12)) {
     StopPath();
-  } else if (InRange(s, 14, 36)) {
+  } else if (s == 2 || InRange(s, 14, 36)) {
     if (boxes_.Question(this, "Terminate updating?\rTermintation of updating will make the device unusable!"))
       StopPath();
   }
@@ -495,8 +495,11 @@ void TForm1::Timer2Timer() {
 }
 
 // A search runs in 8 to 11; an update from 14 until it reports 37 (32 to 36
-// are the card just written, its events and the quiet wait before the next).
-bool TForm1::ProcessRunning() const { return InRange(ProcState, 8, 11) || InRange(ProcState, 14, 36); }
+// are the card just written, its events and the quiet wait before the next;
+// 2 is a failed card, after which the update goes on with the next one).
+bool TForm1::ProcessRunning() const {
+  return InRange(ProcState, 8, 11) || ProcState == 2 || InRange(ProcState, 14, 36);
+}
 
 void TForm1::closeEvent(QCloseEvent* e) {
   if (ProcessRunning()) {

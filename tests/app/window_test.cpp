@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 #include "app/window_fixture.h"
 
 using namespace velt;
@@ -129,7 +131,7 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
   };
   // Reset path.
   w.form.PortName = "/dev/x";
-  w.form.SetState(2);
+  w.form.SetState(1);
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 4);
   EXPECT_TRUE(w.form.PortName.isEmpty());
@@ -156,7 +158,8 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
 }
 
 // The card just written, its events and the quiet wait before the next card
-// (32 to 36) still belong to the update: it runs until 37.
+// (32 to 36), and a failed card (2) after which the next one is written,
+// still belong to the update: it runs until 37.
 TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
   Window w;
   w.form.FormShow();
@@ -165,7 +168,9 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
     QCoreApplication::sendEvent(&w.form, &e);
     return e.isAccepted();
   };
-  for (uint8_t s = 14; s <= 36; ++s) {
+  std::vector<uint8_t> states = {2};
+  for (uint8_t s = 14; s <= 36; ++s) states.push_back(s);
+  for (const uint8_t s : states) {
     SCOPED_TRACE(int(s));
     w.data->Engine.StopFlag = false;
     w.form.SetState(14);
@@ -179,7 +184,7 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
               QStringList({"Terminate updating?\rTermintation of updating will make the device unusable!"}));
     EXPECT_EQ(w.form.GetState(), s) << "No leaves the update running";
     EXPECT_FALSE(w.data->Engine.StopFlag);
-    if (s < 32) continue;  // the stop path is already shown above for 14 to 31
+    if (s != 2 && s < 32) continue;  // the stop path is already shown above for 14 to 31
     w.boxes.answer = true;
     w.form.ButStopClick();
     EXPECT_EQ(w.form.GetState(), 1);
