@@ -111,7 +111,8 @@ Bus DrawBus(Dice& d) {
     c.StartInBoot = i < ours && d.Chance(8);
     sim::Faults& f = c.Fault;
     const int line = d.Between(1, b.lines);
-    // Mostly one fault, sometimes none or two.
+    // Mostly one fault, sometimes none or two; the costly or drastic ones
+    // (silent, erase never, chatty, the cable) come on a share of their draws.
     const int count = d.Chance(15) ? 0 : d.Chance(75) ? 1 : 2;
     for (int k = 0; k < count; ++k) {
       switch (d.Below(14)) {
@@ -154,13 +155,13 @@ Bus DrawBus(Dice& d) {
   return b;
 }
 
-// Noise that no reader can take for an answer, a card message or a reply:
-// no address bytes (0 to 15), no lower-case letters, and never fewer bytes
-// than a reply (a reply-long buffer is compared loosely).
+// Noise that no reader can take for an answer or a card message: no
+// lower-case letters (every token and message letter is one), and never
+// fewer bytes than a reply (a reply-long buffer is compared loosely).
 char NoiseByte(Dice& d) {
   for (;;) {
     const auto c = static_cast<uint8_t>(d.Below(256));
-    if (c > 15 && (c < 'a' || c > 'z')) return static_cast<char>(c);
+    if (c < 'a' || c > 'z') return static_cast<char>(c);
   }
 }
 
