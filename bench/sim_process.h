@@ -18,6 +18,7 @@
 #include "firmware/firmware.h"
 #include "firmware/image_info.h"
 #include "sim/flash.h"
+#include "tests/support/sim_process.h"
 
 namespace velt::bench {
 
@@ -45,59 +46,27 @@ inline double Quantile(std::vector<double> v, double Q) {
   return v[std::min(v.size() - 1, static_cast<size_t>(Q * static_cast<double>(v.size())))];
 }
 
-// The simulator as its own program, as an operator runs it: started with the
-// cards given, stopped with SIGTERM, its JSON report read back.
-class SimProcess {
+// The simulator as its own program, as an operator runs it, beside this
+// benchmark: unpaced card work (answers, erasing, writing take no time of
+// their own) unless the arguments say otherwise.
+class SimProcess : public velt::testing::SimProcess {
  public:
-  explicit SimProcess(const std::vector<std::string>& Args) {
-    char self[4096];
-    const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string program = len > 0 ? std::string(self, static_cast<size_t>(len)) : "bench";
-    program = program.substr(0, program.rfind('/') + 1) + "velt-bus-sim";
-    char dir[] = "/tmp/velt-bench-XXXXXX";
-    dir_ = ::mkdtemp(dir) ? dir : "/tmp";
-    report_ = dir_ + "/report.json";
-    std::vector<std::string> all = {program, "--link", "", "--report", report_, "--answer-delay", "0",
-                                    "--erase-ms", "0", "--write-ms", "0"};
-    all.insert(all.end(), Args.begin(), Args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    // Its first line names the slave side of its pseudo-terminal.
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') slave_ += c;
-    ::close(out[0]);
-    if (pid_ == 0 || slave_.empty()) std::fprintf(stderr, "bench: cannot start %s\n", program.c_str());
+  explicit SimProcess(const std::vector<std::string>& Args = {}) : velt::testing::SimProcess(Program(), All(Args)) {
+    if (Slave().empty()) std::fprintf(stderr, "bench: cannot start %s\n", Program().c_str());
   }
-  // Stops the simulator; returns its report.
-  std::string Stop() {
-    if (pid_ == 0) return "";
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    std::ifstream in(report_);
-    std::stringstream text;
-    text << in.rdbuf();
-    ::unlink(report_.c_str());
-    ::rmdir(dir_.c_str());
-    return text.str();
-  }
-  ~SimProcess() { Stop(); }
-  const std::string& Slave() const { return slave_; }
 
  private:
-  pid_t pid_ = 0;
-  std::string dir_, report_, slave_;
+  static std::string Program() {
+    char self[4096];
+    const ssize_t len = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string program = len > 0 ? std::string(self, static_cast<size_t>(len)) : "bench";
+    return program.substr(0, program.rfind('/') + 1) + "velt-bus-sim";
+  }
+  static std::vector<std::string> All(const std::vector<std::string>& Args) {
+    std::vector<std::string> all = {"--answer-delay", "0", "--erase-ms", "0", "--write-ms", "0"};
+    all.insert(all.end(), Args.begin(), Args.end());
+    return all;
+  }
 };
 
 inline double JsonNumber(const std::string& Json, const std::string& Key) {

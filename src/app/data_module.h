@@ -3,6 +3,7 @@
 // settings.
 #include "engine/data_mod.h"
 #include "serial/comm64.h"
+#include "serial/stored_settings.h"
 
 namespace velt {
 
@@ -16,13 +17,7 @@ class TDataModule {
  private:
   static TComm64& Configure(TComm64& c) {
     c.DeviceName = "COM2";
-    c.SetBaudRate(cbr57600);
-    c.SetParity(paNone);
-    c.SetStopbits(sb1_0);
-    c.SetDatabits(da8);
-    c.MonitorEvents = TC32EventType::All();
-    c.ReadBufferSize = c.WriteBufferSize = 1024;
-    return c;
+    return ApplyStoredSettings(c);
   }
 };
 

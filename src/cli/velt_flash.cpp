@@ -20,6 +20,7 @@
 #include "firmware/firmware.h"
 #include "serial/comm64.h"
 #include "serial/port_list.h"
+#include "serial/stored_settings.h"
 #include "tools/json_text.h"
 
 namespace {
@@ -127,12 +128,7 @@ class Run {
     // The port's stored settings, as the window's data module has them; each
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
-    comm_.SetBaudRate(cbr57600);
-    comm_.SetParity(paNone);
-    comm_.SetStopbits(sb1_0);
-    comm_.SetDatabits(da8);
-    comm_.MonitorEvents = TC32EventType::All();
-    comm_.ReadBufferSize = comm_.WriteBufferSize = 1024;
+    ApplyStoredSettings(comm_);
     tty_ = ::isatty(STDOUT_FILENO) && !o.json;
     if (!o.log.empty()) {
       log_.open(o.log);

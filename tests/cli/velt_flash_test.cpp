@@ -27,6 +27,7 @@
 #include "sim/flash.h"
 #include "support/pty.h"
 #include "support/run_program.h"
+#include "support/sim_process.h"
 #include "support/small_image.h"
 
 using namespace velt;
@@ -97,57 +98,18 @@ TEST(VeltFlash, APortThatCannotBeOpenedIsNamedWithItsReason) {
 
 namespace {
 
-// The simulator as its own program, unpaced: started with the cards given,
-// stopped with SIGTERM, its JSON report read back.
-class SimBus {
+// The simulator as its own program, unpaced, with the cards given.
+class SimBus : public velt::testing::SimProcess {
  public:
-  explicit SimBus(const std::vector<std::string>& Args) {
-    char dir[] = "/tmp/velt-cli-XXXXXX";
-    dir_ = ::mkdtemp(dir) ? dir : "/tmp";
-    report_ = dir_ + "/report.json";
-    std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-bus-sim", "--link", "", "--fast",
-                                    "--answer-delay", "0", "--erase-ms", "0", "--report", report_};
-    all.insert(all.end(), Args.begin(), Args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    // Its first line names the slave side of its pseudo-terminal.
-    char c;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') slave_ += c;
-    ::close(out[0]);
-    slave_ = slave_.substr(0, slave_.find(' '));
-  }
-  ~SimBus() { Stop(); }
-  const std::string& Slave() const { return slave_; }
-  // Stops the simulator; its report.
-  std::string Stop() {
-    if (pid_ == 0) return report;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    std::ifstream in(report_);
-    std::stringstream text;
-    text << in.rdbuf();
-    report = text.str();
-    ::unlink(report_.c_str());
-    ::rmdir(dir_.c_str());
-    return report;
-  }
-  std::string report;
+  explicit SimBus(const std::vector<std::string>& Cards)
+      : SimProcess(std::string(VELT_BINARY_DIR) + "/velt-bus-sim", Args(Cards)) {}
 
  private:
-  pid_t pid_ = 0;
-  std::string dir_, report_, slave_;
+  static std::vector<std::string> Args(const std::vector<std::string>& Cards) {
+    std::vector<std::string> all = {"--fast", "--answer-delay", "0", "--erase-ms", "0"};
+    all.insert(all.end(), Cards.begin(), Cards.end());
+    return all;
+  }
 };
 
 struct FlashOutcome {
