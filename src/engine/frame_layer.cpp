@@ -86,7 +86,12 @@ void TDataMod::SendPlain(int Addr, const char* Text) {
   SendFrame(ByteString(1, static_cast<char>(Addr)) + Text);
 }
 
+// Until the step has sent its frame (FrameKey is -1 after SetStep) the
+// expected reply is still the step before's, and the buffer may hold a second
+// copy of it (the card answering a resent frame, or answering twice): it must
+// not count for this step.
 bool TDataMod::ReplyThere() {
+  if (FrameKey < 0) return false;
   uint8_t buf[kRxSize];
   const int len = CopyRx(buf);
   return FindInBuffer(ExpectedReply, buf, len);

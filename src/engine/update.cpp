@@ -84,10 +84,7 @@ void TDataMod::procZaproszeniWprog() {
 }
 
 void TDataMod::progLn() {
-  // Until the line has been sent (FrameKey is -1 after SetStep) the buffer
-  // may hold a second reply to the step before (the previous line's resent
-  // copy, the invitation): it must not count for this line.
-  if (FrameKey >= 0 && ReplyThere()) {
+  if (ReplyThere()) {
     if (LastLine) {
       SetStep(kStepReset);
       return;
@@ -132,6 +129,8 @@ void TDataMod::resetBootBrixIWejscieWAppli() {
     return;
   }
   if (CheckTimeOut(10000, 2000, kStepEvents)) return;
+  // The first send: what came before it answers the last line.
+  if (FrameKey < 0) ClearRx();
   ByteString frame;
   MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s10", ByteString("\x10", 1), CurAddr);
   LogLine("resetBootBrixIWejscieWAppli(): wOczek " + HexDump(ExpectedReply));

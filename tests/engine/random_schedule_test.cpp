@@ -1,8 +1,9 @@
 // Random buses in virtual time: cards of ours and of other types at random
 // addresses, each with random faults, noise on the line, random answers to
 // the events question; sometimes a search first. After every process:
-//  - a card reported updated (Status 35 or 36) was ticked and its flash holds
-//    the image byte for byte;
+//  - a card reported updated (Status 35 or 36) was ticked, its flash holds
+//    the image byte for byte and it has left its boot loader (unless it does
+//    not answer the reset);
 //  - no boot frame, "ISE" or "CLS" goes to an address that is not ticked;
 //    no card of another type is taken as ours by the search;
 //  - a card's stored events go only after a Yes to the events question in
@@ -369,6 +370,8 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
                            std::to_string(e.port.Card(i).Memory().BytesWritten()) + " bytes that are not the image (" +
                            std::to_string(e.port.Card(i).LinesWritten()) + " of " + std::to_string(b.lines) +
                            " lines written)");
+        } else if (e.port.Card(i).InBoot() && !c->Fault.NoAnswer.count(0x10)) {
+          broken.push_back(name + " reported updated, but it was left in its boot loader");
         }
       }
       for (size_t i = 0; i < b.cards.size(); ++i) {

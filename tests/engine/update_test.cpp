@@ -134,11 +134,13 @@ uint8_t DriveSteps(VirtualEngine& e, std::initializer_list<uint8_t> End,
 TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
   // A second acknowledgement of the same line (the card answering a resent
   // copy, or answering twice) that comes after the engine has moved on to
-  // the next line, but before it has sent it, must not count for it.
+  // the next line, but before it has sent it, must not count for it; nor a
+  // second reply to the step before for the invitation, the first line or
+  // the reset into the application.
   struct Row {
     const char* name;
     void (*apply)(sim::CardConfig&);
-    bool repeatInvitationReply;
+    uint8_t repeatReplyAt;  // the step at whose start the last reply is heard again; 0: none
   };
   const Row rows[] = {
       {"line 3 acknowledged 1.1 s late, its resent copy 4 ms after",
@@ -147,20 +149,28 @@ TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
          c.Fault.DelayAckMs = 1100;
          c.Fault.AckGapMs = 4;
        },
-       false},
+       0},
       {"line 3 acknowledged twice, 4 ms apart",
        [](sim::CardConfig& c) {
          c.Fault.DoubleAck = 3;
          c.Fault.AckGapMs = 4;
        },
-       false},
+       0},
       {"line 5 (the last but one) acknowledged twice",
        [](sim::CardConfig& c) {
          c.Fault.DoubleAck = 5;
          c.Fault.AckGapMs = 4;
        },
-       false},
-      {"the invitation's reply heard twice", [](sim::CardConfig&) {}, true},
+       0},
+      {"line 6 (the last) acknowledged twice, 3 ms apart",
+       [](sim::CardConfig& c) {
+         c.Fault.DoubleAck = 6;
+         c.Fault.AckGapMs = 3;
+       },
+       0},
+      {"the memory clearing's reply heard twice", [](sim::CardConfig&) {}, 26},
+      {"the invitation's reply heard twice", [](sim::CardConfig&) {}, 28},
+      {"the last line's acknowledgement heard twice", [](sim::CardConfig&) {}, 31},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -173,14 +183,17 @@ TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
     e.dm.CurAddr = 1;
     e.dm.SetStep(14);
     bool repeated = false;
-    const uint8_t end = DriveSteps(e, {33, 2}, [&](uint8_t step) {
-      if (row.repeatInvitationReply && step == 28 && !repeated) {
+    const uint8_t end = DriveSteps(e, {33, 34, 2}, [&](uint8_t step) {
+      if (step == row.repeatReplyAt && !repeated) {
         repeated = true;
-        e.port.Inject(e.dm.ExpectedReply);  // still the invitation's reply
+        e.port.Inject(e.dm.ExpectedReply);  // still the reply of the step before
       }
     });
-    EXPECT_EQ(row.repeatInvitationReply, repeated);
-    ASSERT_EQ(end, 33);
+    EXPECT_EQ(row.repeatReplyAt != 0, repeated);
+    EXPECT_EQ(end, 33);
+    if (end != 33) continue;
+    EXPECT_EQ(e.port.Card(0).Commands().count("10"), 1u) << "the reset was never sent";
+    EXPECT_FALSE(e.port.Card(0).InBoot());
     const size_t n = e.image.Lines.size();
     EXPECT_EQ(e.port.Card(0).LinesWritten(), static_cast<int>(n)) << "a line was never sent";
     EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
