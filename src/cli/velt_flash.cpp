@@ -413,6 +413,8 @@ int Main(int argc, char** argv) {
       std::string why;
       if (::stat(o.image.c_str(), &st) != 0) why = std::strerror(errno);
       else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
+      else if (std::FILE* f = std::fopen(o.image.c_str(), "rb")) std::fclose(f);
+      else why = std::strerror(errno);
       if (!why.empty()) {
         std::cerr << "velt-flash: " << o.image << ": " << why << "; nothing was sent\n";
         return kUsage;
