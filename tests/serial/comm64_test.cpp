@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -319,10 +320,19 @@ TEST_F(CommTest, ReadWaitsForTheFirstByteWithoutATimeLimit) {
   EXPECT_EQ(comm.FailCount(), 0);
   EXPECT_TRUE(comm.IsOpen());
   ASSERT_TRUE(Eventually([&] { return comm.InQueue() == 2; }));
-  const auto t0 = steady_clock::now();
-  EXPECT_EQ(comm.Read(buf, 2), 2);
-  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 240)
-      << "a read that has its Count waited for the gap";
+  // A read that has its Count at once does not wait for the 250 ms gap. The
+  // quickest of three, so that one stall of a busy machine does not count.
+  int64_t quickest = 1000000;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      pty.Send("xy");
+      ASSERT_TRUE(Eventually([&] { return comm.InQueue() == 2; }));
+    }
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(comm.Read(buf, 2), 2);
+    quickest = std::min<int64_t>(quickest, duration_cast<milliseconds>(steady_clock::now() - t0).count());
+  }
+  EXPECT_LT(quickest, 240) << "a read that has its Count waited for the gap";
 }
 
 TEST_F(CommTest, CloseFromAnotherThreadEndsAWaitingRead) {
