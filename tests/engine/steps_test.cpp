@@ -259,6 +259,8 @@ TEST(Steps, ACardMessageAfterMoreThanABufferOfNoiseIsStillSeen) {
     }
     ASSERT_NE(noiseAt, 0u);
     EXPECT_EQ(asked, 1);
-    if (r.step == 33) EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u) << "events removed without consent";
+    if (r.step == 33) {
+      EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u) << "events removed without consent";
+    }
   }
 }
