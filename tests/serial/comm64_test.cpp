@@ -510,6 +510,11 @@ TEST_F(CommTest, ModemLinesArePolledOnlyWhileAModemHandlerIsAssigned) {
 }
 
 TEST_F(CommTest, AnOpenThatCannotGetItsDescriptorsFailsCleanly) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers test memory through a pipe of their own: without a free
+  // descriptor they report sound objects as broken.
+  GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
   comm.DeviceName = pty.SlavePath();
   // Allow the device's descriptor and then 0, 1, 2 more: whichever
   // descriptor the open needs next cannot be made.
