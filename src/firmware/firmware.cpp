@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "firmware/record_layout.h"
+#include "tools/files.h"
 #include "tools/scrambler.h"
 
 namespace velt {
@@ -146,36 +143,12 @@ TFirmWare::TFirmWare(MessageSink& Messages, std::span<const uint8_t> BuiltIn)
 
 namespace {
 
-bool IsExistingFile(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Reads the whole file unless it holds more than Limit bytes (then false,
-// having read nothing of it but what shows it is too large). A file that
-// cannot be opened or read reads as what could be read: short reads are not
-// reported.
+// Reads the whole file unless it holds more than Limit bytes (then false).
+// A file that cannot be opened or read reads as what could be read: short
+// reads are not reported.
 bool ReadAtMost(const std::string& name, size_t Limit, std::vector<uint8_t>& out) {
-  out.clear();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(Limit)) {
-    ::close(fd);
-    return false;
-  }
-  out.resize(std::min<size_t>(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, Limit) + 1);
-  size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-    if (got == out.size() && got <= Limit) out.resize(std::min(out.size() * 2, Limit + 1));
-  }
-  ::close(fd);
-  out.resize(got);
-  return got <= Limit;  // the file may have grown since fstat
+  std::string why;
+  return ReadFileAtMost(name, Limit, out, why) != ReadResult::TooLarge;
 }
 
 }  // namespace
@@ -183,7 +156,7 @@ bool ReadAtMost(const std::string& name, size_t Limit, std::vector<uint8_t>& out
 bool TFirmWare::LoadImage(const std::string& FileName) {
   std::vector<uint8_t> image;
   Header.Source = 0;
-  if (IsExistingFile(FileName)) {
+  if (IsRegularFile(FileName)) {
     Header.FileName = FileName.substr(0, 255);
     if (!ReadAtMost(FileName, kMaxImageFileSize, image)) {
       messages_.ShowMessage(kInvalidImageMessage);

@@ -1,14 +1,7 @@
 #include "firmware/image_writer.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "firmware/firmware.h"
 #include "firmware/record_layout.h"
@@ -80,43 +73,6 @@ bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Imag
     const uint16_t seed = newKey();
     PutKey(Image, seed);
     Image += ScrambleRecord(EncodeRecord(r), seed);
-  }
-  return true;
-}
-
-bool WriteFileAtomically(const std::string& Path, const ByteString& Bytes, std::string& Why) {
-  // The temporary file is made with open() rather than mkstemp() so that the
-  // umask gives its mode, as for any file the user creates.
-  static std::atomic<unsigned> serial{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    tmp = Path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    Why = std::string("cannot create a file next to it: ") + std::strerror(errno);
-    return false;
-  }
-  int err = 0;
-  size_t done = 0;
-  while (err == 0 && done < Bytes.size()) {
-    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n == 0)
-      err = EIO;
-    else if (errno != EINTR)
-      err = errno;
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), Path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    Why = std::string("cannot write it: ") + std::strerror(err);
-    ::unlink(tmp.c_str());
-    return false;
   }
   return true;
 }

@@ -2,15 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <random>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "firmware/image_fixture.h"
 #include "firmware/image_info.h"
@@ -28,24 +21,6 @@ Payload TwoRanges(size_t a, size_t b) {
   p.Add(0x020000, bytes.data() + a, b);
   return p;
 }
-
-// A fresh directory, removed with what is left in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char d[] = "/tmp/velt-write-XXXXXX";
-    path = ::mkdtemp(d);
-  }
-  ~TempDir() { std::system(("rm -rf " + path).c_str()); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    DIR* d = ::opendir(path.c_str());
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    ::closedir(d);
-    return out;
-  }
-};
 
 std::vector<PlainRecord> PlainRecords(const std::vector<TLDane>& lines) {
   std::vector<PlainRecord> out;
@@ -114,50 +89,3 @@ TEST(ImageWriter, RefusesWhatCannotBeAnImage) {
   EXPECT_FALSE(why.empty());
 }
 
-TEST(ImageWriter, AtomicWriteLeavesNoPartialFile) {
-  std::string why;
-  EXPECT_FALSE(WriteFileAtomically("/nonexistent-dir/out.img", "abc", why));
-  EXPECT_NE(why.find("cannot"), std::string::npos);
-}
-
-TEST(ImageWriter, WrittenFileModeFollowsTheUmask) {
-  const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
-  for (const auto& [mask, mode] : cases) {
-    TempDir dir;
-    const std::string path = dir.path + "/out.img";
-    std::string why;
-    const mode_t old = ::umask(mask);
-    const bool ok = WriteFileAtomically(path, "abc", why);
-    ::umask(old);
-    ASSERT_TRUE(ok) << why;
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << std::oct << mask;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.img"});
-  }
-}
-
-TEST(ImageWriter, FailedWriteReportsItsOwnErrorAndLeavesNoFile) {
-  TempDir dir;
-  const std::string path = dir.path + "/out.img";
-  std::ofstream(path) << "old";
-  // Past the file size limit a write fails with EFBIG (the signal ignored).
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  errno = 0;
-  std::string why;
-  const bool ok = WriteFileAtomically(path, std::string(5000, 'x'), why);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(ok);
-  EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.img"});
-  std::ifstream in(path);
-  std::string kept;
-  in >> kept;
-  EXPECT_EQ(kept, "old");
-}
