@@ -81,9 +81,9 @@ struct Rig {
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
   bool Run(uint8_t mode) {
-    if (mode == 14) {
+    if (mode == kModeUpdate) {
       comm.Open();
-      dm.SetStep(14);
+      dm.SetStep(kModeUpdate);
     }
     if (!dm.startProc(mode)) return false;
     return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
@@ -112,7 +112,7 @@ UpdateRun OneUpdate() {
   }
   const double t0 = Now();
   UpdateRun r;
-  r.ok = rig.Run(14) && rig.dm.Cards[1].Status == 36;
+  r.ok = rig.Run(kModeUpdate) && rig.dm.Cards[1].Status == kStepQuietNext;
   r.total = Now() - t0;
   r.programming = rig.lastRx - rig.firstLine;
   // The line limit for the same traffic: every program-line frame and every
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   if (search) {
     Rig rig({"--demo"});
     const double t0 = Now(), c0 = ProcessCpu();
-    rig.Run(8);
+    rig.Run(kModeSearch);
     const double t = Now() - t0;
     std::printf("search of the demo bus:   %.2f s, process CPU %.3f s; worker CPU %.3f s\n", t, ProcessCpu() - c0,
                 rig.dm.WorkerCpuUs / 1e6);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/headless_host.h"
@@ -21,7 +22,6 @@
 #include "serial/port_list.h"
 #include "serial/stored_settings.h"
 #include "tools/json_text.h"
-#include "tools/terminal.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ class Run {
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
     ApplyStoredSettings(comm_);
-    tty_ = IsTerminal(StdStream::Out) && !o.json;
+    tty_ = ::isatty(STDOUT_FILENO) && !o.json;
     if (!o.log.empty()) {
       log_.open(o.log);
       host_.OnLog = [this](const std::string& line) { log_ << line << "\n"; };
@@ -149,10 +149,10 @@ class Run {
 
   // Runs a process to its end and tells how it ended.
   ProcessEnd Process(uint8_t mode) {
-    updating_ = mode == 14;
-    if (mode == 14) {
+    updating_ = mode == kModeUpdate;
+    if (mode == kModeUpdate) {
       comm_.Open();
-      dm_.SetStep(14);
+      dm_.SetStep(kModeUpdate);
     }
     host_.BeginProcess();
     if (!dm_.startProc(mode)) {
@@ -173,7 +173,7 @@ class Run {
     // left its process half done.
     end_ = host_.Ending(mode);
     if (end_ == ProcessEnd::Broken) {
-      std::cerr << "velt-flash: the " << (mode == 14 ? "update" : "search") << " stopped in step "
+      std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
                 << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
     }
     return end_;
@@ -251,7 +251,7 @@ class Run {
   bool AnyFailed() {
     std::lock_guard lock(dm_.Lock);
     for (auto& c : dm_.Cards)
-      if (c.Status == 2) return true;
+      if (c.Status == kStepFailed) return true;
     return false;
   }
 
@@ -266,7 +266,7 @@ class Run {
 
  private:
   static bool AskOnTerminal() {
-    if (!IsTerminal(StdStream::In)) return false;
+    if (!::isatty(STDIN_FILENO)) return false;
     std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
               << std::flush;
     std::string line;
@@ -275,7 +275,7 @@ class Run {
   }
 
   std::string ResultText(int a, const TCard& c) {
-    if (c.Status == 2) return "Error! " + lastStage_[a];
+    if (c.Status == kStepFailed) return "Error! " + lastStage_[a];
     const std::string word = UpdateResult(c, a == InProgress(), end_);
     const std::string t = StateText(c);
     return word == "updated" && !t.empty() ? t : word;
@@ -298,27 +298,25 @@ class Run {
       current_ = a;
       lineStart_ = 0;
     }
-    if (n == 2) {
+    if (n == kStepFailed) {
       EndLine();
       std::printf("card %d: Error! %s\n", a, lastStage_[a].c_str());
       std::fflush(stdout);
       current_ = -1;
       return;
     }
-    if (n == 28 || n == 29) {
+    if (IsWritingLines(n)) {
       if (lineStart_ == 0) {
         lineStart_ = GetTicks();
         linesAtStart_ = c.LinesDone;
       }
     }
-    const std::string stage = (c.Status >= 27 && c.Status <= 30) ? ProgressText(c.LinesDone, Records.size()) : StateText(c);
-    if (!stage.empty() && c.Status != 2) lastStage_[a] = stage;
+    const std::string stage = IsProgramming(c.Status) ? ProgressText(c.LinesDone, Records.size()) : StateText(c);
+    if (!stage.empty() && c.Status != kStepFailed) lastStage_[a] = stage;
     Progress(false);
-    if (n == 36 || n == 35) {
-      if (n == 36) {
-        Progress(true);
-        current_ = -1;
-      }
+    if (n == kStepQuietNext) {
+      Progress(true);
+      current_ = -1;
     }
   }
 
@@ -330,7 +328,7 @@ class Run {
       c = dm_.Cards[static_cast<size_t>(current_)];
     }
     std::string line = "card " + std::to_string(current_) + ": " + lastStage_[current_];
-    if (c.Status >= 27 && c.Status <= 30 && !Records.empty()) {
+    if (IsProgramming(c.Status) && !Records.empty()) {
       char buf[128];
       const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
       const double rate = secs > 0.2 ? (c.LinesDone - linesAtStart_) / secs : 0;
@@ -442,7 +440,7 @@ int Main(int argc, char** argv) {
   Run run(o);
   if (int rc = run.TrialOpen()) return rc;
   if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
-  switch (run.Process(8)) {
+  switch (run.Process(kModeSearch)) {
     case ProcessEnd::Completed:
       break;
     case ProcessEnd::NotStarted:
@@ -474,7 +472,7 @@ int Main(int argc, char** argv) {
     run.PrintJson("nothing to update");
     return kCardFailed;
   }
-  const ProcessEnd end = run.Process(14);
+  const ProcessEnd end = run.Process(kModeUpdate);
   if (end == ProcessEnd::NotStarted) {
     run.PrintJson("port error");
     return kNoPort;

@@ -15,6 +15,8 @@
 
 #include "engine/card_table.h"
 #include "engine/engine_host.h"
+#include "engine/frame_layer.h"
+#include "engine/steps.h"
 #include "firmware/firmware.h"
 #include "serial/comm_port.h"
 #include "tools/bytes.h"

@@ -49,11 +49,11 @@ void TMyThr::Show(uint8_t N) {
   // The reports hold the engine, never this worker: WaitForWorker deletes
   // the worker while a report may still wait in the UI thread's queue.
   TDataMod& dm = dm_;
-  if (N == 29) {
+  if (N == kStepLineAcked) {
     // An acknowledged line only redraws the card's progress: the report is
     // queued in order with the others, and the next line need not wait for
     // the window to have drawn it.
-    dm.PostToUi([&dm] { dm.Host.SetState(29); });
+    dm.PostToUi([&dm] { dm.Host.SetState(kStepLineAcked); });
     return;
   }
   dm.RunOnUi([&dm, N] { dm.Host.SetState(N); });
@@ -69,18 +69,19 @@ bool TMyThr::Cycle() {
   if (r != last_) {
     bool keepLast = false;
     switch (r) {
-      case 2: case 10: case 12: case 15: case 22: case 23: case 29: case 31: case 35: case 36:
+      case kStepFailed: case kStepSearchPass2: case kStepSearchEnd: case kStepIdentify: case kStepClearing:
+      case kStepCleared: case kStepLineAcked: case kStepReset: case kStepEventsRemoved: case kStepQuietNext:
         Show(r);
         break;
-      case 27:
-        Show(27);
+      case kStepProgStart:
+        Show(kStepProgStart);
         period_ = 2;
         break;
-      case 28:
-        if (!firstLine_) Show(28);
+      case kStepLine:
+        if (!firstLine_) Show(kStepLine);
         firstLine_ = true;
         break;
-      case 34: {
+      case kStepEvents: {
         bool clear;
         {
           std::lock_guard lock(dm_.Lock);
@@ -88,15 +89,15 @@ bool TMyThr::Cycle() {
           clear = a >= 0 && a < kCardCount && dm_.Cards[static_cast<size_t>(a)].ClearEvents != 0;
         }
         if (!clear) {
-          dm_.SetStep(36);
+          dm_.SetStep(kStepQuietNext);
           keepLast = true;
         } else {
-          Show(34);
+          Show(kStepEvents);
         }
         break;
       }
-      case 37:
-        Show(37);
+      case kStepUpdateEnd:
+        Show(kStepUpdateEnd);
         dm_.endProc();
         break;
       default:

@@ -38,12 +38,12 @@ struct VirtualEngine {
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
   }
-  bool Search() { return dm.startProc(8, true); }
+  bool Search() { return dm.startProc(kModeSearch, true); }
   // As the window's Update button: open, step 14, then the process.
   bool Update() {
     port.Open();
-    dm.SetStep(14);
-    return dm.startProc(14, true);
+    dm.SetStep(kModeUpdate);
+    return dm.startProc(kModeUpdate, true);
   }
   void Select(int addr) {
     TCard& c = dm.Cards[static_cast<size_t>(addr)];
