@@ -81,11 +81,7 @@ struct Rig {
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
   bool Run(uint8_t mode) {
-    if (mode == kModeUpdate) {
-      comm.Open();
-      dm.SetStep(kModeUpdate);
-    }
-    if (!dm.startProc(mode)) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
     return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
   }
 

@@ -362,12 +362,7 @@ void TForm1::SetState(uint8_t N) {
     ButSzukaj->setEnabled(true);
     ButProg->setEnabled(true);
     ButStop->setEnabled(false);
-    bool failed = false;
-    if (data_) {
-      std::lock_guard lock(data_->Engine.Lock);
-      for (const TCard& c : data_->Engine.Cards) failed |= c.Status == kStepFailed;
-    }
-    PendingMessage = failed ? "Updating completed with errorrs!" : "Updating completed successfully.";
+    PendingMessage = QString::fromStdString(data_ ? data_->Engine.EndMessage() : EndMessage(TCards{}));
   }
 }
 
@@ -427,7 +422,7 @@ void TForm1::ButSzukajClick() {
   }
   boxes_.Message(this, "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!");
   SetState(kModeSearch);
-  if (data_) data_->Engine.startProc(kModeSearch);
+  if (data_) data_->Engine.StartSearch();
 }
 
 void TForm1::ButProgClick() {
@@ -438,17 +433,16 @@ void TForm1::ButProgClick() {
   }
   SetState(kModeUpdate);
   if (!data_) return;
-  data_->Comm.Open();
-  data_->Engine.SetStep(kModeUpdate);
-  data_->Engine.startProc(kModeUpdate);
+  data_->Engine.StartUpdate();
 }
 
 void TForm1::StopPath() {
   Panel2->hide();
-  if (data_) data_->Engine.breakProc();
+  if (data_)
+    data_->Engine.Abort();
+  else
+    QThread::msleep(500);
   SetState(kStateStopped);
-  if (data_) data_->Comm.Close();
-  QThread::msleep(500);
 }
 
 void TForm1::ButStopClick() {

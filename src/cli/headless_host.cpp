@@ -12,13 +12,9 @@ void HeadlessHost::SetState(uint8_t N) {
     clk_.Sleep(500);
   }
   if (N == kStepUpdateEnd && engine_) {
-    bool failed = false;
-    {
-      std::lock_guard lock(engine_->Lock);
-      for (const TCard& c : engine_->Cards) failed |= c.Status == kStepFailed;
-    }
+    const std::string message = engine_->EndMessage();
     std::lock_guard lock(m_);
-    endMessage_ = failed ? "Updating completed with errorrs!" : "Updating completed successfully.";
+    endMessage_ = message;
   }
   {
     std::lock_guard lock(m_);

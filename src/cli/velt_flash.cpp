@@ -150,12 +150,8 @@ class Run {
   // Runs a process to its end and tells how it ended.
   ProcessEnd Process(uint8_t mode) {
     updating_ = mode == kModeUpdate;
-    if (mode == kModeUpdate) {
-      comm_.Open();
-      dm_.SetStep(kModeUpdate);
-    }
     host_.BeginProcess();
-    if (!dm_.startProc(mode)) {
+    if (!(updating_ ? dm_.StartUpdate() : dm_.StartSearch())) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
       return end_ = ProcessEnd::NotStarted;
     }
@@ -248,12 +244,7 @@ class Run {
     std::cout << j.str();
   }
 
-  bool AnyFailed() {
-    std::lock_guard lock(dm_.Lock);
-    for (auto& c : dm_.Cards)
-      if (c.Status == kStepFailed) return true;
-    return false;
-  }
+  bool AnyFailed() { return dm_.AnyCardFailed(); }
 
   // The card in progress when the update ended, or -1.
   int InProgress() const {
@@ -362,9 +353,7 @@ class Run {
 
   void Abort() {
     // As the window's Abort: stop the engine, close the port.
-    dm_.breakProc();
-    comm_.Close();
-    SleepMs(500);
+    dm_.Abort();
     dm_.WaitForWorker();
     EndLine();
   }

@@ -30,6 +30,16 @@ std::string StateText(const TCard& Card) {
   }
 }
 
+bool AnyFailed(const TCards& Cards) {
+  for (const TCard& c : Cards)
+    if (c.Status == kStepFailed) return true;
+  return false;
+}
+
+std::string EndMessage(const TCards& Cards) {
+  return AnyFailed(Cards) ? "Updating completed with errorrs!" : "Updating completed successfully.";
+}
+
 std::string ProgressText(int32_t LinesDone, size_t Total) {
   if (LinesDone <= 0 || Total == 0) return "Firmware updating";
   return "Firmware updating " + std::to_string(static_cast<int64_t>(LinesDone) * 100 / static_cast<int64_t>(Total)) + "%";

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/card_texts.h"
 #include "engine/worker.h"
 
 namespace velt {
@@ -137,6 +138,31 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
     worker_->Start();
   }
   return true;
+}
+
+bool TDataMod::StartSearch(bool RunHere) { return startProc(kModeSearch, RunHere); }
+
+bool TDataMod::StartUpdate(bool RunHere) {
+  // Opened here already; startProc opens it again at the cards' settings.
+  Comm.Open();
+  SetStep(kModeUpdate);
+  return startProc(kModeUpdate, RunHere);
+}
+
+void TDataMod::Abort() {
+  breakProc();
+  Comm.Close();
+  Pause(500);
+}
+
+bool TDataMod::AnyCardFailed() const {
+  std::lock_guard lock(Lock);
+  return AnyFailed(Cards);
+}
+
+std::string TDataMod::EndMessage() const {
+  std::lock_guard lock(Lock);
+  return velt::EndMessage(Cards);
 }
 
 void TDataMod::breakProc() {

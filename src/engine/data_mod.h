@@ -42,6 +42,22 @@ class TDataMod {
   CommPort& Comm;
 
   // --- called by the front end, on the UI thread ---
+  // A search of the bus. With RunHere the worker's loop runs on the calling
+  // thread until the process ends (tests drive the engine so, in virtual
+  // time).
+  bool StartSearch(bool RunHere = false);
+  // An update of the selected cards: the port opened first, as the Update
+  // button does, then the process (its result as startProc's).
+  bool StartUpdate(bool RunHere = false);
+  // The operator's Abort: the process is told to stop, then the port is
+  // closed and the line given 500 ms to settle. Does not wait for the worker.
+  void Abort();
+  // True when any card's Status is the failed step.
+  bool AnyCardFailed() const;
+  // The message at the end of an update, from the cards' statuses.
+  std::string EndMessage() const;
+
+  // The pieces the starts above are made of.
   // With RunHere the worker's loop runs on the calling thread until the
   // process ends (tests drive the engine so, in virtual time).
   bool startProc(uint8_t Mode, bool RunHere = false);
