@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/headless_host.h"
@@ -22,6 +21,7 @@
 #include "serial/port_list.h"
 #include "serial/stored_settings.h"
 #include "tools/json_text.h"
+#include "tools/terminal.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ class Run {
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
     ApplyStoredSettings(comm_);
-    tty_ = ::isatty(STDOUT_FILENO) && !o.json;
+    tty_ = IsTerminal(StdStream::Out) && !o.json;
     if (!o.log.empty()) {
       log_.open(o.log);
       host_.OnLog = [this](const std::string& line) { log_ << line << "\n"; };
@@ -257,7 +257,7 @@ class Run {
 
  private:
   static bool AskOnTerminal() {
-    if (!::isatty(STDIN_FILENO)) return false;
+    if (!IsTerminal(StdStream::In)) return false;
     std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
               << std::flush;
     std::string line;
