@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "firmware/header_layout.h"
 #include "firmware/record_layout.h"
 #include "tools/files.h"
 #include "tools/scrambler.h"
@@ -66,25 +67,23 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
   ParsedImage out;
   Reader in{Image};
 
-  uint8_t key[2] = {0, 0};
+  uint8_t key[kKeySize] = {};
   uint8_t raw[kHeaderSize] = {};
-  in.Take(key, 2);
+  in.Take(key, kKeySize);
   in.Take(raw, kHeaderSize);
-  const uint16_t headerKey = static_cast<uint16_t>(key[0] | (key[1] << 8));
+  const uint16_t headerKey = KeyFromBytes(key);
   ByteString header;
   DescrambleStr(ByteString(reinterpret_cast<char*>(raw), kHeaderSize), header, 1, headerKey);
 
-  uint8_t sum = 0;
-  for (size_t i = 0; i < kHeaderSize - 1; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(header[i]));
-  if (sum != static_cast<uint8_t>(header[kHeaderSize - 1])) {
+  if (!HeaderChecksumHolds(header)) {
     out.Result = V::BadHeaderChecksum;
     out.Reason = Image.size() < kImageHeadSize ? "file too short for an image header"
                                                : "header checksum is wrong";
     return out;
   }
 
-  out.Header.Version = Trimmed(header.substr(0, 10));
-  out.Header.DateText = Trimmed(header.substr(10, 15));
+  out.Header.Version = Trimmed(HeaderFieldText(header, kHeaderVersion));
+  out.Header.DateText = Trimmed(HeaderFieldText(header, kHeaderBuildTime));
   int64_t seconds = 0;
   if (!ParseWholeNumber(out.Header.DateText, seconds)) {
     out.Result = V::BadBuildTime;
@@ -96,7 +95,7 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
   out.Header.Month = static_cast<uint16_t>(date.Month);
   out.Header.Year = static_cast<uint16_t>(date.Year - 2000);
 
-  out.Header.FormatVersion = Trimmed(header.substr(25, 2));
+  out.Header.FormatVersion = Trimmed(HeaderFieldText(header, kHeaderFormatVersion));
   if (out.Header.FormatVersion != kFormatVersion) {
     out.Result = V::BadFormatVersion;
     out.Reason = "format version '" + out.Header.FormatVersion + "' is not " + kFormatVersion;
@@ -105,10 +104,10 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
 
   for (size_t index = 0;; ++index) {
     const size_t start = in.pos;
-    uint8_t seed[2] = {0, 0};
-    if (in.Take(seed, 2) == 0) break;
+    uint8_t seed[kKeySize] = {};
+    if (in.Take(seed, kKeySize) == 0) break;
     TLDane rec;
-    rec.Seed = static_cast<uint16_t>(seed[0] | (seed[1] << 8));
+    rec.Seed = KeyFromBytes(seed);
     uint8_t head[3] = {0, 0, 0};
     const size_t gotHead = in.Take(head, 3);
     ByteString plainHead;

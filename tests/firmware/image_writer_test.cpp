@@ -7,6 +7,7 @@
 
 #include "firmware/image_fixture.h"
 #include "firmware/image_info.h"
+#include "tools/scrambler.h"
 
 using namespace velt;
 
@@ -61,6 +62,40 @@ TEST(ImageWriter, PackedPayloadComesBackAtItsAddresses) {
   EXPECT_EQ(recs[3].Address, 0x020000u);
   for (size_t i = 0; i < recs.size(); ++i)
     EXPECT_EQ(recs[i].Type, i + 1 == recs.size() ? kRecordTypeLast : kRecordTypeData);
+}
+
+TEST(ImageWriter, HeaderBytesWhereTheCardsProgramsLookForThem) {
+  // Checked against the header's byte positions written out here, not
+  // against the layout the writer and the loader share.
+  struct Case {
+    std::string version;
+    int64_t time;
+    std::string versionField, timeField;
+  };
+  const Case cases[] = {
+      {"3.14", 1262304000, "3.14      ", "1262304000     "},
+      {"1234567890", 0, "1234567890", "0              "},
+      {"v", -86400, "v         ", "-86400         "},
+      {"x", 999999999999999, "x         ", "999999999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ByteString image;
+    std::string why;
+    ASSERT_TRUE(BuildImage(TwoRanges(3, 0), {c.version, c.time, 128, 7}, image, why)) << why;
+    ASSERT_GE(image.size(), 60u);
+    const uint16_t key = static_cast<uint16_t>(static_cast<uint8_t>(image[0]) | static_cast<uint8_t>(image[1]) << 8);
+    ByteString header;
+    DescrambleStr(image.substr(2, 58), header, 1, key);
+    ASSERT_EQ(header.size(), 58u);
+    EXPECT_EQ(header.substr(0, 10), c.versionField);
+    EXPECT_EQ(header.substr(10, 15), c.timeField);
+    EXPECT_EQ(header.substr(25, 2), "09");
+    EXPECT_EQ(header.substr(27, 30), std::string(30, '\0'));
+    unsigned sum = 0;
+    for (size_t i = 0; i < 57; ++i) sum += static_cast<uint8_t>(header[i]);
+    EXPECT_EQ(static_cast<uint8_t>(header[57]), sum % 256);
+  }
 }
 
 TEST(ImageWriter, SeedMakesOutputReproducible) {
