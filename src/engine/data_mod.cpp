@@ -275,7 +275,8 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
 }
 
 uint8_t TDataMod::DispatchStep() {
-  switch (Step.load()) {
+  const uint8_t before = Step;
+  switch (before) {
     case kStepFailed:
       ++CurAddr;
       SetStep(kStepNextCard);
@@ -309,6 +310,7 @@ uint8_t TDataMod::DispatchStep() {
     case kStepNextCard:
       if (CurAddr >= kCardCount) {
         SetStep(kStepUpdateEnd);
+        endProc();  // the worker reports the end and leaves its loop
       } else {
         bool selected;
         {
@@ -385,7 +387,16 @@ uint8_t TDataMod::DispatchStep() {
     default:
       break;
   }
+  // A card whose stored events are to stay goes from 34 straight on to 36:
+  // step 34 is neither shown nor left as the card's status.
+  if (Step == kStepEvents && before != kStepEvents && !ClearEventsHere()) SetStep(kStepQuietNext);
   return Step;
+}
+
+bool TDataMod::ClearEventsHere() const {
+  std::lock_guard lock(Lock);
+  const int32_t a = CurAddr;
+  return a >= 0 && a < kCardCount && Cards[static_cast<size_t>(a)].ClearEvents != 0;
 }
 
 }  // namespace velt

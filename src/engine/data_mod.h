@@ -142,14 +142,14 @@ class TDataMod {
   int32_t RandomKey();  // 0 to 65534
   // Wakes the worker early: bytes have arrived.
   WakeSignal WorkerWake;
-  // CPU time the worker has used in this process, in microseconds.
-  std::atomic<uint64_t> WorkerCpuUs{0};
 
  private:
   friend class TMyThr;
   // Copies the received bytes under the lock.
   int CopyRx(uint8_t* Out);
   void ClearRx();
+  // The current card's stored events are to be removed.
+  bool ClearEventsHere() const;
   bool Reportable(uint32_t Process) const;
   void SearchPass(bool Pass1);
   bool ReplyThere();

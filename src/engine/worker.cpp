@@ -1,7 +1,5 @@
 #include "engine/worker.h"
 
-#include <time.h>
-
 #include "engine/data_mod.h"
 
 namespace velt {
@@ -32,9 +30,6 @@ void TMyThr::Execute() {
 }
 
 void TMyThr::Begin() {
-  timespec cpu{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  cpuStart_ = static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u;
   stepChanged_ = false;
   last_ = dm_.GetStep();
   dm_.AskEvents = true;
@@ -67,10 +62,10 @@ bool TMyThr::Cycle() {
   const uint8_t r = dm_.DispatchStep();
   stepChanged_ = r != before;
   if (r != last_) {
-    bool keepLast = false;
     switch (r) {
       case kStepFailed: case kStepSearchPass2: case kStepSearchEnd: case kStepIdentify: case kStepClearing:
-      case kStepCleared: case kStepLineAcked: case kStepReset: case kStepEventsRemoved: case kStepQuietNext:
+      case kStepCleared: case kStepLineAcked: case kStepReset: case kStepEvents: case kStepEventsRemoved:
+      case kStepQuietNext: case kStepUpdateEnd:
         Show(r);
         break;
       case kStepProgStart:
@@ -81,33 +76,11 @@ bool TMyThr::Cycle() {
         if (!firstLine_) Show(kStepLine);
         firstLine_ = true;
         break;
-      case kStepEvents: {
-        bool clear;
-        {
-          std::lock_guard lock(dm_.Lock);
-          const int32_t a = dm_.CurAddr;
-          clear = a >= 0 && a < kCardCount && dm_.Cards[static_cast<size_t>(a)].ClearEvents != 0;
-        }
-        if (!clear) {
-          dm_.SetStep(kStepQuietNext);
-          keepLast = true;
-        } else {
-          Show(kStepEvents);
-        }
-        break;
-      }
-      case kStepUpdateEnd:
-        Show(kStepUpdateEnd);
-        dm_.endProc();
-        break;
       default:
         break;
     }
-    if (!keepLast) last_ = dm_.GetStep();
+    last_ = dm_.GetStep();
   }
-  timespec cpu{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  dm_.WorkerCpuUs = static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u - cpuStart_;
   return !dm_.StopFlag;
 }
 
