@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,13 @@ namespace {
 
 // The simulator keeps the line's time to the microsecond unless told not to.
 bool gPrecise = true;
+
+// CPU time the calling thread has used, in microseconds.
+uint64_t ThreadCpuUs() {
+  timespec cpu{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+  return static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u;
+}
 
 std::vector<std::string> WithBusMode(std::vector<std::string> Args) {
   if (gPrecise) Args.insert(Args.begin(), "--precise");
@@ -57,8 +65,12 @@ struct Rig {
     host.EventsAnswer = HeadlessHost::Answer::Yes;
     host.OnLog = [this](const std::string& line) {
       const double t = Now();
+      // The worker's CPU time, read on its own thread: it logs what it sends
+      // (the port's thread logs what arrives).
+      if (line.rfind("TX:", 0) == 0 && worker == std::thread::id()) worker = std::this_thread::get_id();
+      if (std::this_thread::get_id() == worker) workerCpuUs = ThreadCpuUs();
       if (line.rfind("TX:EE EE ", 0) == 0 && line.size() > 3 * 6 + 3) {  // a program line
-        if (firstLine == 0) firstLine = t, cpuAtFirst = dm.WorkerCpuUs, processAtFirst = ProcessCpu();
+        if (firstLine == 0) firstLine = t, cpuAtFirst = workerCpuUs, processAtFirst = ProcessCpu();
         txBytes += (line.size() - 3) / 3;
         txTimes.push_back(t);
         txSizes.push_back((line.size() - 3) / 3);
@@ -69,7 +81,7 @@ struct Rig {
         if (rxTimes.size() < txTimes.size()) rxTimes.push_back(t);
       } else if (line.rfind("resetBootBrixIWejscieWAppli", 0) == 0 && !programmingDone) {
         programmingDone = true;
-        cpuAtLast = dm.WorkerCpuUs;
+        cpuAtLast = workerCpuUs;
         processAtLast = ProcessCpu();
       }
     };
@@ -81,11 +93,7 @@ struct Rig {
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
   bool Run(uint8_t mode) {
-    if (mode == 14) {
-      comm.Open();
-      dm.SetStep(14);
-    }
-    if (!dm.startProc(mode)) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
     return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
   }
 
@@ -96,6 +104,8 @@ struct Rig {
   TDataMod dm;
   double firstLine = 0, lastRx = 0, processAtFirst = 0, processAtLast = 0;
   uint64_t cpuAtFirst = 0, cpuAtLast = 0;
+  std::thread::id worker;     // the worker's thread, once it has sent
+  uint64_t workerCpuUs = 0;   // its CPU time at its latest log line
   size_t txBytes = 0, rxBytes = 0, lines = 0;
   std::vector<double> txTimes, rxTimes;
   std::vector<size_t> txSizes;
@@ -112,7 +122,7 @@ UpdateRun OneUpdate() {
   }
   const double t0 = Now();
   UpdateRun r;
-  r.ok = rig.Run(14) && rig.dm.Cards[1].Status == 36;
+  r.ok = rig.Run(kModeUpdate) && rig.dm.Cards[1].Status == kStepQuietNext;
   r.total = Now() - t0;
   r.programming = rig.lastRx - rig.firstLine;
   // The line limit for the same traffic: every program-line frame and every
@@ -223,10 +233,10 @@ int main(int argc, char** argv) {
   if (search) {
     Rig rig({"--demo"});
     const double t0 = Now(), c0 = ProcessCpu();
-    rig.Run(8);
+    rig.Run(kModeSearch);
     const double t = Now() - t0;
     std::printf("search of the demo bus:   %.2f s, process CPU %.3f s; worker CPU %.3f s\n", t, ProcessCpu() - c0,
-                rig.dm.WorkerCpuUs / 1e6);
+                rig.workerCpuUs / 1e6);
   }
   return 0;
 }

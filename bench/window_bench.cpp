@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   // Program lines are written in steps 28 (a line sent) and 29 (a line
   // acknowledged).
   auto step = [&] { return data.Engine.GetStep(); };
-  auto writing = [](uint8_t s) { return s == 28 || s == 29; };
+  auto writing = [](uint8_t s) { return IsWritingLines(s); };
   form.SpinEdit1->setValue(1);
   form.ButDodajClick();
   double firstLine = 0, lastLine = 0, cpuFirst = 0, cpuLast = 0;

@@ -1,38 +1,14 @@
 #include "app/command_line.h"
 
 #include <cctype>
-#include <sys/stat.h>
+
+#include "tools/files.h"
 
 namespace velt {
-
-std::vector<std::string> SplitCommandLine(const std::string& Line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, have = false;
-  for (unsigned char c : Line) {
-    if (c == '"') {
-      quoted = !quoted;
-      have = true;
-    } else if (c <= ' ' && !quoted) {
-      if (have) out.push_back(cur);
-      cur.clear();
-      have = false;
-    } else {
-      cur += static_cast<char>(c);
-      have = true;
-    }
-  }
-  if (have) out.push_back(cur);
-  return out;
-}
 
 namespace {
 bool Prefix(const std::string& a, char letter) {
   return a.size() >= 2 && std::toupper(static_cast<unsigned char>(a[0])) == letter && a[1] == '=';
-}
-bool FileExists(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 int ParseIntOrMinusOne(const std::string& s) {
   try {
@@ -53,7 +29,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
       // otherwise believe the named firmware went into the cards); a bare
       // "P=" names nothing.
       const std::string name = a.substr(2);
-      if (FileExists(name)) c.FirmwareFile = name;
+      if (IsRegularFile(name)) c.FirmwareFile = name;
       else if (!name.empty() && c.NotAFile.empty()) c.NotAFile = name;
     } else if (Prefix(a, 'C')) {
       const std::string rest = a.substr(2);

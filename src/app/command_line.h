@@ -6,11 +6,6 @@
 
 namespace velt {
 
-// Splits a command line as the program's own parser does: blanks and control
-// characters separate; a double quote starts or ends a quoted stretch in
-// which blanks belong to the argument; quotes are dropped; no escapes.
-std::vector<std::string> SplitCommandLine(const std::string& Line);
-
 struct CommandLine {
   std::string FirmwareFile;  // the last P= naming an existing file
   std::string PortName;      // from C=: "COMn" or a device path; empty if none

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/data_module.h"
 #include "engine/card_texts.h"
+#include "engine/steps.h"
 #include "firmware/builtin_image.h"
 
 // The window's pictures live in a resource file of this static library.
@@ -219,7 +220,7 @@ bool TForm1::FormCreate(const std::vector<std::string>& Args) {
     return false;
   }
   Firmware->GetHeader(Header);
-  ProcState = 3;
+  ProcState = kStateReset;
   // The deferred message is shown whenever the event loop has nothing to do.
   if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread())) {
     connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdle(); });
@@ -259,7 +260,7 @@ void TForm1::showEvent(QShowEvent* e) {
 
 void TForm1::FormShow() {
   SetCaptions();
-  SetState(4);
+  SetState(kStateReady);
   if (!PreselectPort.empty()) {
     // The port named on the command line, as if the operator had picked it.
     const QString path = QString::fromStdString(PortDevicePath(PreselectPort));
@@ -279,7 +280,7 @@ void TForm1::SetComboText(const QString& Text) {
 }
 
 void TForm1::SetCaptions() {
-  SetState(3);
+  SetState(kStateReset);
   setWindowTitle("VELT-1 PE/RE FLASH program v." + QString::fromStdString(Header.Version));
   Panel3->setText("Search ...");
   ButDodaj->setText("Add");
@@ -300,8 +301,8 @@ void TForm1::SyncDependents() {
 }
 
 void TForm1::SetState(uint8_t N) {
-  if (N == 0) N = 3;
-  if (N >= 37) N = 37;
+  if (N == 0) N = kStateReset;
+  if (N >= kStepUpdateEnd) N = kStepUpdateEnd;
   ProcState = N;
   struct Sync {
     TForm1* f;
@@ -311,62 +312,57 @@ void TForm1::SetState(uint8_t N) {
       if (f->idleInstalled_) f->OnIdle();
     }
   } sync{this};
-  if (N == 1) {
+  if (N == kStateStopped) {
     Timer1->stop();
     ButSzukaj->setEnabled(true);
     ButProg->setEnabled(ListFoundCards());
     ButStop->setEnabled(false);
-  } else if (N == 2) {
+  } else if (N == kStepFailed) {
     if (data_) data_->Comm.Close();
     QThread::msleep(500);
     Timer1->stop();
-  } else if (N == 3) {
+  } else if (N == kStateReset) {
     PortName.clear();
     ButStop->setEnabled(false);
     ButSzukaj->setEnabled(true);
     ButProg->setEnabled(false);
-  } else if (N == 4) {
+  } else if (N == kStateReady) {
     Timer1->stop();
     FillPortList();
     StatusPanel1->clear();
-  } else if (InRange(N, 8, 11)) {
+  } else if (IsSearching(N)) {
     ButSzukaj->setEnabled(false);
     ButProg->setEnabled(false);  // the search clears the card table
     ButStop->setEnabled(true);
-  } else if (N == 12) {
+  } else if (N == kStepSearchEnd) {
     ButSzukaj->setEnabled(true);
     ButStop->setEnabled(false);
     const bool found = ListFoundCards();
     Panel2->hide();
     QString prefix;
     if (!found) {
-      SetState(13);
+      SetState(kStateNothingFound);
       prefix = "VELT-1 PE/RE card not found\r";
     } else {
       ButProg->setEnabled(true);
     }
     PendingMessage = prefix + kSearchHint;
-  } else if (N == 14) {
+  } else if (N == kModeUpdate) {
     ButSzukaj->setEnabled(false);
     ButProg->setEnabled(false);
     ButStop->setEnabled(true);
-  } else if (InRange(N, 20, 22)) {
+  } else if (InRange(N, 20, kStepClearing)) {  // only 22 is reported
     StartElapsedTimer();
-  } else if (N == 34) {
+  } else if (N == kStepEvents) {
     Timer1->stop();
-  } else if (N == 37) {
+  } else if (N == kStepUpdateEnd) {
     if (data_) data_->Comm.Close();
     QThread::msleep(500);
     Timer1->stop();
     ButSzukaj->setEnabled(true);
     ButProg->setEnabled(true);
     ButStop->setEnabled(false);
-    bool failed = false;
-    if (data_) {
-      std::lock_guard lock(data_->Engine.Lock);
-      for (const TCard& c : data_->Engine.Cards) failed |= c.Status == 2;
-    }
-    PendingMessage = failed ? "Updating completed with errorrs!" : "Updating completed successfully.";
+    PendingMessage = QString::fromStdString(data_ ? data_->Engine.EndMessage() : EndMessage(TCards{}));
   }
 }
 
@@ -425,8 +421,8 @@ void TForm1::ButSzukajClick() {
     return;
   }
   boxes_.Message(this, "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!");
-  SetState(8);
-  if (data_) data_->Engine.startProc(8);
+  SetState(kModeSearch);
+  if (data_) data_->Engine.StartSearch();
 }
 
 void TForm1::ButProgClick() {
@@ -435,29 +431,28 @@ void TForm1::ButProgClick() {
     boxes_.Message(this, "    COM port not selected!   ");
     return;
   }
-  SetState(14);
+  SetState(kModeUpdate);
   if (!data_) return;
-  data_->Comm.Open();
-  data_->Engine.SetStep(14);
-  data_->Engine.startProc(14);
+  data_->Engine.StartUpdate();
 }
 
 void TForm1::StopPath() {
   Panel2->hide();
-  if (data_) data_->Engine.breakProc();
-  SetState(1);
-  if (data_) data_->Comm.Close();
-  QThread::msleep(500);
+  if (data_)
+    data_->Engine.Abort();
+  else
+    QThread::msleep(500);
+  SetState(kStateStopped);
 }
 
 void TForm1::ButStopClick() {
   const int s = ProcState;
-  if (s == 1 || InRange(s, 4, 7) || s == 37) {
+  if (s == kStateStopped || InRange(s, kStateReady, kStateLastIdle) || s == kStepUpdateEnd) {
     SetCaptions();
-    SetState(4);
-  } else if (InRange(s, 8, 12)) {
+    SetState(kStateReady);
+  } else if (IsSearching(s) || s == kStepSearchEnd) {
     StopPath();
-  } else if (s == 2 || InRange(s, 14, 36)) {
+  } else if (IsUpdating(s)) {
     if (boxes_.Question(this, "Terminate updating?\rTermintation of updating will make the device unusable!"))
       StopPath();
   }
@@ -481,25 +476,24 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer2Timer() {
   Timer2->stop();
-  if (ProcState == 8 || ProcState == 10 || ProcState == 11) {
+  // 9 is never shown: the search shows 8, then 10 and 11.
+  if (IsSearching(ProcState) && ProcState != kStepSearchPass1) {
     if (Panel2->isHidden()) {
       ProgressBar1->setValue(0);
       Panel2->show();
       if (data_) data_->Engine.SearchProgress = 0;
     }
     ProgressBar1->setValue(data_ ? std::min(30, static_cast<int>(data_->Engine.SearchProgress)) : 0);
-  } else if (ProcState == 12) {
+  } else if (ProcState == kStepSearchEnd) {
     Panel2->hide();
   }
   Timer2->start();
 }
 
-// A search runs in 8 to 11; an update from 14 until it reports 37 (32 to 36
-// are the card just written, its events and the quiet wait before the next;
-// 2 is a failed card, after which the update goes on with the next one).
-bool TForm1::ProcessRunning() const {
-  return InRange(ProcState, 8, 11) || ProcState == 2 || InRange(ProcState, 14, 36);
-}
+// Until the update reports its end, the window counts 32 to 36 (the card just
+// written, its events and the quiet wait before the next) and 2 (a failed
+// card) as the update running.
+bool TForm1::ProcessRunning() const { return IsSearching(ProcState) || IsUpdating(ProcState); }
 
 void TForm1::closeEvent(QCloseEvent* e) {
   if (ProcessRunning()) {
@@ -554,7 +548,7 @@ void TForm1::SizeColumns() {
   QStringList states;
   TCard c;
   c.VersionText = "---";
-  for (int s = 0; s <= 37; ++s) {
+  for (int s = 0; s <= kStepUpdateEnd; ++s) {
     c.Status = static_cast<uint8_t>(s);
     const QString t = QString::fromStdString(StateText(c));
     states << t << "Error! " + t;
@@ -621,13 +615,13 @@ void TForm1::GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Can
     case 3: {
       colour = QColor(0, 0, 255);
       const size_t total = Records.size();
-      if (card.Status == 2) {
+      if (card.Status == kStepFailed) {
         colour = QColor(255, 0, 0);
         text = QString::fromStdString("Error! " + card.StatusText);
-      } else if (InRange(card.Status, 27, 30) && card.LinesDone <= 0) {
+      } else if (IsProgramming(card.Status) && card.LinesDone <= 0) {
         text = "Firmware updating";
         break;  // drawn at the left; StatusText unchanged
-      } else if (InRange(card.Status, 27, 30) && total > 0) {
+      } else if (IsProgramming(card.Status) && total > 0) {
         const QRect inner = Rect.adjusted(2, 2, -2, -2);
         QRect bar = inner;
         bar.setRight(inner.left() + RoundEven(static_cast<double>(card.LinesDone) / total * inner.width()) - 1);
@@ -638,7 +632,7 @@ void TForm1::GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Can
       } else {
         text = QString::fromStdString(StateText(card));
       }
-      if (card.Status != 2) {
+      if (card.Status != kStepFailed) {
         statusText = text.toStdString().substr(0, 255);
         writeStatusText = true;
       }
@@ -660,7 +654,9 @@ void TForm1::GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Can
 
 void TForm1::GridVeltMouseDown(Qt::MouseButton, int X, int Y) {
   const int s = ProcState;
-  if (!(s == 1 || InRange(s, 4, 8) || s == 12 || s == 37) || !data_) return;
+  const bool between = s == kStateStopped || InRange(s, kStateReady, kStateLastIdle) || s == kStepSearchEnd ||
+                       s == kStepUpdateEnd;
+  if (!(between || s == kModeSearch) || !data_) return;
   int col, row;
   if (!GridVelt->MouseToCell(X, Y, col, row) || row == 0) return;
   bool ok = false;

@@ -7,18 +7,14 @@ namespace velt {
 HeadlessHost::HeadlessHost(CommPort& Comm, Clock& Clk) : comm_(Comm), clk_(Clk) {}
 
 void HeadlessHost::SetState(uint8_t N) {
-  if (N == 2 || N == 37) {
+  if (N == kStepFailed || N == kStepUpdateEnd) {
     comm_.Close();
     clk_.Sleep(500);
   }
-  if (N == 37 && engine_) {
-    bool failed = false;
-    {
-      std::lock_guard lock(engine_->Lock);
-      for (const TCard& c : engine_->Cards) failed |= c.Status == 2;
-    }
+  if (N == kStepUpdateEnd && engine_) {
+    const std::string message = engine_->EndMessage();
     std::lock_guard lock(m_);
-    endMessage_ = failed ? "Updating completed with errorrs!" : "Updating completed successfully.";
+    endMessage_ = message;
   }
   {
     std::lock_guard lock(m_);
@@ -62,7 +58,7 @@ bool HeadlessHost::Reached(uint8_t N) const {
 
 ProcessEnd HeadlessHost::Ending(uint8_t Mode) const {
   if (EventsDeclined()) return ProcessEnd::Declined;
-  return Reached(Mode == kStepNextCard ? kStepUpdateEnd : kStepSearchEnd) ? ProcessEnd::Completed
+  return Reached(Mode == kModeUpdate ? kStepUpdateEnd : kStepSearchEnd) ? ProcessEnd::Completed
                                                                           : ProcessEnd::Broken;
 }
 

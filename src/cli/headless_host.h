@@ -12,6 +12,7 @@
 
 #include "engine/card_table.h"
 #include "engine/engine_host.h"
+#include "engine/steps.h"
 #include "serial/comm_port.h"
 #include "tools/tick_clock.h"
 

@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/headless_host.h"
@@ -22,6 +21,7 @@
 #include "serial/port_list.h"
 #include "serial/stored_settings.h"
 #include "tools/json_text.h"
+#include "tools/terminal.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ class Run {
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
     ApplyStoredSettings(comm_);
-    tty_ = ::isatty(STDOUT_FILENO) && !o.json;
+    tty_ = IsTerminal(StdStream::Out) && !o.json;
     if (!o.log.empty()) {
       log_.open(o.log);
       host_.OnLog = [this](const std::string& line) { log_ << line << "\n"; };
@@ -149,13 +149,9 @@ class Run {
 
   // Runs a process to its end and tells how it ended.
   ProcessEnd Process(uint8_t mode) {
-    updating_ = mode == 14;
-    if (mode == 14) {
-      comm_.Open();
-      dm_.SetStep(14);
-    }
+    updating_ = mode == kModeUpdate;
     host_.BeginProcess();
-    if (!dm_.startProc(mode)) {
+    if (!(updating_ ? dm_.StartUpdate() : dm_.StartSearch())) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
       return end_ = ProcessEnd::NotStarted;
     }
@@ -173,7 +169,7 @@ class Run {
     // left its process half done.
     end_ = host_.Ending(mode);
     if (end_ == ProcessEnd::Broken) {
-      std::cerr << "velt-flash: the " << (mode == 14 ? "update" : "search") << " stopped in step "
+      std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
                 << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
     }
     return end_;
@@ -248,12 +244,7 @@ class Run {
     std::cout << j.str();
   }
 
-  bool AnyFailed() {
-    std::lock_guard lock(dm_.Lock);
-    for (auto& c : dm_.Cards)
-      if (c.Status == 2) return true;
-    return false;
-  }
+  bool AnyFailed() { return dm_.AnyCardFailed(); }
 
   // The card in progress when the update ended, or -1.
   int InProgress() const {
@@ -266,7 +257,7 @@ class Run {
 
  private:
   static bool AskOnTerminal() {
-    if (!::isatty(STDIN_FILENO)) return false;
+    if (!IsTerminal(StdStream::In)) return false;
     std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
               << std::flush;
     std::string line;
@@ -275,7 +266,7 @@ class Run {
   }
 
   std::string ResultText(int a, const TCard& c) {
-    if (c.Status == 2) return "Error! " + lastStage_[a];
+    if (c.Status == kStepFailed) return "Error! " + lastStage_[a];
     const std::string word = UpdateResult(c, a == InProgress(), end_);
     const std::string t = StateText(c);
     return word == "updated" && !t.empty() ? t : word;
@@ -298,27 +289,25 @@ class Run {
       current_ = a;
       lineStart_ = 0;
     }
-    if (n == 2) {
+    if (n == kStepFailed) {
       EndLine();
       std::printf("card %d: Error! %s\n", a, lastStage_[a].c_str());
       std::fflush(stdout);
       current_ = -1;
       return;
     }
-    if (n == 28 || n == 29) {
+    if (IsWritingLines(n)) {
       if (lineStart_ == 0) {
         lineStart_ = GetTicks();
         linesAtStart_ = c.LinesDone;
       }
     }
-    const std::string stage = (c.Status >= 27 && c.Status <= 30) ? ProgressText(c.LinesDone, Records.size()) : StateText(c);
-    if (!stage.empty() && c.Status != 2) lastStage_[a] = stage;
+    const std::string stage = IsProgramming(c.Status) ? ProgressText(c.LinesDone, Records.size()) : StateText(c);
+    if (!stage.empty() && c.Status != kStepFailed) lastStage_[a] = stage;
     Progress(false);
-    if (n == 36 || n == 35) {
-      if (n == 36) {
-        Progress(true);
-        current_ = -1;
-      }
+    if (n == kStepQuietNext) {
+      Progress(true);
+      current_ = -1;
     }
   }
 
@@ -330,7 +319,7 @@ class Run {
       c = dm_.Cards[static_cast<size_t>(current_)];
     }
     std::string line = "card " + std::to_string(current_) + ": " + lastStage_[current_];
-    if (c.Status >= 27 && c.Status <= 30 && !Records.empty()) {
+    if (IsProgramming(c.Status) && !Records.empty()) {
       char buf[128];
       const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
       const double rate = secs > 0.2 ? (c.LinesDone - linesAtStart_) / secs : 0;
@@ -364,9 +353,7 @@ class Run {
 
   void Abort() {
     // As the window's Abort: stop the engine, close the port.
-    dm_.breakProc();
-    comm_.Close();
-    SleepMs(500);
+    dm_.Abort();
     dm_.WaitForWorker();
     EndLine();
   }
@@ -444,7 +431,7 @@ int Main(int argc, char** argv) {
   Run run(o);
   if (int rc = run.TrialOpen()) return rc;
   if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
-  switch (run.Process(8)) {
+  switch (run.Process(kModeSearch)) {
     case ProcessEnd::Completed:
       break;
     case ProcessEnd::NotStarted:
@@ -476,7 +463,7 @@ int Main(int argc, char** argv) {
     run.PrintJson("nothing to update");
     return kCardFailed;
   }
-  const ProcessEnd end = run.Process(14);
+  const ProcessEnd end = run.Process(kModeUpdate);
   if (end == ProcessEnd::NotStarted) {
     run.PrintJson("port error");
     return kNoPort;

@@ -1,21 +1,18 @@
 // velt-image: packs firmware into the card image format, inspects and
 // unpacks images.
-#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <iostream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "firmware/firmware.h"
 #include "firmware/image_info.h"
 #include "firmware/image_writer.h"
 #include "firmware/intel_hex.h"
+#include "tools/files.h"
 
 namespace {
 
@@ -47,31 +44,19 @@ constexpr size_t kMaxInputSize = size_t{128} << 20;  // far beyond 16 MiB of dat
 
 // Reads the whole file; empty when it was read, otherwise why not.
 std::string ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
-  struct stat st {};
   std::string why;
-  if (::fstat(fd, &st) != 0) {
-    why = std::string("cannot be read: ") + std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    why = "is a directory";
-  } else if (st.st_size > static_cast<off_t>(limit)) {
-    why = "is larger than " + std::to_string(limit >> 20) + " MiB";
+  switch (ReadFileAtMost(path, limit, out, why)) {
+    case ReadResult::Read:
+      return "";
+    case ReadResult::IsDirectory:
+      return "is a directory";
+    case ReadResult::TooLarge:
+      return "is larger than " + std::to_string(limit >> 20) + " MiB";
+    case ReadResult::CannotOpen:
+    case ReadResult::ReadError:
+      break;
   }
-  uint8_t buf[65536];
-  while (why.empty()) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno != EINTR) why = std::string("cannot be read: ") + std::strerror(errno);
-      continue;
-    }
-    if (out.size() + static_cast<size_t>(n) > limit) why = "is larger than " + std::to_string(limit >> 20) + " MiB";
-    else out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return why;
+  return "cannot be read: " + why;
 }
 
 // Decimal, or hexadecimal after 0x: a leading zero does not make it octal.
@@ -99,15 +84,11 @@ bool ParseDate(const std::string& text, int64_t& seconds) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return false;
-  const int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(5, 2)), d = std::stoi(text.substr(8, 2));
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = d;
-  seconds = timegm(&tm);
+  using namespace std::chrono;
+  const year_month_day day{year(std::stoi(text.substr(0, 4))), month(static_cast<unsigned>(std::stoi(text.substr(5, 2)))),
+                           std::chrono::day(static_cast<unsigned>(std::stoi(text.substr(8, 2))))};
+  if (!day.ok()) return false;
+  seconds = sys_days(day).time_since_epoch() / std::chrono::seconds(1);
   return true;
 }
 
@@ -115,12 +96,30 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The header's date field holds up to 15 digits, far past the years a
+// year_month_day can hold: beyond them the date is the loader's own
+// conversion, as the card table shows it.
 std::string IsoDate(int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  using namespace std::chrono;
+  const sys_seconds t{std::chrono::seconds(seconds)};
+  const sys_days days = floor<std::chrono::days>(t);
+  const hh_mm_ss clock{t - days};
+  int y = 0;
+  unsigned m = 0, d = 0;
+  if (days >= sys_days(year::min() / January / 1) && days <= sys_days(year::max() / December / 31)) {
+    const year_month_day ymd{days};
+    y = static_cast<int>(ymd.year());
+    m = static_cast<unsigned>(ymd.month());
+    d = static_cast<unsigned>(ymd.day());
+  } else {
+    const CivilDate c = DateTimeToCivil(UnixToDateTime(seconds));
+    y = c.Year;
+    m = c.Month;
+    d = c.Day;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d-%02u-%02uT%02d:%02d:%02dZ", y, m, d, static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
   return buf;
 }
 

@@ -34,30 +34,4 @@ inline void MarkAddedByHand(TCard& Card) {
 }
 using TCards = std::array<TCard, kCardCount>;
 
-// Step numbers (also card states and window states).
-enum Steps : uint8_t {
-  kStepFailed = 2,
-  kStepSearchQuiet = 8,
-  kStepSearchPass1 = 9,
-  kStepSearchPass2 = 10,
-  kStepSearchPass3 = 11,
-  kStepSearchEnd = 12,
-  kStepNextCard = 14,
-  kStepIdentify = 15,
-  kStepBootVersion = 21,
-  kStepClearing = 22,
-  kStepCleared = 23,
-  kStepInvite = 26,
-  kStepProgStart = 27,
-  kStepLine = 28,
-  kStepLineAcked = 29,
-  kStepReset = 31,
-  kStepAppLine = 32,
-  kStepQuiet = 33,
-  kStepEvents = 34,
-  kStepEventsRemoved = 35,
-  kStepQuietNext = 36,
-  kStepUpdateEnd = 37,
-};
-
 }  // namespace velt

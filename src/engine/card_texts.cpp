@@ -1,32 +1,43 @@
 #include "engine/card_texts.h"
 
+#include "engine/steps.h"
+
 namespace velt {
 
 std::string StateText(const TCard& Card) {
+  if (IsProgramming(Card.Status)) return "Firmware updating";
   switch (Card.Status) {
     case 0:
       return Card.VersionText == "---" ? "No firmware" : "";
-    case 2:
+    case kStepFailed:
       return "Error!";
-    case 15:
+    case kStepIdentify:
       return "Device identification";
-    case 22:
+    case kStepClearing:
       return "Memory clearing";
-    case 23:
+    case kStepCleared:
       return "Memory clearing completed";
-    case 27: case 28: case 29: case 30:
-      return "Firmware updating";
-    case 31: case 32: case 33:
+    case kStepReset: case kStepAppLine: case kStepQuiet:
       return "Updating completing";
-    case 34:
+    case kStepEvents:
       return "Events removing ...";
-    case 35:
+    case kStepEventsRemoved:
       return "Events removed!";
-    case 36:
+    case kStepQuietNext:
       return "Updating completed";
     default:
       return "";
   }
+}
+
+bool AnyFailed(const TCards& Cards) {
+  for (const TCard& c : Cards)
+    if (c.Status == kStepFailed) return true;
+  return false;
+}
+
+std::string EndMessage(const TCards& Cards) {
+  return AnyFailed(Cards) ? "Updating completed with errorrs!" : "Updating completed successfully.";
 }
 
 std::string ProgressText(int32_t LinesDone, size_t Total) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/card_texts.h"
 #include "engine/worker.h"
 
 namespace velt {
@@ -139,6 +140,31 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   return true;
 }
 
+bool TDataMod::StartSearch(bool RunHere) { return startProc(kModeSearch, RunHere); }
+
+bool TDataMod::StartUpdate(bool RunHere) {
+  // Opened here already; startProc opens it again at the cards' settings.
+  Comm.Open();
+  SetStep(kModeUpdate);
+  return startProc(kModeUpdate, RunHere);
+}
+
+void TDataMod::Abort() {
+  breakProc();
+  Comm.Close();
+  Pause(500);
+}
+
+bool TDataMod::AnyCardFailed() const {
+  std::lock_guard lock(Lock);
+  return AnyFailed(Cards);
+}
+
+std::string TDataMod::EndMessage() const {
+  std::lock_guard lock(Lock);
+  return velt::EndMessage(Cards);
+}
+
 void TDataMod::breakProc() {
   LogLine("breakProc(): Start procesu");
   AbortRequested = true;
@@ -249,7 +275,8 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
 }
 
 uint8_t TDataMod::DispatchStep() {
-  switch (Step.load()) {
+  const uint8_t before = Step;
+  switch (before) {
     case kStepFailed:
       ++CurAddr;
       SetStep(kStepNextCard);
@@ -283,6 +310,7 @@ uint8_t TDataMod::DispatchStep() {
     case kStepNextCard:
       if (CurAddr >= kCardCount) {
         SetStep(kStepUpdateEnd);
+        endProc();  // the worker reports the end and leaves its loop
       } else {
         bool selected;
         {
@@ -359,7 +387,16 @@ uint8_t TDataMod::DispatchStep() {
     default:
       break;
   }
+  // A card whose stored events are to stay goes from 34 straight on to 36:
+  // step 34 is neither shown nor left as the card's status.
+  if (Step == kStepEvents && before != kStepEvents && !ClearEventsHere()) SetStep(kStepQuietNext);
   return Step;
+}
+
+bool TDataMod::ClearEventsHere() const {
+  std::lock_guard lock(Lock);
+  const int32_t a = CurAddr;
+  return a >= 0 && a < kCardCount && Cards[static_cast<size_t>(a)].ClearEvents != 0;
 }
 
 }  // namespace velt

@@ -15,6 +15,8 @@
 
 #include "engine/card_table.h"
 #include "engine/engine_host.h"
+#include "engine/frame_layer.h"
+#include "engine/steps.h"
 #include "firmware/firmware.h"
 #include "serial/comm_port.h"
 #include "tools/bytes.h"
@@ -40,6 +42,22 @@ class TDataMod {
   CommPort& Comm;
 
   // --- called by the front end, on the UI thread ---
+  // A search of the bus. With RunHere the worker's loop runs on the calling
+  // thread until the process ends (tests drive the engine so, in virtual
+  // time).
+  bool StartSearch(bool RunHere = false);
+  // An update of the selected cards: the port opened first, as the Update
+  // button does, then the process (its result as startProc's).
+  bool StartUpdate(bool RunHere = false);
+  // The operator's Abort: the process is told to stop, then the port is
+  // closed and the line given 500 ms to settle. Does not wait for the worker.
+  void Abort();
+  // True when any card's Status is the failed step.
+  bool AnyCardFailed() const;
+  // The message at the end of an update, from the cards' statuses.
+  std::string EndMessage() const;
+
+  // The pieces the starts above are made of.
   // With RunHere the worker's loop runs on the calling thread until the
   // process ends (tests drive the engine so, in virtual time).
   bool startProc(uint8_t Mode, bool RunHere = false);
@@ -124,14 +142,14 @@ class TDataMod {
   int32_t RandomKey();  // 0 to 65534
   // Wakes the worker early: bytes have arrived.
   WakeSignal WorkerWake;
-  // CPU time the worker has used in this process, in microseconds.
-  std::atomic<uint64_t> WorkerCpuUs{0};
 
  private:
   friend class TMyThr;
   // Copies the received bytes under the lock.
   int CopyRx(uint8_t* Out);
   void ClearRx();
+  // The current card's stored events are to be removed.
+  bool ClearEventsHere() const;
   bool Reportable(uint32_t Process) const;
   void SearchPass(bool Pass1);
   bool ReplyThere();

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/frame_layer.h"
+
 #include "engine/data_mod.h"
 #include "tools/codecs.h"
 #include "tools/scrambler.h"
@@ -15,6 +17,12 @@ std::string Hex4(int32_t key) {
   return buf;
 }
 }  // namespace
+
+std::string BootCommandFormat(uint8_t Command) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(Command));
+  return std::string("EEEE%0.2x%s") + buf;
+}
 
 bool TDataMod::MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode,
                          int Addr) {
@@ -47,7 +55,7 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   const int32_t n = Comm.Read(block, Count);
   if (n <= 0) return;
   LogLine("RX:" + HexDump(block, static_cast<uint16_t>(n)));
-  if (Step < 8) return;
+  if (Step < kStepSearchQuiet) return;
   std::lock_guard lock(Lock);
   const uint8_t step = Step;
   if ((step == kStepSearchQuiet || step == kStepQuiet || step == kStepQuietNext) && RxLen + n > kRxSize) {

@@ -159,7 +159,8 @@ void TDataMod::szukajPoBoot() {
       SetBootLine(cbr57600, true);
       FrameKey = -1;
       ByteString frame;
-      MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s10", ByteString("\x10", 1), static_cast<int>(a));
+      MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdReset).c_str(), ReplyCode(kBootReplyReset),
+                static_cast<int>(a));
       SendFrame(frame);
       Pause(10);
       Comm.Close();

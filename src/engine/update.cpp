@@ -37,14 +37,14 @@ void TDataMod::czytajWersjeBoota() {
     DescrambleBuf({buf + start + 2, static_cast<size_t>(len - start - 2)}, len - start - 3, plain, 1,
                   static_cast<uint16_t>(FrameKey));
     SetBootLine(cbr57600, true);
-    SetStep((static_cast<uint8_t>(plain[0]) & 0x7F) == 9 ? kStepClearing : kStepFailed);
+    SetStep((static_cast<uint8_t>(plain[0]) & 0x7F) == kBootLoaderVersion ? kStepClearing : kStepFailed);
     return;
   }
   if (CheckTimeOut(10000, 1000, kStepFailed)) return;
   FrameKey = RandomKey();
   char text[32];
-  std::snprintf(text, sizeof text, "EEEE%.2x%04X00", static_cast<unsigned>(CurAddr.load()),
-                static_cast<unsigned>(FrameKey));
+  std::snprintf(text, sizeof text, "EEEE%.2x%04X%02X", static_cast<unsigned>(CurAddr.load()),
+                static_cast<unsigned>(FrameKey), static_cast<unsigned>(kBootCmdVersion));
   ByteString frame;
   FrameKey = ScrambleStr(HexToBytes(text, false), frame, 6, static_cast<uint16_t>(FrameKey));
   ClearRx();
@@ -61,7 +61,7 @@ void TDataMod::czyszczeniePamieci() {
   }
   if (CheckTimeOut(120000, 60000, kStepFailed)) return;
   ByteString frame;
-  MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s01", ByteString("\x02", 1), CurAddr);
+  MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdClear).c_str(), ReplyCode(kBootReplyCleared), CurAddr);
   LastSend = Now();
   LogLine("czyszczeniePamieci(): wOczek " + HexDump(ExpectedReply));
   SendFrame(frame);
@@ -76,7 +76,7 @@ void TDataMod::procZaproszeniWprog() {
   if (CheckTimeOut(10000, 1000, kStepFailed)) return;
   FrameKey = -1;  // a new key and a new expected reply for every send
   ByteString frame;
-  MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s12", ByteString("\x12", 1), CurAddr);
+  MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdInvite).c_str(), ReplyCode(kBootReplyInvited), CurAddr);
   LastSend = Now();
   LogLine("procZaproszeniWprog(): wOczek " + HexDump(ExpectedReply));
   SendFrame(frame);
@@ -112,7 +112,7 @@ void TDataMod::progLn() {
     LastFrame = HexToBytes(text, false) + r.Data;
     LastLine = LineIndex == static_cast<int32_t>(Records.size()) - 1;
     ByteString code;
-    ScrambleStr(ByteString(1, LastLine ? '\x01' : '\x12'), code, 1, r.Seed);
+    ScrambleStr(ReplyCode(LastLine ? kBootReplyLastLine : kBootReplyLine), code, 1, r.Seed);
     ExpectedReply = ByteString("\xEE\xEE", 2) + static_cast<char>(CurAddr.load()) + code;
     // The line's first send: what came before it answers something else. A
     // resend keeps the buffer, so that a late acknowledgement still counts.
@@ -132,7 +132,7 @@ void TDataMod::resetBootBrixIWejscieWAppli() {
   // The first send: what came before it answers the last line.
   if (FrameKey < 0) ClearRx();
   ByteString frame;
-  MakeFrame(frame, ExpectedReply, "EEEE%0.2x%s10", ByteString("\x10", 1), CurAddr);
+  MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdReset).c_str(), ReplyCode(kBootReplyReset), CurAddr);
   LogLine("resetBootBrixIWejscieWAppli(): wOczek " + HexDump(ExpectedReply));
   SendFrame(frame);
   LastSend = Now();

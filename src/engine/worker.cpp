@@ -1,7 +1,5 @@
 #include "engine/worker.h"
 
-#include <time.h>
-
 #include "engine/data_mod.h"
 
 namespace velt {
@@ -32,9 +30,6 @@ void TMyThr::Execute() {
 }
 
 void TMyThr::Begin() {
-  timespec cpu{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  cpuStart_ = static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u;
   stepChanged_ = false;
   last_ = dm_.GetStep();
   dm_.AskEvents = true;
@@ -49,11 +44,11 @@ void TMyThr::Show(uint8_t N) {
   // The reports hold the engine, never this worker: WaitForWorker deletes
   // the worker while a report may still wait in the UI thread's queue.
   TDataMod& dm = dm_;
-  if (N == 29) {
+  if (N == kStepLineAcked) {
     // An acknowledged line only redraws the card's progress: the report is
     // queued in order with the others, and the next line need not wait for
     // the window to have drawn it.
-    dm.PostToUi([&dm] { dm.Host.SetState(29); });
+    dm.PostToUi([&dm] { dm.Host.SetState(kStepLineAcked); });
     return;
   }
   dm.RunOnUi([&dm, N] { dm.Host.SetState(N); });
@@ -67,46 +62,25 @@ bool TMyThr::Cycle() {
   const uint8_t r = dm_.DispatchStep();
   stepChanged_ = r != before;
   if (r != last_) {
-    bool keepLast = false;
     switch (r) {
-      case 2: case 10: case 12: case 15: case 22: case 23: case 29: case 31: case 35: case 36:
+      case kStepFailed: case kStepSearchPass2: case kStepSearchEnd: case kStepIdentify: case kStepClearing:
+      case kStepCleared: case kStepLineAcked: case kStepReset: case kStepEvents: case kStepEventsRemoved:
+      case kStepQuietNext: case kStepUpdateEnd:
         Show(r);
         break;
-      case 27:
-        Show(27);
+      case kStepProgStart:
+        Show(kStepProgStart);
         period_ = 2;
         break;
-      case 28:
-        if (!firstLine_) Show(28);
+      case kStepLine:
+        if (!firstLine_) Show(kStepLine);
         firstLine_ = true;
-        break;
-      case 34: {
-        bool clear;
-        {
-          std::lock_guard lock(dm_.Lock);
-          const int32_t a = dm_.CurAddr;
-          clear = a >= 0 && a < kCardCount && dm_.Cards[static_cast<size_t>(a)].ClearEvents != 0;
-        }
-        if (!clear) {
-          dm_.SetStep(36);
-          keepLast = true;
-        } else {
-          Show(34);
-        }
-        break;
-      }
-      case 37:
-        Show(37);
-        dm_.endProc();
         break;
       default:
         break;
     }
-    if (!keepLast) last_ = dm_.GetStep();
+    last_ = dm_.GetStep();
   }
-  timespec cpu{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-  dm_.WorkerCpuUs = static_cast<uint64_t>(cpu.tv_sec) * 1000000u + static_cast<uint64_t>(cpu.tv_nsec) / 1000u - cpuStart_;
   return !dm_.StopFlag;
 }
 

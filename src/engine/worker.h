@@ -1,6 +1,7 @@
 #pragma once
 // The engine's worker: calls the step dispatcher over and over and reports
-// each step change that matters to the front end.
+// each step change that matters to the front end. Which step follows which is
+// the dispatcher's business, not the worker's.
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -35,7 +36,6 @@ class TMyThr {
   bool firstLine_ = false;
   uint32_t period_ = 20;
   bool stepChanged_ = false;
-  uint64_t cpuStart_ = 0;
 };
 
 }  // namespace velt

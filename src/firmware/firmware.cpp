@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "firmware/header_layout.h"
 #include "firmware/record_layout.h"
+#include "tools/files.h"
 #include "tools/scrambler.h"
 
 namespace velt {
@@ -69,25 +67,23 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
   ParsedImage out;
   Reader in{Image};
 
-  uint8_t key[2] = {0, 0};
+  uint8_t key[kKeySize] = {};
   uint8_t raw[kHeaderSize] = {};
-  in.Take(key, 2);
+  in.Take(key, kKeySize);
   in.Take(raw, kHeaderSize);
-  const uint16_t headerKey = static_cast<uint16_t>(key[0] | (key[1] << 8));
+  const uint16_t headerKey = KeyFromBytes(key);
   ByteString header;
   DescrambleStr(ByteString(reinterpret_cast<char*>(raw), kHeaderSize), header, 1, headerKey);
 
-  uint8_t sum = 0;
-  for (size_t i = 0; i < kHeaderSize - 1; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(header[i]));
-  if (sum != static_cast<uint8_t>(header[kHeaderSize - 1])) {
+  if (!HeaderChecksumHolds(header)) {
     out.Result = V::BadHeaderChecksum;
     out.Reason = Image.size() < kImageHeadSize ? "file too short for an image header"
                                                : "header checksum is wrong";
     return out;
   }
 
-  out.Header.Version = Trimmed(header.substr(0, 10));
-  out.Header.DateText = Trimmed(header.substr(10, 15));
+  out.Header.Version = Trimmed(HeaderFieldText(header, kHeaderVersion));
+  out.Header.DateText = Trimmed(HeaderFieldText(header, kHeaderBuildTime));
   int64_t seconds = 0;
   if (!ParseWholeNumber(out.Header.DateText, seconds)) {
     out.Result = V::BadBuildTime;
@@ -99,7 +95,7 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
   out.Header.Month = static_cast<uint16_t>(date.Month);
   out.Header.Year = static_cast<uint16_t>(date.Year - 2000);
 
-  out.Header.FormatVersion = Trimmed(header.substr(25, 2));
+  out.Header.FormatVersion = Trimmed(HeaderFieldText(header, kHeaderFormatVersion));
   if (out.Header.FormatVersion != kFormatVersion) {
     out.Result = V::BadFormatVersion;
     out.Reason = "format version '" + out.Header.FormatVersion + "' is not " + kFormatVersion;
@@ -108,10 +104,10 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
 
   for (size_t index = 0;; ++index) {
     const size_t start = in.pos;
-    uint8_t seed[2] = {0, 0};
-    if (in.Take(seed, 2) == 0) break;
+    uint8_t seed[kKeySize] = {};
+    if (in.Take(seed, kKeySize) == 0) break;
     TLDane rec;
-    rec.Seed = static_cast<uint16_t>(seed[0] | (seed[1] << 8));
+    rec.Seed = KeyFromBytes(seed);
     uint8_t head[3] = {0, 0, 0};
     const size_t gotHead = in.Take(head, 3);
     ByteString plainHead;
@@ -146,36 +142,12 @@ TFirmWare::TFirmWare(MessageSink& Messages, std::span<const uint8_t> BuiltIn)
 
 namespace {
 
-bool IsExistingFile(const std::string& name) {
-  struct stat st {};
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Reads the whole file unless it holds more than Limit bytes (then false,
-// having read nothing of it but what shows it is too large). A file that
-// cannot be opened or read reads as what could be read: short reads are not
-// reported.
+// Reads the whole file unless it holds more than Limit bytes (then false).
+// A file that cannot be opened or read reads as what could be read: short
+// reads are not reported.
 bool ReadAtMost(const std::string& name, size_t Limit, std::vector<uint8_t>& out) {
-  out.clear();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(Limit)) {
-    ::close(fd);
-    return false;
-  }
-  out.resize(std::min<size_t>(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, Limit) + 1);
-  size_t got = 0;
-  while (got < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-    if (got == out.size() && got <= Limit) out.resize(std::min(out.size() * 2, Limit + 1));
-  }
-  ::close(fd);
-  out.resize(got);
-  return got <= Limit;  // the file may have grown since fstat
+  std::string why;
+  return ReadFileAtMost(name, Limit, out, why) != ReadResult::TooLarge;
 }
 
 }  // namespace
@@ -183,7 +155,7 @@ bool ReadAtMost(const std::string& name, size_t Limit, std::vector<uint8_t>& out
 bool TFirmWare::LoadImage(const std::string& FileName) {
   std::vector<uint8_t> image;
   Header.Source = 0;
-  if (IsExistingFile(FileName)) {
+  if (IsRegularFile(FileName)) {
     Header.FileName = FileName.substr(0, 255);
     if (!ReadAtMost(FileName, kMaxImageFileSize, image)) {
       messages_.ShowMessage(kInvalidImageMessage);

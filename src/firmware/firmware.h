@@ -1,21 +1,19 @@
 #pragma once
 // The firmware image: a 2-byte header key (low byte first), a 58-byte header
-// scrambled with it, then program-line records (see record_layout.h), each
-// kept exactly as stored for sending.
+// scrambled with it (see header_layout.h), then program-line records (see
+// record_layout.h), each kept exactly as stored for sending.
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "firmware/header_layout.h"
 #include "firmware/message_sink.h"
 #include "tools/bytes.h"
 
 namespace velt {
 
-inline constexpr size_t kHeaderSize = 58;
-inline constexpr size_t kImageHeadSize = 2 + kHeaderSize;
-inline constexpr const char* kFormatVersion = "09";
 inline constexpr const char* kInvalidImageMessage = "Selected file is not valid";
 // A card's address space is 16 MiB; no image file is larger than twice that.
 inline constexpr size_t kMaxImageFileSize = size_t{32} << 20;

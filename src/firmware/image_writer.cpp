@@ -1,30 +1,18 @@
 #include "firmware/image_writer.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "firmware/firmware.h"
+#include "firmware/header_layout.h"
 #include "firmware/record_layout.h"
 #include "tools/scrambler.h"
 
 namespace velt {
 
-namespace {
-void PutKey(ByteString& out, uint16_t key) {
-  out.push_back(static_cast<char>(key & 0xFF));
-  out.push_back(static_cast<char>(key >> 8));
-}
-}  // namespace
 
 bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Image, std::string& Why) {
-  if (Options.Version.empty() || Options.Version.size() > 10) {
+  if (Options.Version.empty() || Options.Version.size() > kHeaderVersion.Length) {
     Why = "the version text must hold 1 to 10 characters";
     return false;
   }
@@ -33,7 +21,7 @@ bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Imag
     return false;
   }
   const std::string time = std::to_string(Options.BuildTime);
-  if (time.size() > 15) {
+  if (time.size() > kHeaderBuildTime.Length) {
     Why = "the build time does not fit the header";
     return false;
   }
@@ -47,20 +35,14 @@ bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Imag
   auto newKey = [&rng] { return static_cast<uint16_t>(rng() & 0xFFFF); };
 
   ByteString header(kHeaderSize, '\0');
-  std::string version = Options.Version;
-  version.resize(10, ' ');
-  std::string timeField = time;
-  timeField.resize(15, ' ');
-  header.replace(0, 10, version);
-  header.replace(10, 15, timeField);
-  header.replace(25, 2, kFormatVersion);
-  uint8_t sum = 0;
-  for (size_t i = 0; i + 1 < kHeaderSize; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(header[i]));
-  header[kHeaderSize - 1] = static_cast<char>(sum);
+  PutHeaderField(header, kHeaderVersion, Options.Version);
+  PutHeaderField(header, kHeaderBuildTime, time);
+  PutHeaderField(header, kHeaderFormatVersion, kFormatVersion);
+  header[kHeaderChecksumAt] = static_cast<char>(HeaderChecksum(header));
 
   Image.clear();
   const uint16_t headerKey = newKey();
-  PutKey(Image, headerKey);
+  AppendKey(Image, headerKey);
   ByteString scrambled;
   ScrambleStr(header, scrambled, 1, headerKey);
   Image += scrambled;
@@ -78,45 +60,8 @@ bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Imag
   if (!records.empty()) records.back().Type = kRecordTypeLast;
   for (const PlainRecord& r : records) {
     const uint16_t seed = newKey();
-    PutKey(Image, seed);
+    AppendKey(Image, seed);
     Image += ScrambleRecord(EncodeRecord(r), seed);
-  }
-  return true;
-}
-
-bool WriteFileAtomically(const std::string& Path, const ByteString& Bytes, std::string& Why) {
-  // The temporary file is made with open() rather than mkstemp() so that the
-  // umask gives its mode, as for any file the user creates.
-  static std::atomic<unsigned> serial{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    tmp = Path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    Why = std::string("cannot create a file next to it: ") + std::strerror(errno);
-    return false;
-  }
-  int err = 0;
-  size_t done = 0;
-  while (err == 0 && done < Bytes.size()) {
-    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n == 0)
-      err = EIO;
-    else if (errno != EINTR)
-      err = errno;
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(tmp.c_str(), Path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    Why = std::string("cannot write it: ") + std::strerror(err);
-    ::unlink(tmp.c_str());
-    return false;
   }
   return true;
 }

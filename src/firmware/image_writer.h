@@ -20,9 +20,4 @@ struct ImageOptions {
 // False with Why set when the options or the payload cannot make an image.
 bool BuildImage(const Payload& In, const ImageOptions& Options, ByteString& Image, std::string& Why);
 
-// Writes Bytes to Path through a temporary file in the same directory and a
-// rename, so that Path never holds a partial file. The file's mode follows
-// the umask; Why names the error of the call that failed.
-bool WriteFileAtomically(const std::string& Path, const ByteString& Bytes, std::string& Why);
-
 }  // namespace velt

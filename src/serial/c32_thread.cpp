@@ -1,6 +1,5 @@
 #include "serial/c32_thread.h"
 
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -8,7 +7,7 @@ namespace velt {
 
 namespace {
 std::atomic<int> gLive{0};
-constexpr uint32_t kModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
+constexpr uint32_t kModemEvents = kEvCts | kEvDsr | kEvRlsd | kEvRing;
 }
 
 int TC32Thread::LiveCount() { return gLive.load(); }
@@ -29,7 +28,7 @@ std::shared_ptr<TC32Thread> TC32Thread::Create(std::shared_ptr<PortDevice> Devic
         new TC32Thread(std::move(Device), Events.Mask(), Listened, Ui, std::move(OnSignal)));
     for (const EventSignal* s : {&t->stop_, &t->rearm_}) {
       if (!s->Valid()) {
-        Why = std::string("no event descriptor for the port's thread: ") + std::strerror(s->Error());
+        Why = "no event descriptor for the port's thread: " + s->Error();
         return nullptr;
       }
     }
@@ -80,7 +79,7 @@ void TC32Thread::Execute() {
   }
   // Discards what is still in the input queue, but only while this thread's
   // own device is open: a closed device refuses every call, so the purge can
-  // never reach a descriptor that a later open was given.
+  // never reach a handle that a later open was given.
   device_->PurgeInput();
   device_.reset();
   --gLive;

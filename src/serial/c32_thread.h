@@ -29,7 +29,6 @@ class TC32Thread : public std::enable_shared_from_this<TC32Thread> {
 
   void SignalStop() { stop_.Set(); }
   void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
 
   // Set by the dispatch: bytes reported and left unread by the handlers.
   void SetKnownWaiting(int Count) { known_ = Count; }

@@ -38,8 +38,8 @@ void TComm64::SetDatabits(TDatabits Value) {
 }
 
 uint32_t TComm64::ListenedModemEvents() const {
-  return (OnCTSSignal ? EV_CTS : 0u) | (OnDSRSignal ? EV_DSR : 0u) | (OnRLSDSignal ? EV_RLSD : 0u) |
-         (OnRingSignal ? EV_RING : 0u);
+  return (OnCTSSignal ? kEvCts : 0u) | (OnDSRSignal ? kEvDsr : 0u) | (OnRLSDSignal ? kEvRlsd : 0u) |
+         (OnRingSignal ? kEvRing : 0u);
 }
 
 void TComm64::HandlersChanged() {
@@ -84,7 +84,7 @@ bool TComm64::OpenDevice() {
     dev->Close();
     return false;
   }
-  const int native = dev->NativeHandle();
+  const intptr_t native = dev->NativeHandle();
   {
     std::lock_guard lock(m_);
     device_ = std::move(dev);
@@ -159,25 +159,25 @@ void TComm64::DispatchEvents(TC32Thread* Thread, uint32_t EventMask) {
   } known{Thread, bytesRead_, readBefore, waiting};
   try {
     const int32_t errors = dev->TakeErrors();
-    if (EventMask & EV_RXCHAR) {
+    if (EventMask & kEvRxChar) {
       if (OnRxCharSignal) {
         OnRxCharSignal(*this, waiting);
       } else if (RxCharHandler) {
         RxCharHandler(waiting);
       }
     }
-    if ((EventMask & EV_RXFLAG) && OnRxFlagSignal) OnRxFlagSignal(*this);
-    if ((EventMask & EV_CTS) && OnCTSSignal) {
+    if ((EventMask & kEvRxFlag) && OnRxFlagSignal) OnRxFlagSignal(*this);
+    if ((EventMask & kEvCts) && OnCTSSignal) {
       uint32_t modem = 0;
-      if (dev->ModemStatus(modem)) OnCTSSignal(*this, (modem & MS_CTS_ON) != 0);
+      if (dev->ModemStatus(modem)) OnCTSSignal(*this, (modem & kMsCtsOn) != 0);
     }
-    if ((EventMask & EV_BREAK) && OnBreakSignal) OnBreakSignal(*this);
+    if ((EventMask & kEvBreak) && OnBreakSignal) OnBreakSignal(*this);
     // No hardware flow control is set, so transmission never waits for DSR.
-    if ((EventMask & EV_DSR) && OnDSRSignal) OnDSRSignal(*this, true);
-    if ((EventMask & EV_ERR) && OnErrorSignal) OnErrorSignal(*this, errors);
-    if ((EventMask & EV_RING) && OnRingSignal) OnRingSignal(*this);
-    if ((EventMask & EV_RLSD) && OnRLSDSignal) OnRLSDSignal(*this);
-    if ((EventMask & EV_TXEMPTY) && OnTxEmptySignal) OnTxEmptySignal(*this);
+    if ((EventMask & kEvDsr) && OnDSRSignal) OnDSRSignal(*this, true);
+    if ((EventMask & kEvErr) && OnErrorSignal) OnErrorSignal(*this, errors);
+    if ((EventMask & kEvRing) && OnRingSignal) OnRingSignal(*this);
+    if ((EventMask & kEvRlsd) && OnRLSDSignal) OnRLSDSignal(*this);
+    if ((EventMask & kEvTxEmpty) && OnTxEmptySignal) OnTxEmptySignal(*this);
   } catch (...) {
     // A handler's failure ends this dispatch quietly.
   }
@@ -190,11 +190,6 @@ int32_t TComm64::InQueue() const {
 
 std::string TComm64::LastOpenError() const {
   return DescribeOpenFailure(lastFailure_, DeviceName, lastDetail_);
-}
-
-uint32_t TComm64::RequestedCflag() const {
-  auto dev = Device();
-  return dev ? dev->RequestedCflag() : 0;
 }
 
 uint64_t TComm64::ModemQueries() const {

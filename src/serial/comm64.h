@@ -103,8 +103,6 @@ class TComm64 final : public CommPort {
   OpenFailure LastOpenFailure() const { return lastFailure_; }
   // Why the last Open failed, for a log line; empty after a good Open.
   std::string LastOpenError() const;
-  // Termios flags last asked of the system (for diagnostics and tests).
-  uint32_t RequestedCflag() const;
   // Modem-line queries made on the open device (for diagnostics and tests).
   uint64_t ModemQueries() const;
 

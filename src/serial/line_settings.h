@@ -18,14 +18,16 @@ inline constexpr uint32_t kBaudValues[] = {110,    300,    1200,   2400,   4800,
 inline uint32_t BaudValue(TBaudRate b) { return kBaudValues[b]; }
 
 // Port events and their event bits (the values of the Win32 comm events).
+// The constants below carry the Win32 values under names of their own:
+// <windows.h> defines EV_*, CE_* and MS_* as macros.
 enum TC32EventState : uint8_t {
   evBreak, evCTS, evDSR, evError, evRing, evRlsd, evRxChar, evRxFlag, evTxEmpty
 };
-inline constexpr uint32_t EV_RXCHAR = 0x0001, EV_RXFLAG = 0x0002, EV_TXEMPTY = 0x0004,
-                          EV_CTS = 0x0008, EV_DSR = 0x0010, EV_RLSD = 0x0020,
-                          EV_BREAK = 0x0040, EV_ERR = 0x0080, EV_RING = 0x0100;
-inline constexpr uint32_t kEventBits[] = {EV_BREAK, EV_CTS,   EV_DSR,    EV_ERR,    EV_RING,
-                                          EV_RLSD,  EV_RXCHAR, EV_RXFLAG, EV_TXEMPTY};
+inline constexpr uint32_t kEvRxChar = 0x0001, kEvRxFlag = 0x0002, kEvTxEmpty = 0x0004,
+                          kEvCts = 0x0008, kEvDsr = 0x0010, kEvRlsd = 0x0020,
+                          kEvBreak = 0x0040, kEvErr = 0x0080, kEvRing = 0x0100;
+inline constexpr uint32_t kEventBits[] = {kEvBreak, kEvCts,   kEvDsr,    kEvErr,    kEvRing,
+                                          kEvRlsd,  kEvRxChar, kEvRxFlag, kEvTxEmpty};
 
 // A set of port events.
 class TC32EventType {
@@ -49,12 +51,12 @@ class TC32EventType {
   uint16_t members_ = 0;
 };
 
-// Error bits handed to OnErrorSignal (the Win32 CE_ values).
-inline constexpr int32_t CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004,
-                         CE_FRAME = 0x0008, CE_BREAK = 0x0010,
-                         CE_MODE = 0x8000;  // the device has gone away
-// Modem line bits for OnCTSSignal.
-inline constexpr uint32_t MS_CTS_ON = 0x0010, MS_DSR_ON = 0x0020, MS_RING_ON = 0x0040,
-                          MS_RLSD_ON = 0x0080;
+// Error bits handed to OnErrorSignal (the values of Win32's CE_ flags).
+inline constexpr int32_t kCeRxOver = 0x0001, kCeOverrun = 0x0002, kCeRxParity = 0x0004,
+                         kCeFrame = 0x0008, kCeBreak = 0x0010,
+                         kCeMode = 0x8000;  // the device has gone away
+// Modem line bits for OnCTSSignal (the values of Win32's MS_ flags).
+inline constexpr uint32_t kMsCtsOn = 0x0010, kMsDsrOn = 0x0020, kMsRingOn = 0x0040,
+                          kMsRlsdOn = 0x0080;
 
 }  // namespace velt

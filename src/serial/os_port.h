@@ -1,11 +1,12 @@
 #pragma once
 // The operating system's side of a serial port, kept narrow: one open device
-// and the stop signal of its event thread. One implementation file per
-// operating system (os_port_posix.cpp here).
+// and the signals that wake its event thread. The system's own types live in
+// the implementation file of each operating system (os_port_posix.cpp for
+// Linux); what is the same everywhere lives in os_port.cpp.
 //
 // Every call that acts on the device is made under the device's own lock and
 // refused once Close has run, so a thread that still holds a PortDevice after
-// Close can never reach a descriptor that a later open has been given.
+// Close can never reach a handle that a later open has been given.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -21,24 +22,29 @@ enum class OpenFailure { None, NoDevice, Permission, Busy, NotASerialPort, Other
 // A sentence for the operator, e.g. for a log line.
 std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, const std::string& Detail);
 
-// A descriptor that another thread can set to wake a wait. Once set it stays
-// set until cleared.
+// The port events (event bits) that a change of the modem lines from Before
+// to Now makes: a line that changed, and the ring indicator when it goes off.
+uint32_t ModemLineEvents(uint32_t Before, uint32_t Now);
+
+// A signal that another thread can set to wake a wait. Once set it stays set
+// until cleared.
 class EventSignal {
  public:
   EventSignal();
   ~EventSignal();
   EventSignal(const EventSignal&) = delete;
   EventSignal& operator=(const EventSignal&) = delete;
-  // False when the system could not make the descriptor; Error() tells why.
-  bool Valid() const { return fd_ >= 0; }
-  int Error() const { return error_; }
+  // False when the system could not make the signal; Error() tells why.
+  bool Valid() const;
+  std::string Error() const;
   void Set();
   void Clear();
-  int Native() const { return fd_; }
+
+  struct Native;  // the system's object, defined by the OS file
+  const Native& Handle() const { return *native_; }
 
  private:
-  int fd_;
-  int error_ = 0;
+  std::unique_ptr<Native> native_;
 };
 using StopSignal = EventSignal;
 
@@ -48,10 +54,11 @@ class PortDevice {
   PortDevice(const PortDevice&) = delete;
   PortDevice& operator=(const PortDevice&) = delete;
 
-  // Opens Name (or "/dev/" + Name when Name itself does not open) for reading
-  // and writing, exclusively, in raw mode, with an empty input queue and the
-  // line-error counters taken as they stand. Null with Why set on failure;
-  // nothing is left open then.
+  // Opens the port Name (or, where the system keeps its devices in a
+  // directory, that directory's Name when Name itself does not open) for
+  // reading and writing, exclusively, in raw mode, with an empty input queue
+  // and the line-error counters taken as they stand. Null with Why set on
+  // failure; nothing is left open then.
   static std::shared_ptr<PortDevice> Open(const std::string& Name, OpenFailure& Why, std::string& Detail);
 
   // Closes the device; a Read or Write still waiting on it ends at once.
@@ -75,9 +82,9 @@ class PortDevice {
 
   // Bytes waiting to be read; -1 when that cannot be told.
   int BytesWaiting();
-  // Error bits (CE_) since the last call; CE_MODE once the device is gone.
+  // Error bits (kCe...) since the last call; kCeMode once the device is gone.
   int32_t TakeErrors();
-  // Modem line bits (MS_); false when the driver has no modem lines.
+  // Modem line bits (kMs...); false when the driver has no modem lines.
   bool ModemStatus(uint32_t& Bits);
   // Discards the input queue.
   void PurgeInput();
@@ -92,33 +99,25 @@ class PortDevice {
   // Waits for the stop signal alone.
   static void WaitStop(const EventSignal& Stop);
 
-  // The system's handle (a descriptor here), for diagnostics.
-  int NativeHandle() const { return fd_; }
+  // The system's handle of the device as a number, for diagnostics.
+  intptr_t NativeHandle() const;
 
-  // The termios flags the layer last asked for (a pty drops some of them).
-  uint32_t RequestedCflag();
   // How often the modem lines have been asked for (each may be a USB
   // transfer on an adapter).
   uint64_t ModemQueries() const { return modemQueries_; }
 
+  struct Native;  // the system's handle and state, defined by the OS file
+  // For the OS file's own diagnostics (see its header).
+  const Native& System() const { return *os_; }
+
  private:
-  explicit PortDevice(int Fd);
-  bool ApplyCflag(uint32_t Clear, uint32_t Set, bool OnlyIfCs5 = false);
+  explicit PortDevice(std::unique_ptr<Native> Os);
 
   std::mutex m_;
-  int fd_;
-  EventSignal closing_;  // set by Close: wakes a waiting Read or Write
+  std::unique_ptr<Native> os_;
   bool closed_ = false;
   bool lost_ = false;
-  uint32_t requestedCflag_ = 0;
   std::atomic<uint64_t> modemQueries_{0};
-  void ResetCounts();  // takes the line-error counters as they stand
-
-  uint32_t lastModem_ = 0;
-  bool modemKnown_ = false;
-  struct Counts {
-    int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
-  } counts_;
 };
 
 }  // namespace velt

@@ -1,4 +1,4 @@
-// POSIX (Linux) side of the serial port: termios, poll, eventfd.
+// The Linux side of the serial port: termios, poll, eventfd.
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -11,42 +11,55 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "serial/os_port.h"
+#include "serial/os_port_posix.h"
 
 namespace velt {
 
-std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, const std::string& Detail) {
-  switch (Why) {
-    case OpenFailure::None:
-      return "";
-    case OpenFailure::NoDevice:
-      return Device + ": no such device";
-    case OpenFailure::Permission:
-      return Device + ": permission denied (the user must be in the dialout group)";
-    case OpenFailure::Busy:
-      return Device + ": port busy (another program holds it)";
-    case OpenFailure::NotASerialPort:
-      return Device + ": not a serial port";
-    case OpenFailure::Other:
-      break;
-  }
-  return Device + ": cannot be opened (" + Detail + ")";
-}
+struct EventSignal::Native {
+  int fd;
+  int error;
+};
 
-EventSignal::EventSignal() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (fd_ < 0) error_ = errno;
+EventSignal::EventSignal() : native_(new Native{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), 0}) {
+  if (native_->fd < 0) native_->error = errno;
 }
 EventSignal::~EventSignal() {
-  if (fd_ >= 0) ::close(fd_);
+  if (native_->fd >= 0) ::close(native_->fd);
 }
+bool EventSignal::Valid() const { return native_->fd >= 0; }
+std::string EventSignal::Error() const { return std::strerror(native_->error); }
 void EventSignal::Set() {
   const uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(fd_, &one, sizeof one);
+  [[maybe_unused]] ssize_t n = ::write(native_->fd, &one, sizeof one);
 }
 void EventSignal::Clear() {
   uint64_t count = 0;
-  [[maybe_unused]] ssize_t n = ::read(fd_, &count, sizeof count);
+  [[maybe_unused]] ssize_t n = ::read(native_->fd, &count, sizeof count);
 }
+
+// The line-error counters of the driver.
+struct LineCounts {
+  int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+};
+
+struct PortDevice::Native {
+  int fd;
+  EventSignal closing;  // set by Close: wakes a waiting Read or Write
+  // The termios flags the layer last asked for: a pty drops some of them,
+  // and whether 1.5 stop bits may be asked for depends on the asked size.
+  // Written under the device's lock, read by diagnostics without it.
+  std::atomic<tcflag_t> requestedCflag{0};
+  LineCounts counts;
+  uint32_t lastModem = 0;
+  bool modemKnown = false;
+
+  explicit Native(int Fd) : fd(Fd) {}
+  // Takes the line-error counters as they stand.
+  void ResetCounts();
+  // Applies the flags in Set within the flags in Clear; with OnlyIfCs5, only
+  // when 5 data bits have been asked for.
+  bool ApplyCflag(tcflag_t Clear, tcflag_t Set, bool OnlyIfCs5 = false);
+};
 
 namespace {
 
@@ -82,7 +95,7 @@ speed_t SpeedOf(TBaudRate b) {
 
 }  // namespace
 
-PortDevice::PortDevice(int Fd) : fd_(Fd) {}
+PortDevice::PortDevice(std::unique_ptr<Native> Os) : os_(std::move(Os)) {}
 
 PortDevice::~PortDevice() { Close(); }
 
@@ -121,17 +134,17 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   ::tcflush(fd, TCIFLUSH);
   std::shared_ptr<PortDevice> dev;
   try {
-    dev.reset(new PortDevice(fd));
+    dev.reset(new PortDevice(std::make_unique<Native>(fd)));
   } catch (const std::bad_alloc&) {
     return fail(OpenFailure::Other, ENOMEM);
   }
-  if (!dev->closing_.Valid()) {
+  if (!dev->os_->closing.Valid()) {
     Why = OpenFailure::Other;
-    Detail = std::strerror(dev->closing_.Error());
+    Detail = dev->os_->closing.Error();
     return nullptr;  // the device's destructor closes the descriptor
   }
-  dev->requestedCflag_ = static_cast<uint32_t>(t.c_cflag);
-  dev->ResetCounts();
+  dev->os_->requestedCflag = t.c_cflag;
+  dev->os_->ResetCounts();
   return dev;
 }
 
@@ -139,9 +152,9 @@ void PortDevice::Close() {
   std::lock_guard lock(m_);
   if (closed_) return;
   closed_ = true;
-  if (closing_.Valid()) closing_.Set();
-  ::ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
+  if (os_->closing.Valid()) os_->closing.Set();
+  ::ioctl(os_->fd, TIOCNXCL);
+  ::close(os_->fd);
 }
 
 bool PortDevice::IsClosed() {
@@ -149,69 +162,72 @@ bool PortDevice::IsClosed() {
   return closed_;
 }
 
-bool PortDevice::ApplyCflag(uint32_t Clear, uint32_t Set, bool OnlyIfCs5) {
-  std::lock_guard lock(m_);
-  if (closed_) return false;
+bool PortDevice::Native::ApplyCflag(tcflag_t Clear, tcflag_t Set, bool OnlyIfCs5) {
   termios t{};
-  if (::tcgetattr(fd_, &t) != 0) return false;
+  if (::tcgetattr(fd, &t) != 0) return false;
   // Judged by the data bits asked for: a pty keeps 8 whatever it is told.
-  if (OnlyIfCs5 && (requestedCflag_ & CSIZE) != CS5) return false;
-  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(Clear)) | static_cast<tcflag_t>(Set);
-  requestedCflag_ = (requestedCflag_ & ~Clear) | Set;
+  if (OnlyIfCs5 && (requestedCflag & CSIZE) != CS5) return false;
+  t.c_cflag = (t.c_cflag & ~Clear) | Set;
+  requestedCflag = (requestedCflag & ~Clear) | Set;
   // glibc reads the settings back and reports EINVAL when parity or data
   // bits did not take (a pty never keeps PARENB); what did take stays.
-  return ::tcsetattr(fd_, TCSANOW, &t) == 0;
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
 bool PortDevice::ApplyBaudRate(TBaudRate Value) {
   std::lock_guard lock(m_);
   if (closed_) return false;
   termios t{};
-  if (::tcgetattr(fd_, &t) != 0) return false;
+  if (::tcgetattr(os_->fd, &t) != 0) return false;
   ::cfsetispeed(&t, SpeedOf(Value));
   ::cfsetospeed(&t, SpeedOf(Value));
-  requestedCflag_ = (requestedCflag_ & ~static_cast<uint32_t>(CBAUD)) | (t.c_cflag & CBAUD);
-  return ::tcsetattr(fd_, TCSANOW, &t) == 0;
+  os_->requestedCflag = (os_->requestedCflag & ~CBAUD) | (t.c_cflag & CBAUD);
+  return ::tcsetattr(os_->fd, TCSANOW, &t) == 0;
 }
 
 bool PortDevice::ApplyParity(TParity Value) {
-  const uint32_t all = PARENB | PARODD | CMSPAR;
+  const tcflag_t all = PARENB | PARODD | CMSPAR;
+  tcflag_t set = 0;
   switch (Value) {
     case paNone:
-      return ApplyCflag(all, 0);
+      break;
     case paOdd:
-      return ApplyCflag(all, PARENB | PARODD);
+      set = PARENB | PARODD;
+      break;
     case paEven:
-      return ApplyCflag(all, PARENB);
+      set = PARENB;
+      break;
     case paMark:
-      return ApplyCflag(all, PARENB | PARODD | CMSPAR);
+      set = PARENB | PARODD | CMSPAR;
+      break;
     case paSpace:
-      return ApplyCflag(all, PARENB | CMSPAR);
+      set = PARENB | CMSPAR;
+      break;
+    default:
+      return false;
   }
-  return false;
+  std::lock_guard lock(m_);
+  return !closed_ && os_->ApplyCflag(all, set);
 }
 
 bool PortDevice::ApplyStopbits(TStopbits Value) {
-  switch (Value) {
-    case sb1_0:
-      return ApplyCflag(CSTOPB, 0);
-    case sb1_5:  // one and a half stop bits exist only with 5 data bits
-      return ApplyCflag(CSTOPB, CSTOPB, true);
-    case sb2_0:
-      return ApplyCflag(CSTOPB, CSTOPB);
-  }
-  return false;
+  // One and a half stop bits exist only with 5 data bits.
+  if (Value != sb1_0 && Value != sb1_5 && Value != sb2_0) return false;
+  std::lock_guard lock(m_);
+  return !closed_ && os_->ApplyCflag(CSTOPB, Value == sb1_0 ? 0 : CSTOPB, Value == sb1_5);
 }
 
 bool PortDevice::ApplyDatabits(TDatabits Value) {
   static const tcflag_t kSizes[] = {0, CS5, CS6, CS7, CS8};
-  if (Value == da4) return false;  // no 4-bit characters on this system
-  return ApplyCflag(CSIZE, kSizes[Value]);
+  if (Value == da4 || Value > da8) return false;  // no 4-bit characters on this system
+  std::lock_guard lock(m_);
+  return !closed_ && os_->ApplyCflag(CSIZE, kSizes[Value]);
 }
 
-uint32_t PortDevice::RequestedCflag() {
-  std::lock_guard lock(m_);
-  return requestedCflag_;
+intptr_t PortDevice::NativeHandle() const { return os_->fd; }
+
+uint32_t RequestedCflag(const PortDevice& Device) {
+  return static_cast<uint32_t>(Device.System().requestedCflag.load());
 }
 
 int PortDevice::Write(const uint8_t* Buf, int Count) {
@@ -222,7 +238,7 @@ int PortDevice::Write(const uint8_t* Buf, int Count) {
     {
       std::lock_guard lock(m_);
       if (closed_) break;
-      n = ::write(fd_, Buf + done, static_cast<size_t>(Count - done));
+      n = ::write(os_->fd, Buf + done, static_cast<size_t>(Count - done));
       err = errno;
     }
     if (n > 0) {
@@ -231,7 +247,7 @@ int PortDevice::Write(const uint8_t* Buf, int Count) {
     }
     if (n == 0 || (err != EAGAIN && err != EINTR)) break;
     // The output queue is full: wait for room, or for Close.
-    pollfd p[2] = {{fd_, POLLOUT, 0}, {closing_.Native(), POLLIN, 0}};
+    pollfd p[2] = {{os_->fd, POLLOUT, 0}, {os_->closing.Handle().fd, POLLIN, 0}};
     if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
     if (p[1].revents) break;
     if (!(p[0].revents & POLLOUT) && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) break;
@@ -249,7 +265,7 @@ int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
       std::lock_guard lock(m_);
       if (closed_) return got;
       // With VMIN = VTIME = 0 an empty queue reads as 0, not as EAGAIN.
-      n = ::read(fd_, Buf + got, static_cast<size_t>(Count - got));
+      n = ::read(os_->fd, Buf + got, static_cast<size_t>(Count - got));
       err = errno;
     }
     if (n > 0) {
@@ -261,7 +277,7 @@ int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
     // The queue is empty now.
     if (hungUp) return got > 0 ? got : -1;
     // Before the first byte there is no time limit; after it, the gap.
-    pollfd p[2] = {{fd_, POLLIN, 0}, {closing_.Native(), POLLIN, 0}};
+    pollfd p[2] = {{os_->fd, POLLIN, 0}, {os_->closing.Handle().fd, POLLIN, 0}};
     const int r = ::poll(p, 2, got > 0 ? GapMs : -1);
     if (r < 0 && errno != EINTR) return got > 0 ? got : -1;
     if (r == 0) return got;
@@ -274,27 +290,27 @@ int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
 int PortDevice::BytesWaiting() {
   std::lock_guard lock(m_);
   int n = 0;
-  if (closed_ || ::ioctl(fd_, FIONREAD, &n) != 0) return -1;
+  if (closed_ || ::ioctl(os_->fd, FIONREAD, &n) != 0) return -1;
   return n;
 }
 
-void PortDevice::ResetCounts() {
+void PortDevice::Native::ResetCounts() {
   serial_icounter_struct c{};
-  if (::ioctl(fd_, TIOCGICOUNT, &c) == 0) counts_ = {c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
+  if (::ioctl(fd, TIOCGICOUNT, &c) == 0) counts = {c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
 }
 
 int32_t PortDevice::TakeErrors() {
   std::lock_guard lock(m_);
   if (closed_) return 0;
-  int32_t errors = lost_ ? CE_MODE : 0;
+  int32_t errors = lost_ ? kCeMode : 0;
   serial_icounter_struct c{};
-  if (::ioctl(fd_, TIOCGICOUNT, &c) == 0) {
-    if (c.frame != counts_.frame) errors |= CE_FRAME;
-    if (c.overrun != counts_.overrun) errors |= CE_OVERRUN;
-    if (c.parity != counts_.parity) errors |= CE_RXPARITY;
-    if (c.brk != counts_.brk) errors |= CE_BREAK;
-    if (c.buf_overrun != counts_.bufOverrun) errors |= CE_RXOVER;
-    counts_ = {c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
+  if (::ioctl(os_->fd, TIOCGICOUNT, &c) == 0) {
+    if (c.frame != os_->counts.frame) errors |= kCeFrame;
+    if (c.overrun != os_->counts.overrun) errors |= kCeOverrun;
+    if (c.parity != os_->counts.parity) errors |= kCeRxParity;
+    if (c.brk != os_->counts.brk) errors |= kCeBreak;
+    if (c.buf_overrun != os_->counts.bufOverrun) errors |= kCeRxOver;
+    os_->counts = {c.frame, c.overrun, c.parity, c.brk, c.buf_overrun};
   }
   return errors;
 }
@@ -303,37 +319,37 @@ bool PortDevice::ModemStatus(uint32_t& Bits) {
   std::lock_guard lock(m_);
   int m = 0;
   if (!closed_) ++modemQueries_;
-  if (closed_ || ::ioctl(fd_, TIOCMGET, &m) != 0) return false;
-  Bits = ((m & TIOCM_CTS) ? MS_CTS_ON : 0) | ((m & TIOCM_DSR) ? MS_DSR_ON : 0) |
-         ((m & TIOCM_RI) ? MS_RING_ON : 0) | ((m & TIOCM_CD) ? MS_RLSD_ON : 0);
+  if (closed_ || ::ioctl(os_->fd, TIOCMGET, &m) != 0) return false;
+  Bits = ((m & TIOCM_CTS) ? kMsCtsOn : 0) | ((m & TIOCM_DSR) ? kMsDsrOn : 0) |
+         ((m & TIOCM_RI) ? kMsRingOn : 0) | ((m & TIOCM_CD) ? kMsRlsdOn : 0);
   return true;
 }
 
 void PortDevice::PurgeInput() {
   std::lock_guard lock(m_);
-  if (!closed_) ::tcflush(fd_, TCIFLUSH);
+  if (!closed_) ::tcflush(os_->fd, TCIFLUSH);
 }
 
 PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
                                        int Known, uint32_t& Mask) {
-  const uint32_t modemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
+  const uint32_t modemEvents = kEvCts | kEvDsr | kEvRlsd | kEvRing;
   uint32_t modem = 0;
   // On a USB adapter every modem query is a transfer on the bus: ask only
   // while someone listens to the lines.
   const bool watchModem = (Monitored & modemEvents) && ModemStatus(modem);
   if (!watchModem) {
-    modemKnown_ = false;
-  } else if (!modemKnown_) {
-    lastModem_ = modem;
-    modemKnown_ = true;
+    os_->modemKnown = false;
+  } else if (!os_->modemKnown) {
+    os_->lastModem = modem;
+    os_->modemKnown = true;
   }
   // Bytes a handler left unread are not news: only more bytes are.
-  const int left = (Monitored & EV_RXCHAR) ? Known : 0;
-  const bool rx = (Monitored & EV_RXCHAR) != 0;
+  const int left = (Monitored & kEvRxChar) ? Known : 0;
+  const bool rx = (Monitored & kEvRxChar) != 0;
   for (;;) {
-    pollfd p[3] = {{Stop.Native(), POLLIN, 0},
-                   {Rearm.Native(), POLLIN, 0},
-                   {fd_, static_cast<short>(rx && left == 0 ? POLLIN : 0), 0}};
+    pollfd p[3] = {{Stop.Handle().fd, POLLIN, 0},
+                   {Rearm.Handle().fd, POLLIN, 0},
+                   {os_->fd, static_cast<short>(rx && left == 0 ? POLLIN : 0), 0}};
     const int timeout = (watchModem || left > 0) ? 10 : -1;
     const int r = ::poll(p, 3, timeout);
     if (r < 0 && errno != EINTR) return Wait::Stop;
@@ -346,18 +362,14 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
     if (p[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       std::lock_guard lock(m_);
       lost_ = true;
-      Mask = EV_ERR;
+      Mask = kEvErr;
       return Wait::Lost;
     }
-    if (rx && (p[2].revents & POLLIN)) Mask |= EV_RXCHAR;
-    if (rx && left > 0 && BytesWaiting() > left) Mask |= EV_RXCHAR;
-    if (watchModem && ModemStatus(modem) && modem != lastModem_) {
-      const uint32_t changed = modem ^ lastModem_;
-      if (changed & MS_CTS_ON) Mask |= EV_CTS;
-      if (changed & MS_DSR_ON) Mask |= EV_DSR;
-      if (changed & MS_RLSD_ON) Mask |= EV_RLSD;
-      if ((changed & MS_RING_ON) && !(modem & MS_RING_ON)) Mask |= EV_RING;
-      lastModem_ = modem;
+    if (rx && (p[2].revents & POLLIN)) Mask |= kEvRxChar;
+    if (rx && left > 0 && BytesWaiting() > left) Mask |= kEvRxChar;
+    if (watchModem && ModemStatus(modem) && modem != os_->lastModem) {
+      Mask |= ModemLineEvents(os_->lastModem, modem);
+      os_->lastModem = modem;
     }
     Mask &= Monitored;
     if (Mask) return Wait::Event;
@@ -365,7 +377,7 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
 }
 
 void PortDevice::WaitStop(const EventSignal& Stop) {
-  pollfd p{Stop.Native(), POLLIN, 0};
+  pollfd p{Stop.Handle().fd, POLLIN, 0};
   while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
 }

@@ -15,9 +15,6 @@ struct PortInfo {
 // Sorted naturally (ttyS2 before ttyS10).
 std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot = "/sys", const std::string& DevRoot = "/dev");
 
-// The device paths of ListSerialPorts, replacing the contents of List.
-void GetComPortList(std::vector<std::string>& List);
-
 // Natural order of names: digit runs compare by value.
 bool NaturalLess(const std::string& A, const std::string& B);
 

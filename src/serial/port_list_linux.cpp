@@ -78,9 +78,4 @@ std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot, const std::str
   return out;
 }
 
-void GetComPortList(std::vector<std::string>& List) {
-  List.clear();
-  for (const PortInfo& p : ListSerialPorts()) List.push_back(p.Path);
-}
-
 }  // namespace velt

@@ -8,13 +8,6 @@
 
 using namespace velt;
 
-TEST(CommandLine, SplitLikeTheProgramsOwnParser) {
-  EXPECT_EQ(SplitCommandLine("  P=a.img\tC=3  "), (std::vector<std::string>{"P=a.img", "C=3"}));
-  EXPECT_EQ(SplitCommandLine("\"P=/tmp/my image.img\" x"), (std::vector<std::string>{"P=/tmp/my image.img", "x"}));
-  EXPECT_EQ(SplitCommandLine("P=\"a b\"c"), (std::vector<std::string>{"P=a bc"}));
-  EXPECT_EQ(SplitCommandLine("\"\""), (std::vector<std::string>{""}));
-}
-
 TEST(CommandLine, ImageAndPortArguments) {
   const std::string dir = "/tmp/velt-cl-" + std::to_string(::getpid());
   ::mkdir(dir.c_str(), 0700);
@@ -33,7 +26,7 @@ TEST(CommandLine, ImageAndPortArguments) {
       {{"P=" + a, "P=" + dir + "/missing"}, a, "", dir + "/missing"},
       {{"P=" + dir + "/missing", "p=" + dir, "P=" + b}, b, "", dir + "/missing"},
       {{"p=" + dir}, "", "", dir},
-      {SplitCommandLine("\"P=" + a + "\""), a, ""},
+      {{"C=3", "P=" + a, "x"}, a, "COM3"},
       {{"C=3"}, "", "COM3"},
       {{"c=/tmp/velt-bus"}, "", "/tmp/velt-bus"},
       {{"C=0", "C=x", "whatever"}, "", ""},

@@ -39,11 +39,7 @@ struct EndToEnd {
   }
   // Runs the process to its end, serving the UI thread; false on time-out.
   bool Run(uint8_t mode, uint32_t timeoutMs = 60000, std::function<void()> during = nullptr) {
-    if (mode == 14) {
-      comm.Open();
-      dm.SetStep(14);
-    }
-    if (!dm.startProc(mode)) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
     return ui.PumpUntil(
         [&] {
           if (during) during();

@@ -38,13 +38,9 @@ struct VirtualEngine {
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
   }
-  bool Search() { return dm.startProc(8, true); }
-  // As the window's Update button: open, step 14, then the process.
-  bool Update() {
-    port.Open();
-    dm.SetStep(14);
-    return dm.startProc(14, true);
-  }
+  bool Search() { return dm.StartSearch(true); }
+  // As the window's Update button.
+  bool Update() { return dm.StartUpdate(true); }
   void Select(int addr) {
     TCard& c = dm.Cards[static_cast<size_t>(addr)];
     c.Present = c.Selected = 1;

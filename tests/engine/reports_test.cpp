@@ -51,11 +51,7 @@ struct ThreadedEngine {
   // Starts the process on the worker's thread and serves the window's queue
   // until the worker has ended.
   bool Run(uint8_t mode) {
-    if (mode == 14) {
-      port.Open();
-      dm.SetStep(14);
-    }
-    if (!dm.startProc(mode)) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
     const bool ended = ui.Queue.PumpUntil([&] { return !dm.Busy(); }, 120000);
     dm.WaitForWorker();
     ui.Queue.Pump();
@@ -129,9 +125,7 @@ TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
   // of acknowledged lines stay queued while WaitForWorker deletes the worker.
   ThreadedEngine e({CardAt(1)}, 8);
   e.Select(1);
-  e.port.Open();
-  e.dm.SetStep(14);
-  ASSERT_TRUE(e.dm.startProc(14));
+  ASSERT_TRUE(e.dm.StartUpdate());
   e.dm.WaitForWorker();
   ASSERT_FALSE(e.dm.Busy());
   // The heap hands the worker's memory out again before the queue runs.

@@ -264,3 +264,22 @@ TEST(Steps, ACardMessageAfterMoreThanABufferOfNoiseIsStillSeen) {
     }
   }
 }
+
+// What the front ends ask of a step number, for every number they can see.
+TEST(Steps, SearchingUpdatingAndProgrammingRanges) {
+  std::vector<int> searching, updating, programming, writing;
+  for (int s = 0; s <= 255; ++s) {
+    if (IsSearching(s)) searching.push_back(s);
+    if (IsUpdating(s)) updating.push_back(s);
+    if (IsProgramming(s)) programming.push_back(s);
+    if (IsWritingLines(s)) writing.push_back(s);
+  }
+  std::vector<int> update = {2};
+  for (int s = 14; s <= 36; ++s) update.push_back(s);
+  EXPECT_EQ(searching, (std::vector<int>{8, 9, 10, 11}));
+  EXPECT_EQ(updating, update) << "37 is the end; 2 (a failed card) and 32 to 36 still run";
+  EXPECT_EQ(programming, (std::vector<int>{27, 28, 29, 30}));
+  EXPECT_EQ(writing, (std::vector<int>{28, 29}));
+  EXPECT_EQ(kModeSearch, 8);
+  EXPECT_EQ(kModeUpdate, 14);
+}

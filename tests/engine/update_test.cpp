@@ -202,6 +202,32 @@ TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
   }
 }
 
+TEST(Update, TheDispatcherTakesACardWhoseEventsStayFrom34StraightTo36) {
+  // Entered from the quiet wait (33) and from a reset without reply (31).
+  struct Row {
+    uint8_t from;
+    uint8_t clearEvents;
+    uint8_t next;  // the step after the cycle that entered 34
+  };
+  const Row rows[] = {{33, 0, 36}, {33, 1, 34}, {31, 0, 36}, {31, 1, 34}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "from " << int(row.from) << ", ClearEvents " << int(row.clearEvents));
+    VirtualEngine e({CardAt(1)}, 3);
+    e.Select(1);
+    e.dm.Cards[1].ClearEvents = row.clearEvents;
+    e.dm.SetAppLine();
+    e.port.Open();
+    e.dm.CurAddr = 1;
+    e.dm.SetStep(row.from);
+    std::vector<uint8_t> seen;
+    const uint8_t end = DriveSteps(e, {34, 35, 36}, [&](uint8_t step) { seen.push_back(step); });
+    EXPECT_EQ(end, row.next);
+    EXPECT_EQ(seen, std::vector<uint8_t>{row.next}) << "34 is never a step the worker sees when skipped";
+    EXPECT_EQ(e.dm.Cards[1].Status, row.next);
+    EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u);
+  }
+}
+
 TEST(Update, TheWindowSeesEachCardsStatesInOrder) {
   struct Row {
     const char* name;

@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <random>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "firmware/image_fixture.h"
 #include "firmware/image_info.h"
+#include "tools/scrambler.h"
 
 using namespace velt;
 
@@ -28,24 +22,6 @@ Payload TwoRanges(size_t a, size_t b) {
   p.Add(0x020000, bytes.data() + a, b);
   return p;
 }
-
-// A fresh directory, removed with what is left in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char d[] = "/tmp/velt-write-XXXXXX";
-    path = ::mkdtemp(d);
-  }
-  ~TempDir() { std::system(("rm -rf " + path).c_str()); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    DIR* d = ::opendir(path.c_str());
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-    ::closedir(d);
-    return out;
-  }
-};
 
 std::vector<PlainRecord> PlainRecords(const std::vector<TLDane>& lines) {
   std::vector<PlainRecord> out;
@@ -88,6 +64,40 @@ TEST(ImageWriter, PackedPayloadComesBackAtItsAddresses) {
     EXPECT_EQ(recs[i].Type, i + 1 == recs.size() ? kRecordTypeLast : kRecordTypeData);
 }
 
+TEST(ImageWriter, HeaderBytesWhereTheCardsProgramsLookForThem) {
+  // Checked against the header's byte positions written out here, not
+  // against the layout the writer and the loader share.
+  struct Case {
+    std::string version;
+    int64_t time;
+    std::string versionField, timeField;
+  };
+  const Case cases[] = {
+      {"3.14", 1262304000, "3.14      ", "1262304000     "},
+      {"1234567890", 0, "1234567890", "0              "},
+      {"v", -86400, "v         ", "-86400         "},
+      {"x", 999999999999999, "x         ", "999999999999999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ByteString image;
+    std::string why;
+    ASSERT_TRUE(BuildImage(TwoRanges(3, 0), {c.version, c.time, 128, 7}, image, why)) << why;
+    ASSERT_GE(image.size(), 60u);
+    const uint16_t key = static_cast<uint16_t>(static_cast<uint8_t>(image[0]) | static_cast<uint8_t>(image[1]) << 8);
+    ByteString header;
+    DescrambleStr(image.substr(2, 58), header, 1, key);
+    ASSERT_EQ(header.size(), 58u);
+    EXPECT_EQ(header.substr(0, 10), c.versionField);
+    EXPECT_EQ(header.substr(10, 15), c.timeField);
+    EXPECT_EQ(header.substr(25, 2), "09");
+    EXPECT_EQ(header.substr(27, 30), std::string(30, '\0'));
+    unsigned sum = 0;
+    for (size_t i = 0; i < 57; ++i) sum += static_cast<uint8_t>(header[i]);
+    EXPECT_EQ(static_cast<uint8_t>(header[57]), sum % 256);
+  }
+}
+
 TEST(ImageWriter, SeedMakesOutputReproducible) {
   const Payload in = TwoRanges(50, 50);
   ByteString x, y, z;
@@ -114,50 +124,3 @@ TEST(ImageWriter, RefusesWhatCannotBeAnImage) {
   EXPECT_FALSE(why.empty());
 }
 
-TEST(ImageWriter, AtomicWriteLeavesNoPartialFile) {
-  std::string why;
-  EXPECT_FALSE(WriteFileAtomically("/nonexistent-dir/out.img", "abc", why));
-  EXPECT_NE(why.find("cannot"), std::string::npos);
-}
-
-TEST(ImageWriter, WrittenFileModeFollowsTheUmask) {
-  const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
-  for (const auto& [mask, mode] : cases) {
-    TempDir dir;
-    const std::string path = dir.path + "/out.img";
-    std::string why;
-    const mode_t old = ::umask(mask);
-    const bool ok = WriteFileAtomically(path, "abc", why);
-    ::umask(old);
-    ASSERT_TRUE(ok) << why;
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, mode) << "umask " << std::oct << mask;
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.img"});
-  }
-}
-
-TEST(ImageWriter, FailedWriteReportsItsOwnErrorAndLeavesNoFile) {
-  TempDir dir;
-  const std::string path = dir.path + "/out.img";
-  std::ofstream(path) << "old";
-  // Past the file size limit a write fails with EFBIG (the signal ignored).
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  errno = 0;
-  std::string why;
-  const bool ok = WriteFileAtomically(path, std::string(5000, 'x'), why);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(ok);
-  EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.img"});
-  std::ifstream in(path);
-  std::string kept;
-  in >> kept;
-  EXPECT_EQ(kept, "old");
-}

@@ -89,18 +89,21 @@ TEST_F(CommTest, LineSettingsAsTheOtherSideReadsThem) {
   EXPECT_EQ(cfgetospeed(&t), B57600);
   EXPECT_TRUE(t.c_cflag & CSTOPB);
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_FALSE(comm.RequestedCflag() & PARENB);
+  EXPECT_FALSE(t.c_cflag & (PARODD | CMSPAR));
 
-  // Applied at once while open. A pty drops PARENB, so parity is checked
-  // through what was asked of termios.
+  // Applied at once while open. A pty drops PARENB but keeps PARODD and
+  // CMSPAR (that parity is asked of the driver at all is checked on the
+  // device itself, in os_port_test).
+  comm.SetParity(paOdd);
+  ASSERT_TRUE(pty.Settings().c_cflag & PARODD);
   comm.SetBaudRate(cbr4800);
   comm.SetParity(paEven);
   comm.SetStopbits(sb1_0);
   t = pty.Settings();
   EXPECT_EQ(cfgetospeed(&t), B4800);
   EXPECT_FALSE(t.c_cflag & CSTOPB);
-  EXPECT_TRUE(comm.RequestedCflag() & PARENB);
-  EXPECT_FALSE(comm.RequestedCflag() & PARODD);
+  EXPECT_FALSE(t.c_cflag & PARODD);
+  EXPECT_FALSE(t.c_cflag & CMSPAR);
 
   // A refused setting is dropped; the ones around it stay.
   comm.SetStopbits(sb1_5);  // not with 8 data bits
@@ -209,7 +212,7 @@ TEST_F(CommTest, TheOtherEndHangingUpEndsInAClosedPortWithoutSpinning) {
   ASSERT_TRUE(comm.Open());
   pty.CloseMaster();  // the adapter pulled out
   ASSERT_TRUE(ui.PumpUntil([&] { return !errors.empty(); }, 5000));
-  EXPECT_TRUE(errors[0] & CE_MODE);
+  EXPECT_TRUE(errors[0] & kCeMode);
 
   const double cpu0 = CpuSeconds();
   ui.PumpUntil([] { return false; }, 500);
@@ -453,7 +456,6 @@ TEST_F(CommTest, SettingsAreAppliedOneByOneInTheirOrder) {
   comm.SetBaudRate(cbr9600);
   ASSERT_FALSE(pty.Settings().c_cflag & CSTOPB);
   ASSERT_TRUE(comm.Open());
-  EXPECT_EQ(comm.RequestedCflag() & CSIZE, static_cast<uint32_t>(CS5));
   termios t = pty.Settings();
   EXPECT_FALSE(t.c_cflag & CSTOPB) << "stop bits were applied after the data bits";
   EXPECT_EQ(cfgetospeed(&t), B9600);
@@ -463,14 +465,15 @@ TEST_F(CommTest, SettingsAreAppliedOneByOneInTheirOrder) {
 }
 
 TEST_F(CommTest, ParityAsTheOtherSideReadsIt) {
-  // A pty drops PARENB but keeps PARODD: odd and mark parity show there.
+  // A pty drops PARENB but keeps PARODD and CMSPAR: odd, mark and space
+  // parity show there (none and even are told apart in os_port_test).
   struct Case {
     TParity parity;
     bool parodd;
-    bool parenbAsked;
+    bool cmspar;
   };
-  const Case cases[] = {{paOdd, true, true},  {paNone, false, false}, {paEven, false, true},
-                        {paMark, true, true}, {paSpace, false, true}, {paOdd, true, true}};
+  const Case cases[] = {{paOdd, true, false},  {paNone, false, false}, {paEven, false, false},
+                        {paMark, true, true},  {paSpace, false, true}, {paOdd, true, false}};
   comm.DeviceName = pty.SlavePath();
   comm.SetParity(paOdd);  // stored while closed, applied by Open
   ASSERT_TRUE(comm.Open());
@@ -478,7 +481,7 @@ TEST_F(CommTest, ParityAsTheOtherSideReadsIt) {
     SCOPED_TRACE(static_cast<int>(c.parity));
     comm.SetParity(c.parity);
     EXPECT_EQ((pty.Settings().c_cflag & PARODD) != 0, c.parodd);
-    EXPECT_EQ((comm.RequestedCflag() & PARENB) != 0, c.parenbAsked);
+    EXPECT_EQ((pty.Settings().c_cflag & CMSPAR) != 0, c.cmspar);
   }
 }
 

@@ -1,0 +1,35 @@
+// The parts of the serial port's system side that are the same on every
+// operating system.
+#include "serial/os_port.h"
+
+namespace velt {
+
+std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, const std::string& Detail) {
+  switch (Why) {
+    case OpenFailure::None:
+      return "";
+    case OpenFailure::NoDevice:
+      return Device + ": no such device";
+    case OpenFailure::Permission:
+      return Device + ": permission denied (the user must be in the dialout group)";
+    case OpenFailure::Busy:
+      return Device + ": port busy (another program holds it)";
+    case OpenFailure::NotASerialPort:
+      return Device + ": not a serial port";
+    case OpenFailure::Other:
+      break;
+  }
+  return Device + ": cannot be opened (" + Detail + ")";
+}
+
+uint32_t ModemLineEvents(uint32_t Before, uint32_t Now) {
+  const uint32_t changed = Before ^ Now;
+  uint32_t events = 0;
+  if (changed & kMsCtsOn) events |= kEvCts;
+  if (changed & kMsDsrOn) events |= kEvDsr;
+  if (changed & kMsRlsdOn) events |= kEvRlsd;
+  if ((changed & kMsRingOn) && !(Now & kMsRingOn)) events |= kEvRing;
+  return events;
+}
+
+}  // namespace velt
