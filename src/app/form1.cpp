@@ -10,10 +10,10 @@
 #include <QStyle>
 #include <QThread>
 #include <cmath>
-#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "app/data_module.h"
+#include "tools/files.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
 #include "firmware/builtin_image.h"
@@ -207,8 +207,7 @@ bool TForm1::FormCreate(const std::vector<std::string>& Args) {
   FirmwareFile = cl.FirmwareFile;
   PreselectPort = cl.PortName;
   if (!cl.NotAFile.empty()) {
-    struct stat st {};
-    const bool exists = ::stat(cl.NotAFile.c_str(), &st) == 0;
+    const bool exists = PathExists(cl.NotAFile);
     boxes_.Message(this, QString(exists ? "Selected file is not valid\r%1" : "Selected file not found\r%1")
                              .arg(QString::fromStdString(cl.NotAFile)));
     return false;

@@ -9,7 +9,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "cli/headless_host.h"
@@ -20,6 +19,7 @@
 #include "serial/comm64.h"
 #include "serial/port_list.h"
 #include "serial/stored_settings.h"
+#include "tools/files.h"
 #include "tools/json_text.h"
 #include "tools/terminal.h"
 
@@ -396,12 +396,7 @@ int Main(int argc, char** argv) {
   // named image is that file or nothing (never the built-in one instead).
   if (o.command == "update") {
     if (!o.image.empty()) {
-      struct stat st {};
-      std::string why;
-      if (::stat(o.image.c_str(), &st) != 0) why = std::strerror(errno);
-      else if (S_ISDIR(st.st_mode)) why = std::strerror(EISDIR);
-      else if (std::FILE* f = std::fopen(o.image.c_str(), "rb")) std::fclose(f);
-      else why = std::strerror(errno);
+      const std::string why = WhyNotReadable(o.image);
       if (!why.empty()) {
         std::cerr << "velt-flash: " << o.image << ": " << why << "; nothing was sent\n";
         return kUsage;

@@ -16,6 +16,23 @@ bool IsRegularFile(const std::string& Name) {
   return !Name.empty() && fs::is_regular_file(Name, ec);
 }
 
+bool PathExists(const std::string& Name) {
+  std::error_code ec;
+  return !Name.empty() && fs::exists(Name, ec);
+}
+
+std::string WhyNotReadable(const std::string& Name) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(Name, ec);
+  if (ec) return ec.message();
+  if (fs::is_directory(st)) return std::make_error_code(std::errc::is_a_directory).message();
+  if (std::FILE* f = std::fopen(Name.c_str(), "rb")) {
+    std::fclose(f);
+    return "";
+  }
+  return std::strerror(errno);
+}
+
 ReadResult ReadFileAtMost(const std::string& Path, size_t Limit, std::vector<uint8_t>& Out, std::string& Why) {
   Out.clear();
   std::error_code ec;

@@ -12,6 +12,13 @@ namespace velt {
 // True when Name is a regular file (or a link to one).
 bool IsRegularFile(const std::string& Name);
 
+// True when something (a file, a directory...) is there under Name.
+bool PathExists(const std::string& Name);
+
+// Empty when Name is a file that can be read; otherwise the system's words
+// for why not ("No such file or directory", "Is a directory"...).
+std::string WhyNotReadable(const std::string& Name);
+
 enum class ReadResult { Read, CannotOpen, IsDirectory, TooLarge, ReadError };
 
 // Reads the whole file into Out unless it holds more than Limit bytes.
