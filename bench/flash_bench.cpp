@@ -21,9 +21,11 @@
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
 #include "serial/comm64.h"
+#include "tests/support/engine_probe.h"
 
 using namespace velt;
 using namespace velt::bench;
+using velt::testing::TickAsOurs;
 
 namespace {
 
@@ -87,8 +89,7 @@ struct Rig {
     };
   }
   ~Rig() {
-    dm.breakProc();
-    dm.WaitForWorker();
+    dm.Shutdown();
     comm.Close();
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
@@ -114,15 +115,10 @@ struct Rig {
 
 UpdateRun OneUpdate() {
   Rig rig({"--card", "1"});
-  {
-    std::lock_guard lock(rig.dm.Lock);
-    TCard& c = rig.dm.Cards[1];
-    c.Present = c.Selected = 1;
-    c.Kind = 1;
-  }
+  TickAsOurs(rig.dm, 1);
   const double t0 = Now();
   UpdateRun r;
-  r.ok = rig.Run(kModeUpdate) && rig.dm.Cards[1].Status == kStepQuietNext;
+  r.ok = rig.Run(kModeUpdate) && rig.dm.Cards().Card(1).Status == kStepQuietNext;
   r.total = Now() - t0;
   r.programming = rig.lastRx - rig.firstLine;
   // The line limit for the same traffic: every program-line frame and every

@@ -480,9 +480,9 @@ void TForm1::Timer2Timer() {
     if (Panel2->isHidden()) {
       ProgressBar1->setValue(0);
       Panel2->show();
-      if (data_) data_->Engine.SearchProgress = 0;
+      if (data_) data_->Engine.ResetSearchProgress();
     }
-    ProgressBar1->setValue(data_ ? std::min(30, static_cast<int>(data_->Engine.SearchProgress)) : 0);
+    ProgressBar1->setValue(data_ ? std::min(30, static_cast<int>(data_->Engine.GetSearchProgress())) : 0);
   } else if (ProcState == kStepSearchEnd) {
     Panel2->hide();
   }
@@ -586,11 +586,7 @@ void TForm1::GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Can
   if (!ok) addr = -1;
   Canvas.fillRect(Rect, Qt::white);
   if (addr < 0 || addr > 15 || !data_) return;
-  TCard card;
-  {
-    std::lock_guard lock(data_->Engine.Lock);
-    card = data_->Engine.Cards[static_cast<size_t>(addr)];
-  }
+  const TCard card = data_->Engine.Cards().Card(addr);
   if (!card.Present) return;
   QColor colour = card.Kind == 2 ? QColor(128, 128, 128) : QColor(0, 0, 0);
   int left = Rect.left() + 2, top = Rect.top() + 2;
@@ -642,8 +638,7 @@ void TForm1::GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Can
       break;
   }
   if (writeStatusText) {
-    std::lock_guard lock(data_->Engine.Lock);
-    data_->Engine.Cards[static_cast<size_t>(addr)].StatusText = statusText;
+    data_->Engine.Cards().SetStatusText(addr, statusText);
   }
   if (!text.isEmpty()) {
     Canvas.setPen(colour);
@@ -661,12 +656,7 @@ void TForm1::GridVeltMouseDown(Qt::MouseButton, int X, int Y) {
   bool ok = false;
   const int addr = GridVelt->Hidden(row).toInt(&ok);
   if (!ok || addr < 0 || addr > 15 || col != 0) return;
-  {
-    std::lock_guard lock(data_->Engine.Lock);
-    TCard& c = data_->Engine.Cards[static_cast<size_t>(addr)];
-    if (c.Kind == 2) return;
-    c.Selected = c.Selected ? 0 : 1;
-  }
+  if (!data_->Engine.Cards().ToggleTick(addr)) return;
   GridVelt->RepaintNow();
 }
 
@@ -674,12 +664,7 @@ void TForm1::ButDodajClick() {
   if (ProcessRunning()) return;  // the button is off then
   const int addr = SpinEdit1->value();
   if (addr < 0 || addr > 15 || !data_) return;
-  {
-    std::lock_guard lock(data_->Engine.Lock);
-    TCard& c = data_->Engine.Cards[static_cast<size_t>(addr)];
-    if (c.Present) return;
-    MarkAddedByHand(c);
-  }
+  if (!data_->Engine.Cards().AddByHand(addr)) return;
   for (int row = 1; row <= 16; ++row) {
     if (GridVelt->Hidden(row).isEmpty()) {
       GridVelt->Hidden(row) = QString::number(addr);
@@ -696,10 +681,10 @@ bool TForm1::ListFoundCards() {
   if (!data_) return false;
   bool result = false;
   int row = 0;
-  std::lock_guard lock(data_->Engine.Lock);
+  data_->Engine.Cards().ClearStatuses();
+  const TCards cards = data_->Engine.Cards().Snapshot();
   for (int a = 0; a < kCardCount; ++a) {
-    TCard& c = data_->Engine.Cards[static_cast<size_t>(a)];
-    c.Status = 0;
+    const TCard& c = cards[static_cast<size_t>(a)];
     if (c.Present) {
       GridVelt->Hidden(++row) = QString::number(a);
       if (c.Kind == 1) result = true;

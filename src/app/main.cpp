@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   if (!loaded) return 1;  // the image did not load: the program ends before the operator can act
   form1.show();
   const int rc = app.exec();
-  dataMod.Engine.breakProc();
-  dataMod.Engine.WaitForWorker();
+  dataMod.Engine.Shutdown();
   dataMod.Comm.Close();
   return rc;
 }

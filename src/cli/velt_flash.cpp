@@ -178,38 +178,36 @@ class Run {
   void ApplyCardChoice() {
     if (!o_.cardsGiven) return;
     std::set<int> wanted(o_.cards.begin(), o_.cards.end());
-    std::lock_guard lock(dm_.Lock);
     for (int a = 0; a < kCardCount; ++a) {
-      TCard& c = dm_.Cards[static_cast<size_t>(a)];
-      if (!wanted.count(a)) {
-        c.Selected = 0;
-      } else if (!c.Present) {
-        MarkAddedByHand(c);  // as the Add button: a card the search did not find
-      } else if (c.Kind != 2) {
-        c.Selected = 1;
-      }
+      dm_.Cards().Edit(a, [&](TCard& c) {
+        if (!wanted.count(a)) {
+          c.Selected = 0;
+        } else if (!c.Present) {
+          MarkAddedByHand(c);  // as the Add button: a card the search did not find
+        } else if (c.Kind != 2) {
+          c.Selected = 1;
+        }
+      });
     }
   }
 
   int Selected() {
-    std::lock_guard lock(dm_.Lock);
     int n = 0;
-    for (auto& c : dm_.Cards) n += c.Present && c.Selected;
+    for (auto& c : dm_.Cards().Snapshot()) n += c.Present && c.Selected;
     return n;
   }
 
   void ResetStatuses() {
-    std::lock_guard lock(dm_.Lock);
-    for (auto& c : dm_.Cards) c.Status = 0;
+    dm_.Cards().ClearStatuses();
   }
 
   void PrintTable(bool afterUpdate) {
     if (o_.json) return;
-    std::lock_guard lock(dm_.Lock);
+    const TCards cards = dm_.Cards().Snapshot();
     std::printf("%-5s %-11s %-10s %-11s %-9s%s\n", "Addr", "Type", "Version", "Date", "Selected",
                 afterUpdate ? " Result" : "");
     for (int a = 0; a < kCardCount; ++a) {
-      const TCard& c = dm_.Cards[static_cast<size_t>(a)];
+      const TCard& c = cards[static_cast<size_t>(a)];
       if (!c.Present) continue;
       std::string result;
       if (afterUpdate) result.append(" ").append(ResultText(a, c));
@@ -220,7 +218,7 @@ class Run {
 
   void PrintJson(const char* result) {
     if (!o_.json) return;
-    std::lock_guard lock(dm_.Lock);
+    const TCards cards = dm_.Cards().Snapshot();
     std::ostringstream j;
     j << "{\"command\": " << JsonText(o_.command) << ", \"port\": " << JsonText(o_.port)
       << ", \"result\": " << JsonText(result);
@@ -228,7 +226,7 @@ class Run {
     j << ",\n \"cards\": [";
     bool first = true;
     for (int a = 0; a < kCardCount; ++a) {
-      const TCard& c = dm_.Cards[static_cast<size_t>(a)];
+      const TCard& c = cards[static_cast<size_t>(a)];
       if (!c.Present) continue;
       j << (first ? "" : ",") << "\n  {\"address\": " << a << ", \"type\": " << JsonText(KindName(c))
         << ", \"version\": " << JsonText(c.VersionText) << ", \"date\": " << JsonText(c.AppDate)
@@ -248,7 +246,7 @@ class Run {
 
   // The card in progress when the update ended, or -1.
   int InProgress() const {
-    const int a = dm_.CurAddr;
+    const int a = dm_.GetCurAddr();
     return a >= 0 && a < kCardCount && end_ != ProcessEnd::Completed ? a : -1;
   }
 
@@ -274,16 +272,12 @@ class Run {
 
   void OnState(uint8_t n) {
     if (!updating_) return;
-    const int a = dm_.CurAddr;
+    const int a = dm_.GetCurAddr();
     if (a < 0 || a >= kCardCount) {
       Progress(true);
       return;
     }
-    TCard c;
-    {
-      std::lock_guard lock(dm_.Lock);
-      c = dm_.Cards[static_cast<size_t>(a)];
-    }
+    const TCard c = dm_.Cards().Card(a);
     if (a != current_) {
       Progress(true);
       current_ = a;
@@ -313,11 +307,7 @@ class Run {
 
   void Progress(bool finishLine) {
     if (o_.json || current_ < 0) return;
-    TCard c;
-    {
-      std::lock_guard lock(dm_.Lock);
-      c = dm_.Cards[static_cast<size_t>(current_)];
-    }
+    const TCard c = dm_.Cards().Card(current_);
     std::string line = "card " + std::to_string(current_) + ": " + lastStage_[current_];
     if (IsProgramming(c.Status) && !Records.empty()) {
       char buf[128];

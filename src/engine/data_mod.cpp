@@ -155,15 +155,9 @@ void TDataMod::Abort() {
   Pause(500);
 }
 
-bool TDataMod::AnyCardFailed() const {
-  std::lock_guard lock(Lock);
-  return AnyFailed(Cards);
-}
+bool TDataMod::AnyCardFailed() const { return cards_.AnyFailed(); }
 
-std::string TDataMod::EndMessage() const {
-  std::lock_guard lock(Lock);
-  return velt::EndMessage(Cards);
-}
+std::string TDataMod::EndMessage() const { return cards_.EndMessage(); }
 
 void TDataMod::breakProc() {
   LogLine("breakProc(): Start procesu");
@@ -173,15 +167,21 @@ void TDataMod::breakProc() {
 
 void TDataMod::endProc() { StopFlag = true; }
 
+void TDataMod::Shutdown() {
+  breakProc();
+  WaitForWorker();
+}
+
 void TDataMod::SetStep(uint8_t Value) {
   Step = Value;
   StepStart = Now();
   LastSend = 0;
   FrameKey = -1;
-  std::lock_guard lock(Lock);
-  RxLen = 0;
-  const int32_t a = CurAddr;
-  if (a >= 0 && a < kCardCount) Cards[static_cast<size_t>(a)].Status = Value;
+  {
+    std::lock_guard lock(Lock);
+    RxLen = 0;
+  }
+  cards_.Edit(CurAddr, [Value](TCard& c) { c.Status = Value; });
 }
 
 bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
@@ -283,10 +283,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepSearchQuiet:
       if (WaitBusQuiet(AskEvents)) {
-        {
-          std::lock_guard lock(Lock);
-          Cards = TCards{};
-        }
+        cards_.Clear();
         CurAddr = 0;
         SearchProgress = 0;
         ClearRx();
@@ -312,12 +309,7 @@ uint8_t TDataMod::DispatchStep() {
         SetStep(kStepUpdateEnd);
         endProc();  // the worker reports the end and leaves its loop
       } else {
-        bool selected;
-        {
-          std::lock_guard lock(Lock);
-          selected = Cards[static_cast<size_t>(CurAddr.load())].Selected == 1;
-        }
-        if (selected) {
+        if (cards_.Card(CurAddr).Selected == 1) {
           Comm.Close();
           Pause(500);
           SetAppLine();
@@ -342,10 +334,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepProgStart:
       LineIndex = 0;
-      {
-        std::lock_guard lock(Lock);
-        Cards[static_cast<size_t>(CurAddr.load())].LinesDone = 0;
-      }
+      cards_.Edit(CurAddr, [](TCard& c) { c.LinesDone = 0; });
       SetStep(kStepInvite);
       break;
     case kStepInvite:
@@ -394,9 +383,7 @@ uint8_t TDataMod::DispatchStep() {
 }
 
 bool TDataMod::ClearEventsHere() const {
-  std::lock_guard lock(Lock);
-  const int32_t a = CurAddr;
-  return a >= 0 && a < kCardCount && Cards[static_cast<size_t>(a)].ClearEvents != 0;
+  return cards_.Card(CurAddr).ClearEvents != 0;
 }
 
 }  // namespace velt

@@ -26,6 +26,9 @@
 namespace velt {
 
 class TMyThr;
+namespace testing {
+struct EngineProbe;
+}
 
 class TDataMod {
  public:
@@ -63,21 +66,40 @@ class TDataMod {
   bool startProc(uint8_t Mode, bool RunHere = false);
   void breakProc();
   void endProc();
-  void SetStep(uint8_t Value);
   uint8_t GetStep() const { return Step; }
   // True while a worker is running its loop.
   bool Busy() const;
   // Waits for the worker to end, serving its UI requests meanwhile.
   void WaitForWorker();
+  // Ends any process and waits for its worker (the front end's shut-down).
+  void Shutdown();
+
+  // The 16 cards, drawn and ticked by the front ends while the worker writes
+  // them.
+  CardTable& Cards() { return cards_; }
+  const CardTable& Cards() const { return cards_; }
+  // The address the process is at.
+  int32_t GetCurAddr() const { return CurAddr; }
+  // How far the search has got (0 to 30).
+  int32_t GetSearchProgress() const { return SearchProgress; }
+  void ResetSearchProgress() { SearchProgress = 0; }
+
+  // Address of the first card message in Bytes (-1: none); Events tells
+  // whether it reports stored events; Pos (optional) its position.
+  static int FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos = nullptr);
+  static bool FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len);
+
+ private:
+  friend class TMyThr;
+  friend struct testing::EngineProbe;
+
+  void SetStep(uint8_t Value);
 
   // --- step machinery ---
   bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep);
   void RestartTimers();
   void SetAppLine();
   void SetBootLine(TBaudRate Speed, bool Reopen);
-  // Address of the first card message in Bytes (-1: none); Events tells
-  // whether it reports stored events; Pos (optional) its position.
-  static int FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos = nullptr);
   bool WaitBusQuiet(bool& Ask);
   uint8_t DispatchStep();
 
@@ -85,7 +107,6 @@ class TDataMod {
   bool MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode, int Addr);
   void SendFrame(const ByteString& Frame);
   void CommRxCharSignal(int32_t Count);
-  static bool FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len);
 
   // --- search and update steps ---
   void SearchByType();
@@ -99,7 +120,7 @@ class TDataMod {
   void resetBootBrixIWejscieWAppli();
   void czyszczeniePamieciEv();
 
-  // --- state; Lock guards RxBuf, RxLen and Cards ---
+  // --- state; Lock guards RxBuf and RxLen ---
   mutable std::mutex Lock;
   std::atomic<uint8_t> Step{0};
   uint32_t StepStart = 0;
@@ -113,7 +134,7 @@ class TDataMod {
   std::atomic<bool> StopFlag{false};
   bool LastLine = false;
 
-  TCards Cards;
+  CardTable cards_;
   std::atomic<int32_t> CurAddr{0};
   std::atomic<int32_t> SearchProgress{0};
   bool AskEvents = true;
@@ -143,8 +164,6 @@ class TDataMod {
   // Wakes the worker early: bytes have arrived.
   WakeSignal WorkerWake;
 
- private:
-  friend class TMyThr;
   // Copies the received bytes under the lock.
   int CopyRx(uint8_t* Out);
   void ClearRx();

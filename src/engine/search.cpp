@@ -59,13 +59,13 @@ void TDataMod::SearchPass(bool Pass1) {
       const size_t a = buf[pos - 1];
       bool taken = true;
       if (Pass1) {
-        std::lock_guard lock(Lock);
-        TCard& c = Cards[a];
-        for (int k = 0; k < 3; ++k) c.VersionDigits[k] = At(buf, len, pos + 2 + k);
-        c.Kind = std::strcmp(token, "ti") == 0 ? 1 : 2;
-        c.Present = 1;
-        c.Selected = 0;
-        c.VersionText = VersionText(c.VersionDigits);
+        cards_.Edit(static_cast<int>(a), [&](TCard& c) {
+          for (int k = 0; k < 3; ++k) c.VersionDigits[k] = At(buf, len, pos + 2 + k);
+          c.Kind = std::strcmp(token, "ti") == 0 ? 1 : 2;
+          c.Present = 1;
+          c.Selected = 0;
+          c.VersionText = VersionText(c.VersionDigits);
+        });
       } else {
         char d[3];
         for (int k = 0; k < 3; ++k) d[k] = At(buf, len, pos + 2 + k);
@@ -73,15 +73,15 @@ void TDataMod::SearchPass(bool Pass1) {
         if (taken) {
           char date[8];
           for (int k = 0; k < 8; ++k) date[k] = At(buf, len, pos + 5 + k);
-          std::lock_guard lock(Lock);
-          TCard& c = Cards[a];
-          std::memcpy(c.VersionDigits, d, 3);
-          c.VersionNumber = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
-          c.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
-          c.VersionText = VersionText(d);
-          c.Present = 1;
-          if (c.Kind == 1) c.Selected = 1;
-          c.ClearEvents = (c.VersionNumber == 100 || c.VersionNumber == 101) ? 1 : 0;
+          cards_.Edit(static_cast<int>(a), [&](TCard& c) {
+            std::memcpy(c.VersionDigits, d, 3);
+            c.VersionNumber = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+            c.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
+            c.VersionText = VersionText(d);
+            c.Present = 1;
+            if (c.Kind == 1) c.Selected = 1;
+            c.ClearEvents = (c.VersionNumber == 100 || c.VersionNumber == 101) ? 1 : 0;
+          });
         }
       }
       if (taken) {
@@ -148,14 +148,12 @@ void TDataMod::szukajPoBoot() {
     if (pos > 0 && buf[pos - 1] <= 15) {
       const size_t a = buf[pos - 1];
       ClearRx();
-      {
-        std::lock_guard lock(Lock);
-        TCard& c = Cards[a];
+      cards_.Edit(static_cast<int>(a), [](TCard& c) {
         c.Present = 1;
         if (c.Kind == 1) c.Selected = 1;
         c.ClearEvents = 1;
         c.VersionText = "---";
-      }
+      });
       SetBootLine(cbr57600, true);
       FrameKey = -1;
       ByteString frame;
@@ -185,12 +183,7 @@ void TDataMod::szukajPoBoot() {
     }
     ++tries;
     if (p > 15) break;
-    bool present;
-    {
-      std::lock_guard lock(Lock);
-      present = Cards[static_cast<size_t>(p)].Present == 1;
-    }
-    if (present) continue;
+    if (cards_.Card(p).Present == 1) continue;
     SendPlain(p, "ISE");
     Pause(10);
   }

@@ -90,10 +90,7 @@ void TDataMod::progLn() {
       return;
     }
     ++LineIndex;
-    {
-      std::lock_guard lock(Lock);
-      Cards[static_cast<size_t>(CurAddr.load())].LinesDone = LineIndex;
-    }
+    cards_.Edit(CurAddr, [this](TCard& c) { c.LinesDone = LineIndex; });
     SetStep(kStepLineAcked);
     RestartTimers();
     return;

@@ -12,6 +12,7 @@
 #include "app/form1.h"
 #include "app/form2.h"
 #include "app/qt_ui_thread.h"
+#include "support/engine_probe.h"
 
 namespace velt::testing {
 
@@ -34,8 +35,7 @@ struct Window {
     form.Attach(&log, data.get(), about.get());
   }
   ~Window() {
-    data->Engine.breakProc();
-    data->Engine.WaitForWorker();
+    data->Engine.Shutdown();
     data->Comm.Close();
     Until([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
@@ -48,7 +48,8 @@ struct Window {
     }
     return true;
   }
-  TCard& Card(int a) { return data->Engine.Cards[static_cast<size_t>(a)]; }
+  // A card of the engine's table, to set up or read while no process runs.
+  TCard& Card(int a) { return EngineProbe(data->Engine).UnlockedCard(a); }
 
   RecordingDialogs boxes;
   QtUiThread ui;

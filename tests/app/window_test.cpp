@@ -142,7 +142,7 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 1);
   EXPECT_TRUE(w.form.Panel2->isHidden());
-  EXPECT_TRUE(w.data->Engine.StopFlag);
+  EXPECT_TRUE(EngineProbe(w.data->Engine).StopFlag());
   // During an update it asks first.
   w.form.SetState(20);
   EXPECT_FALSE(closeAccepted());
@@ -172,7 +172,7 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
   for (uint8_t s = 14; s <= 36; ++s) states.push_back(s);
   for (const uint8_t s : states) {
     SCOPED_TRACE(int(s));
-    w.data->Engine.StopFlag = false;
+    EngineProbe(w.data->Engine).StopFlag() = false;
     w.form.SetState(14);
     w.form.SetState(s);
     EXPECT_FALSE(closeAccepted());
@@ -183,12 +183,12 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
     EXPECT_EQ(w.boxes.questions,
               QStringList({"Terminate updating?\rTermintation of updating will make the device unusable!"}));
     EXPECT_EQ(w.form.GetState(), s) << "No leaves the update running";
-    EXPECT_FALSE(w.data->Engine.StopFlag);
+    EXPECT_FALSE(EngineProbe(w.data->Engine).StopFlag());
     if (s != 2 && s < 32) continue;  // the stop path is already shown above for 14 to 31
     w.boxes.answer = true;
     w.form.ButStopClick();
     EXPECT_EQ(w.form.GetState(), 1);
-    EXPECT_TRUE(w.data->Engine.StopFlag) << "the engine is told";
+    EXPECT_TRUE(EngineProbe(w.data->Engine).StopFlag()) << "the engine is told";
     EXPECT_FALSE(w.form.ButStop->isEnabled());
   }
   w.form.SetState(37);

@@ -464,7 +464,7 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
     ASSERT_TRUE(e.Update());
     const ProcessEnd end = e.host.Ending(14);
     EXPECT_EQ(static_cast<int>(end), static_cast<int>(row.end));
-    EXPECT_EQ(UpdateResult(e.dm.Cards[1], e.dm.CurAddr == 1, end), row.result);
+    EXPECT_EQ(UpdateResult(e.dm.Cards().Card(1), e.dm.GetCurAddr() == 1, end), row.result);
   }
 }
 

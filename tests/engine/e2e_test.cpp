@@ -6,6 +6,7 @@
 #include "cli/headless_host.h"
 #include "engine/data_mod.h"
 #include "serial/comm64.h"
+#include "support/engine_probe.h"
 #include "sim/bus.h"
 #include "support/scaled_clock.h"
 #include "support/small_image.h"
@@ -47,12 +48,7 @@ struct EndToEnd {
         },
         timeoutMs);
   }
-  void Select(int a) {
-    std::lock_guard lock(dm.Lock);
-    TCard& c = dm.Cards[static_cast<size_t>(a)];
-    c.Present = c.Selected = 1;
-    c.Kind = 1;
-  }
+  void Select(int a) { TickAsOurs(dm, a); }
   bool FlashHoldsImage(const sim::BusReport& r, int addr) {
     for (const auto& c : r.Cards)
       if (c.Config.Address == addr) return SameBytes(c.FlashSegments, image.Data.Segments());
@@ -78,7 +74,7 @@ TEST(EndToEnd, SearchOfABusWithEveryKindOfCard) {
              4);
   ASSERT_TRUE(e.started);
   ASSERT_TRUE(e.Run(8));
-  const auto& c = e.dm.Cards;
+  const TCards c = e.dm.Cards().Snapshot();
   EXPECT_EQ(c[0].Kind, 1);
   EXPECT_EQ(c[0].Selected, 1);
   EXPECT_EQ(c[0].ClearEvents, 1);
@@ -103,11 +99,11 @@ TEST(EndToEnd, UpdateWritesEveryGoodCardAndMarksTheFailedOne) {
              10);
   ASSERT_TRUE(e.started);
   for (int a : {1, 2, 3}) e.Select(a);
-  e.dm.Cards[1].ClearEvents = 1;
+  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
   ASSERT_TRUE(e.Run(14));
-  EXPECT_EQ(e.dm.Cards[1].Status, 36);
-  EXPECT_EQ(e.dm.Cards[2].Status, 2);
-  EXPECT_EQ(e.dm.Cards[3].Status, 36);
+  EXPECT_EQ(e.dm.Cards().Card(1).Status, 36);
+  EXPECT_EQ(e.dm.Cards().Card(2).Status, 2);
+  EXPECT_EQ(e.dm.Cards().Card(3).Status, 36);
   const auto r = e.bus.Report();
   EXPECT_TRUE(e.FlashHoldsImage(r, 1)) << r.Json();
   EXPECT_TRUE(e.FlashHoldsImage(r, 3)) << r.Json();
@@ -128,10 +124,7 @@ TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
   e.Select(2);
   bool aborted = false;
   size_t statesAtAbort = 0;
-  auto linesDone = [&] {
-    std::lock_guard lock(e.dm.Lock);
-    return e.dm.Cards[1].LinesDone;
-  };
+  auto linesDone = [&] { return e.dm.Cards().Card(1).LinesDone; };
   ASSERT_TRUE(e.Run(14, 60000, [&] {
     if (!aborted && linesDone() >= 20) {
       aborted = true;
@@ -153,8 +146,8 @@ TEST(EndToEnd, ThePortLostMidUpdateFailsTheCardsAndEnds) {
   e.Select(1);
   e.Select(2);
   ASSERT_TRUE(e.Run(14, 60000));
-  EXPECT_EQ(e.dm.Cards[1].Status, 2);
-  EXPECT_EQ(e.dm.Cards[2].Status, 2);
+  EXPECT_EQ(e.dm.Cards().Card(1).Status, 2);
+  EXPECT_EQ(e.dm.Cards().Card(2).Status, 2);
   EXPECT_EQ(e.host.States().back(), 37);
   EXPECT_EQ(e.host.EndMessage(), "Updating completed with errorrs!");
   EXPECT_TRUE(e.bus.Report().CablePulled);

@@ -4,6 +4,7 @@
 
 #include "cli/headless_host.h"
 #include "engine/data_mod.h"
+#include "support/engine_probe.h"
 #include "support/small_image.h"
 #include "support/virtual_bus.h"
 
@@ -41,11 +42,7 @@ struct VirtualEngine {
   bool Search() { return dm.StartSearch(true); }
   // As the window's Update button.
   bool Update() { return dm.StartUpdate(true); }
-  void Select(int addr) {
-    TCard& c = dm.Cards[static_cast<size_t>(addr)];
-    c.Present = c.Selected = 1;
-    c.Kind = 1;
-  }
+  void Select(int addr) { TickAsOurs(dm, addr); }
   std::vector<int> PolledAddresses(const std::string& cmd) const {
     std::vector<int> out;
     for (const auto& f : port.Sent)
@@ -63,6 +60,7 @@ struct VirtualEngine {
   VirtualBusPort port;
   HeadlessHost host;
   TDataMod dm;
+  EngineProbe probe{dm};
 };
 
 }  // namespace velt::testing

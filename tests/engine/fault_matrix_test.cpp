@@ -63,14 +63,14 @@ TEST(FaultMatrix, EveryFaultEndsUpdatedWithTheImageOrFailed) {
     EXPECT_EQ(aborted, row.outcome == Outcome::WaitsForAbort);
 
     for (int a : {1, 2}) {
-      const TCard& c = e.dm.Cards[static_cast<size_t>(a)];
+      const TCard c = e.dm.Cards().Card(static_cast<size_t>(a));
       const bool imageInFlash = SameBytes(e.port.Card(static_cast<size_t>(a - 1)).Memory().Segments(),
                                           e.image.Data.Segments());
       if (c.Status == 36) {
         EXPECT_TRUE(imageInFlash) << "card " << a << " reported updated with other contents";
       }
     }
-    const uint8_t first = e.dm.Cards[1].Status;
+    const uint8_t first = e.dm.Cards().Card(1).Status;
     switch (row.outcome) {
       case Outcome::Updated:
         EXPECT_EQ(first, 36);
@@ -83,7 +83,7 @@ TEST(FaultMatrix, EveryFaultEndsUpdatedWithTheImageOrFailed) {
         EXPECT_NE(first, 36);
         break;
     }
-    EXPECT_EQ(e.dm.Cards[2].Status == 36, row.nextCardUpdated);
+    EXPECT_EQ(e.dm.Cards().Card(2).Status == 36, row.nextCardUpdated);
     if (row.outcome != Outcome::WaitsForAbort) {
       EXPECT_EQ(e.host.States().back(), 37);
     }

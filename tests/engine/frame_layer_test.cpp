@@ -37,8 +37,8 @@ TEST(FrameLayer, FindInBufferExactAndLoose) {
 TEST(FrameLayer, MakeFrameKeepsTheFrameOfTheStepAndScramblesOnlyTheCommand) {
   VirtualEngine e({});
   ByteString a, b, expectedA;
-  ASSERT_TRUE(e.dm.MakeFrame(a, e.dm.ExpectedReply, "EEEE%0.2x%s01", ByteString("\x02", 1), 3));
-  expectedA = e.dm.ExpectedReply;
+  ASSERT_TRUE(e.probe.MakeFrame(a, e.probe.ExpectedReply(), "EEEE%0.2x%s01", ByteString("\x02", 1), 3));
+  expectedA = e.probe.ExpectedReply();
   ASSERT_EQ(a.size(), 6u);
   EXPECT_EQ(a.substr(0, 3), ByteString("\xEE\xEE\x03", 3));
   const uint16_t key = static_cast<uint16_t>((static_cast<uint8_t>(a[3]) << 8) | static_cast<uint8_t>(a[4]));
@@ -51,16 +51,16 @@ TEST(FrameLayer, MakeFrameKeepsTheFrameOfTheStepAndScramblesOnlyTheCommand) {
   ScrambleStr(ByteString("\x02", 1), code, 1, k1);
   EXPECT_EQ(expectedA, ByteString("\xEE\xEE\x03", 3) + code);
 
-  EXPECT_FALSE(e.dm.MakeFrame(b, e.dm.ExpectedReply, "EEEE%0.2x%s01", ByteString("\x07", 1), 3));
+  EXPECT_FALSE(e.probe.MakeFrame(b, e.probe.ExpectedReply(), "EEEE%0.2x%s01", ByteString("\x07", 1), 3));
   EXPECT_EQ(b, a);
-  EXPECT_EQ(e.dm.ExpectedReply, expectedA);
+  EXPECT_EQ(e.probe.ExpectedReply(), expectedA);
 }
 
 TEST(FrameLayer, SendFrameLogsAndWritesInOnePiece) {
   VirtualEngine e({});
   e.port.Open();
-  e.dm.SendFrame(ByteString("\x03RNG"));
-  e.dm.SendFrame(ByteString());
+  e.probe.SendFrame(ByteString("\x03RNG"));
+  e.probe.SendFrame(ByteString());
   ASSERT_EQ(e.port.Sent.size(), 1u);
   EXPECT_EQ(e.port.Sent[0].Bytes, "\x03RNG");
   EXPECT_EQ(e.host.Log(), std::vector<std::string>{"TX:03 52 4E 47 "});
@@ -71,15 +71,15 @@ TEST(FrameLayer, ReceivedBytesAreLoggedAndKeptOnlyDuringAProcess) {
   e.port.Open();
   e.port.Inject("\x01\x02");
   e.clock.Sleep(1);
-  EXPECT_EQ(e.dm.RxLen, 0);  // no search or update running
+  EXPECT_EQ(e.probe.RxLen(), 0);  // no search or update running
   EXPECT_EQ(e.host.Log().back(), "RX:01 02 ");
 
-  e.dm.SetStep(22);
+  e.probe.SetStep(22);
   e.port.Inject(std::string(1500, 'A'));
   e.clock.Sleep(1);  // one event for 1500 bytes: 1024 are read
-  EXPECT_EQ(e.dm.RxLen, 1024);
+  EXPECT_EQ(e.probe.RxLen(), 1024);
   e.port.Inject("more");
   e.clock.Sleep(1);  // the rest and these: read, logged, dropped (the buffer is full)
-  EXPECT_EQ(e.dm.RxLen, 1024);
-  EXPECT_EQ(e.dm.RxBuf[1023], 'A');
+  EXPECT_EQ(e.probe.RxLen(), 1024);
+  EXPECT_EQ(e.probe.RxByte(1023), 'A');
 }

@@ -223,7 +223,7 @@ class Runner {
     if (Search) {
       e_.Search();
     } else {
-      for (auto& c : e_.dm.Cards) c.Status = 0;  // as the front ends do before an update
+      e_.dm.Cards().ClearStatuses();  // as the front ends do before an update
       e_.Update();
     }
     current_ = nullptr;
@@ -313,28 +313,26 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
       if (p.aborted && !r.WaitsForAChattyCard(p))
         broken.push_back("the search did not end (step " + std::to_string(p.abortedIn) + ")");
       for (const auto& c : b.cards)
-        if (!b.Ours(c) && e.dm.Cards[static_cast<size_t>(c.Address)].Kind == 1)
+        if (!b.Ours(c) && e.dm.Cards().Card(c.Address).Kind == 1)
           broken.push_back("card " + std::to_string(c.Address) + " of type " + c.Type + " taken for ours");
       goOn = !p.aborted && !e.host.EventsDeclined();
       ticked.clear();
       for (int a = 0; a < 16; ++a) {
-        TCard& c = e.dm.Cards[static_cast<size_t>(a)];
-        if (c.Present && c.Selected && d.Chance(b.untickPercent)) c.Selected = 0;
-        if (c.Present && c.Selected) ticked.insert(a);
+        e.dm.Cards().Edit(a, [&](TCard& c) {
+          if (c.Present && c.Selected && d.Chance(b.untickPercent)) c.Selected = 0;
+          if (c.Present && c.Selected) ticked.insert(a);
+        });
       }
     } else {
       for (const auto& c : b.cards) {
-        TCard& t = e.dm.Cards[static_cast<size_t>(c.Address)];
-        t.Present = 1;
-        t.Kind = b.Ours(c) ? 1 : 2;
-        t.VersionText = "v " + c.Version.substr(0, 1) + "." + c.Version.substr(1);
-        t.ClearEvents = c.Version == "100" || c.Version == "101";
+        e.dm.Cards().Edit(c.Address, [&](TCard& t) {
+          t.Present = 1;
+          t.Kind = b.Ours(c) ? 1 : 2;
+          t.VersionText = "v " + c.Version.substr(0, 1) + "." + c.Version.substr(1);
+          t.ClearEvents = c.Version == "100" || c.Version == "101";
+        });
       }
-      for (int a : ticked) {
-        TCard& t = e.dm.Cards[static_cast<size_t>(a)];
-        t.Present = t.Selected = 1;
-        t.Kind = 1;
-      }
+      for (int a : ticked) TickAsOurs(e.dm, a);
     }
 
     if (goOn) {
@@ -355,7 +353,7 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
         broken.push_back("the update ended without state 37");
       }
       for (int a = 0; a < 16; ++a) {
-        const TCard& t = e.dm.Cards[static_cast<size_t>(a)];
+        const TCard t = e.dm.Cards().Card(static_cast<size_t>(a));
         failedCards += t.Status == 2;
         if (t.Status != 36 && t.Status != 35) continue;
         ++updated;

@@ -57,11 +57,7 @@ struct ThreadedEngine {
     ui.Queue.Pump();
     return ended;
   }
-  void Select(int a) {
-    TCard& c = dm.Cards[static_cast<size_t>(a)];
-    c.Present = c.Selected = 1;
-    c.Kind = 1;
-  }
+  void Select(int a) { TickAsOurs(dm, a); }
   size_t Count(uint8_t state) const {
     const auto s = host.States();
     return static_cast<size_t>(std::count(s.begin(), s.end(), state));
@@ -98,7 +94,7 @@ TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
     SCOPED_TRACE(row.name);
     ThreadedEngine e({CardAt(1, row.question ? "events,version=101" : "version=102")}, 5);
     e.Select(1);
-    e.dm.Cards[1].ClearEvents = row.question ? 1 : 0;
+    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.question ? 1 : 0; });
     int asked = 0;
     e.host.EventsAnswer = HeadlessHost::Answer::Ask;
     e.host.AskOperator = [&] { return ++asked, true; };

@@ -13,7 +13,7 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
   VirtualEngine e({CardAt(0, "events,version=101"), CardAt(1, "version=102"), CardAt(4, "type=v,version=210"),
                    CardAt(7, "boot")});
   ASSERT_TRUE(e.Search());
-  const auto& c = e.dm.Cards;
+  const TCards c = e.dm.Cards().Snapshot();
   // Ours, version 1.01: ClearEvents, selected.
   EXPECT_EQ(c[0].Present, 1);
   EXPECT_EQ(c[0].Kind, 1);
@@ -51,8 +51,8 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
   EXPECT_EQ(std::count(ise.begin(), ise.end(), 0), 0);
   EXPECT_EQ(std::count(ise.begin(), ise.end(), 7), 1);
   EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 12}));
-  EXPECT_EQ(e.dm.SearchProgress, 30);
-  EXPECT_TRUE(e.dm.StopFlag);
+  EXPECT_EQ(e.dm.GetSearchProgress(), 30);
+  EXPECT_TRUE(e.probe.StopFlag());
 }
 
 TEST(Search, PassOnePollsUpToTheAddressAfterTheLastAnswer) {
@@ -70,7 +70,7 @@ TEST(Search, PassOnePollsUpToTheAddressAfterTheLastAnswer) {
     std::set<int> polled(rng.begin(), rng.end());
     EXPECT_EQ(*polled.rbegin(), k.lastPolled);
     EXPECT_EQ(polled.size(), static_cast<size_t>(k.lastPolled + 1));
-    for (int a : k.cards) EXPECT_EQ(e.dm.Cards[static_cast<size_t>(a)].Present, 1);
+    for (int a : k.cards) EXPECT_EQ(e.dm.Cards().Card(static_cast<size_t>(a)).Present, 1);
   }
 }
 
@@ -81,7 +81,7 @@ TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
   auto bus = e.clock.OnAdvance;
   bool sent = false;
   e.clock.OnAdvance = [&] {
-    if (!sent && e.dm.GetStep() == 9 && e.dm.CurAddr == 3) {
+    if (!sent && e.dm.GetStep() == 9 && e.dm.GetCurAddr() == 3) {
       sent = true;
       e.port.Inject(std::string("\x02" "d", 2));
     }
@@ -89,7 +89,7 @@ TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
   };
   ASSERT_TRUE(e.Search());
   ASSERT_TRUE(sent);
-  for (int a : {2, 5, 9, 12}) EXPECT_EQ(e.dm.Cards[static_cast<size_t>(a)].Present, 1) << a;
+  for (int a : {2, 5, 9, 12}) EXPECT_EQ(e.dm.Cards().Card(static_cast<size_t>(a)).Present, 1) << a;
   const auto rng = e.PolledAddresses("RNG");
   for (int a = 0; a <= 13; ++a) EXPECT_NE(std::count(rng.begin(), rng.end(), a), 0) << a;
   int acks = 0;
@@ -99,20 +99,20 @@ TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
 
 TEST(Search, AnswersThatCannotBeTakenAreDropped) {
   VirtualEngine e({});
-  e.dm.SetAppLine();
+  e.probe.SetAppLine();
   e.port.Open();
-  e.dm.SetStep(9);
-  e.dm.CurAddr = 3;
+  e.probe.SetStep(9);
+  e.probe.CurAddr() = 3;
   e.port.Inject("ti101");  // no address in front
   e.clock.Sleep(1);
-  e.dm.SearchByType();
-  EXPECT_EQ(e.dm.RxLen, 0);
-  EXPECT_EQ(e.dm.Cards[3].Present, 0);
+  e.probe.SearchByType();
+  EXPECT_EQ(e.probe.RxLen(), 0);
+  EXPECT_EQ(e.dm.Cards().Card(3).Present, 0);
   e.port.Inject("\x13ti101");  // an address above 15
   e.clock.Sleep(1);
-  e.dm.SearchByType();
-  EXPECT_EQ(e.dm.Cards[3].Present, 0);
-  EXPECT_EQ(e.dm.CurAddr, 3);
+  e.probe.SearchByType();
+  EXPECT_EQ(e.dm.Cards().Card(3).Present, 0);
+  EXPECT_EQ(e.dm.GetCurAddr(), 3);
 }
 
 TEST(Search, EachSearchStartsFromAnEmptyTable) {
@@ -120,13 +120,13 @@ TEST(Search, EachSearchStartsFromAnEmptyTable) {
   // added by hand: the second search knows only what answers it.
   VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "type=v")});
   ASSERT_TRUE(e.Search());
-  ASSERT_EQ(e.dm.Cards[1].Present, 1);
-  ASSERT_EQ(e.dm.Cards[2].Present, 1);
+  ASSERT_EQ(e.dm.Cards().Card(1).Present, 1);
+  ASSERT_EQ(e.dm.Cards().Card(2).Present, 1);
   e.port.Unplugged.insert(0);
-  MarkAddedByHand(e.dm.Cards[9]);
+  ASSERT_TRUE(e.dm.Cards().AddByHand(9));
   ASSERT_TRUE(e.Search());
   for (size_t a : {1u, 9u}) {
-    const TCard& c = e.dm.Cards[a];
+    const TCard c = e.dm.Cards().Card(a);
     EXPECT_EQ(c.Present, 0) << a;
     EXPECT_EQ(c.Selected, 0) << a;
     EXPECT_EQ(c.Kind, 0) << a;
@@ -135,8 +135,8 @@ TEST(Search, EachSearchStartsFromAnEmptyTable) {
     EXPECT_EQ(c.VersionText, "") << a;
     EXPECT_EQ(c.AppDate, "") << a;
   }
-  EXPECT_EQ(e.dm.Cards[2].Present, 1);
-  EXPECT_EQ(e.dm.Cards[2].Kind, 2);
+  EXPECT_EQ(e.dm.Cards().Card(2).Present, 1);
+  EXPECT_EQ(e.dm.Cards().Card(2).Kind, 2);
 }
 
 TEST(Search, PassTwoAndThreeAnswersAsTheyAreTaken) {
@@ -173,7 +173,7 @@ TEST(Search, PassTwoAndThreeAnswersAsTheyAreTaken) {
     };
     ASSERT_TRUE(e.Search());
     EXPECT_EQ(injected, row.iseInPass3);
-    const TCard& c = e.dm.Cards[4];
+    const TCard c = e.dm.Cards().Card(4);
     EXPECT_EQ(c.Present, 1);
     EXPECT_EQ(c.Kind, row.kind);
     EXPECT_EQ(c.Selected, row.selected);

@@ -29,21 +29,21 @@ TEST(Steps, TimeOutsResendsAndFailSteps) {
   for (const Row& r : rows) {
     SCOPED_TRACE("step " + std::to_string(r.step));
     VirtualEngine e({});  // nobody answers
-    e.dm.CurAddr = 5;
-    e.dm.Cards[5].ClearEvents = 1;
-    if (r.boot) e.dm.SetBootLine(cbr57600, true);
+    e.probe.CurAddr() = 5;
+    e.dm.Cards().Edit(5, [&](TCard& c) { c.ClearEvents = 1; });
+    if (r.boot) e.probe.SetBootLine(cbr57600, true);
     else {
-      e.dm.SetAppLine();
+      e.probe.SetAppLine();
       e.port.Open();
     }
-    e.dm.SetStep(r.step);
+    e.probe.SetStep(r.step);
     const uint32_t t0 = e.clock.Ticks();
     while (e.dm.GetStep() == r.step && e.clock.Ticks() - t0 < r.limit + 1000) {
-      e.dm.DispatchStep();
+      e.probe.DispatchStep();
       e.clock.Sleep(2);
     }
     EXPECT_EQ(e.dm.GetStep(), r.fail);
-    EXPECT_EQ(e.dm.Cards[5].Status, r.fail);
+    EXPECT_EQ(e.dm.Cards().Card(5).Status, r.fail);
     const uint32_t failedAt = e.clock.Ticks() - t0;
     EXPECT_GT(failedAt, r.limit);
     EXPECT_LE(failedAt, r.limit + 110);
@@ -64,18 +64,18 @@ TEST(Steps, TimeOutsResendsAndFailSteps) {
 
 TEST(Steps, TimeOutsWorkAcrossTheTickWrap) {
   VirtualEngine e({});
-  e.dm.SetStep(21);
-  e.dm.StepStart = 0xFFFFFF00u;  // 256 ms before the wrap
-  e.dm.LastSend = 0xFFFFFF00u;
+  e.probe.SetStep(21);
+  e.probe.StepStart() = 0xFFFFFF00u;  // 256 ms before the wrap
+  e.probe.LastSend() = 0xFFFFFF00u;
   // Virtual now is 1000000: over 1 000 256 ms later, past the limit.
-  EXPECT_TRUE(e.dm.CheckTimeOut(10000, 1000, 2));
+  EXPECT_TRUE(e.probe.CheckTimeOut(10000, 1000, 2));
   EXPECT_EQ(e.dm.GetStep(), 2);
-  e.dm.SetStep(21);
-  e.dm.StepStart = e.dm.LastSend = e.clock.Ticks() - 10;
-  EXPECT_TRUE(e.dm.CheckTimeOut(10000, 1000, 2)) << "wait: sent 10 ms ago";
-  e.dm.LastSend = e.clock.Ticks() - 1000;
-  EXPECT_FALSE(e.dm.CheckTimeOut(10000, 1000, 2)) << "send: the interval has passed";
-  EXPECT_FALSE(e.dm.CheckTimeOut(10000, 0, 2));
+  e.probe.SetStep(21);
+  e.probe.StepStart() = e.probe.LastSend() = e.clock.Ticks() - 10;
+  EXPECT_TRUE(e.probe.CheckTimeOut(10000, 1000, 2)) << "wait: sent 10 ms ago";
+  e.probe.LastSend() = e.clock.Ticks() - 1000;
+  EXPECT_FALSE(e.probe.CheckTimeOut(10000, 1000, 2)) << "send: the interval has passed";
+  EXPECT_FALSE(e.probe.CheckTimeOut(10000, 0, 2));
   EXPECT_EQ(e.dm.GetStep(), 21);
 }
 
@@ -84,30 +84,30 @@ TEST(Steps, BusQuietWaitAcknowledgesAndAsksOnlyOnceAndOnlyForEvents) {
   // is acknowledged each time, without a question.
   {
     VirtualEngine e({CardAt(3, "chatty")});
-    e.dm.SetAppLine();
+    e.probe.SetAppLine();
     e.port.Open();
-    e.dm.SetStep(8);
+    e.probe.SetStep(8);
     int asked = 0;
     e.host.EventsAnswer = HeadlessHost::Answer::Ask;
     e.host.AskOperator = [&] { return ++asked, true; };
     bool ask = true;
     const uint32_t t0 = e.clock.Ticks();
-    while (e.clock.Ticks() - t0 < 20000) ASSERT_FALSE(e.dm.WaitBusQuiet(ask));
+    while (e.clock.Ticks() - t0 < 20000) ASSERT_FALSE(e.probe.WaitBusQuiet(ask));
     EXPECT_EQ(asked, 0);
     EXPECT_GE(e.port.Card(0).Commands().at("ack"), 15);
   }
   // A card with stored events: asked once, then quiet 5 s after the last ack.
   {
     VirtualEngine e({CardAt(3, "events"), CardAt(4, "events")});
-    e.dm.SetAppLine();
+    e.probe.SetAppLine();
     e.port.Open();
-    e.dm.SetStep(8);
+    e.probe.SetStep(8);
     int asked = 0;
     e.host.EventsAnswer = HeadlessHost::Answer::Ask;
     e.host.AskOperator = [&] { return ++asked, true; };
     bool ask = true;
     uint32_t lastAck = 0;
-    while (!e.dm.WaitBusQuiet(ask)) {
+    while (!e.probe.WaitBusQuiet(ask)) {
       if (!e.port.Sent.empty()) lastAck = e.port.Sent.back().At;
       ASSERT_LT(e.clock.Ticks(), 1'000'000u + 30000u);
     }
@@ -123,10 +123,10 @@ TEST(Steps, BusQuietWaitAcknowledgesAndAsksOnlyOnceAndOnlyForEvents) {
 TEST(Steps, CardsHearOnlyTheLineSettingsTheyListenAt) {
   {
     VirtualEngine e({});
-    e.dm.SetAppLine();
+    e.probe.SetAppLine();
     EXPECT_EQ(e.port.Line(), kAppLine);
     e.port.Open();
-    e.dm.SetBootLine(cbr57600, true);
+    e.probe.SetBootLine(cbr57600, true);
     EXPECT_EQ(e.port.Line(), kBootLine);
     EXPECT_TRUE(e.port.IsOpen());
   }
@@ -158,11 +158,11 @@ TEST(Steps, CardsHearOnlyTheLineSettingsTheyListenAt) {
     e.port.DataBits = r.line.Data;
     e.port.SetStopbits(r.line.Stop);
     ASSERT_TRUE(e.port.Open());
-    e.dm.SetStep(15);
+    e.probe.SetStep(15);
     uint16_t k1 = 0;
-    e.dm.SendFrame(r.boot ? BootRequest(1, 0x00, 0x1234, k1) : ByteString("\x01RNG"));
+    e.probe.SendFrame(r.boot ? BootRequest(1, 0x00, 0x1234, k1) : ByteString("\x01RNG"));
     e.clock.Sleep(50);
-    EXPECT_EQ(e.dm.RxLen > 0, r.heard);
+    EXPECT_EQ(e.probe.RxLen() > 0, r.heard);
   }
 }
 
@@ -194,7 +194,7 @@ TEST(Steps, TheEventsQuestionComesForDAndEInEveryProcess) {
       ASSERT_TRUE(e.Search());
       ASSERT_TRUE(sent);
       EXPECT_EQ(asked, r.asks ? process : 0) << "process " << process;
-      EXPECT_EQ(e.dm.Cards[2].Present, 1);
+      EXPECT_EQ(e.dm.Cards().Card(2).Present, 1);
     }
     int acks = 0;
     for (const auto& f : e.port.Sent) acks += f.Bytes == std::string("\x03!", 2);
@@ -254,7 +254,7 @@ TEST(Steps, ACardMessageAfterMoreThanABufferOfNoiseIsStillSeen) {
       ASSERT_TRUE(e.Search());
     } else {
       e.Select(1);
-      e.dm.Cards[1].ClearEvents = 1;
+      e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
       ASSERT_TRUE(e.Update());
     }
     ASSERT_NE(noiseAt, 0u);

@@ -21,8 +21,8 @@ TEST(Update, TwoCardsEndWithTheImageInTheirFlash) {
     EXPECT_EQ(e.port.Card(i).Version(), "305");
     EXPECT_EQ(e.port.Card(i).Date(), "24122026");
     EXPECT_FALSE(e.port.Card(i).InBoot());
-    EXPECT_EQ(e.dm.Cards[i + 1].Status, 36);
-    EXPECT_EQ(e.dm.Cards[i + 1].LinesDone, static_cast<int32_t>(n - 1));
+    EXPECT_EQ(e.dm.Cards().Card(i + 1).Status, 36);
+    EXPECT_EQ(e.dm.Cards().Card(i + 1).LinesDone, static_cast<int32_t>(n - 1));
   }
   EXPECT_EQ(e.port.Card(0).Events(), 0) << "card 1 (v1.01) had its events removed";
   EXPECT_EQ(e.port.Card(0).Commands().at("CLS"), 1);
@@ -42,8 +42,8 @@ TEST(Update, AFailedCardIsMarkedAndTheNextOneStillUpdated) {
   for (int a = 1; a <= 8; ++a) e.Select(a);
   ASSERT_TRUE(e.Update());
   const int expected[] = {0, 2, 2, 2, 2, 2, 36, 2, 36};  // address 7: no card
-  for (int a = 1; a <= 8; ++a) EXPECT_EQ(e.dm.Cards[static_cast<size_t>(a)].Status, expected[a]) << a;
-  EXPECT_EQ(e.dm.Cards[4].LinesDone, 2) << "failed at its third line";
+  for (int a = 1; a <= 8; ++a) EXPECT_EQ(e.dm.Cards().Card(static_cast<size_t>(a)).Status, expected[a]) << a;
+  EXPECT_EQ(e.dm.Cards().Card(4).LinesDone, 2) << "failed at its third line";
   EXPECT_TRUE(SameBytes(e.port.Card(5).Memory().Segments(), e.image.Data.Segments()));
   EXPECT_TRUE(SameBytes(e.port.Card(6).Memory().Segments(), e.image.Data.Segments()));
   EXPECT_EQ(e.port.Card(6).Commands().at("line"), 7) << "line 2 sent twice: its ack was lost once";
@@ -61,7 +61,7 @@ TEST(Update, ALostAcknowledgementBringsTheSameLineAgainAfterASecond) {
   EXPECT_EQ(lines[2].Bytes, lines[3].Bytes);
   EXPECT_GE(lines[3].At - lines[2].At, 1000u);
   EXPECT_LE(lines[3].At - lines[2].At, 1004u);
-  EXPECT_EQ(e.dm.Cards[1].Status, 36);
+  EXPECT_EQ(e.dm.Cards().Card(1).Status, 36);
 }
 
 TEST(Update, EdgeCasesOfTheLineCount) {
@@ -71,8 +71,8 @@ TEST(Update, EdgeCasesOfTheLineCount) {
     ASSERT_EQ(e.image.Lines.size(), static_cast<size_t>(lines));
     e.Select(1);
     ASSERT_TRUE(e.Update());
-    EXPECT_EQ(e.dm.Cards[1].Status, 36);
-    EXPECT_EQ(e.dm.Cards[1].LinesDone, 0);
+    EXPECT_EQ(e.dm.Cards().Card(1).Status, 36);
+    EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, 0);
     EXPECT_EQ(e.port.Card(0).Commands().count("line") ? e.port.Card(0).Commands().at("line") : 0, lines);
   }
 }
@@ -81,11 +81,11 @@ TEST(Update, NoToTheEventsQuestionEndsTheProcessWithoutRemovingThem) {
   VirtualEngine e({CardAt(1, "events,version=101"), CardAt(2)}, 4);
   e.Select(1);
   e.Select(2);
-  e.dm.Cards[1].ClearEvents = 1;
+  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
   e.host.EventsAnswer = HeadlessHost::Answer::No;
   ASSERT_TRUE(e.Update());
   EXPECT_TRUE(e.host.EventsDeclined());
-  EXPECT_TRUE(e.dm.AbortRequested);
+  EXPECT_TRUE(e.probe.AbortRequested());
   EXPECT_EQ(e.port.Card(0).Events(), 'e');
   EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u);
   EXPECT_EQ(e.port.Card(1).Commands().count("ISE"), 0u) << "the next card is not touched";
@@ -103,10 +103,10 @@ TEST(Update, NothingSelectedRunsStraightToTheEnd) {
 TEST(Update, APortThatDoesNotOpenStartsNothing) {
   VirtualEngine e({CardAt(0)});
   e.port.OpenWorks = false;
-  e.dm.CurAddr = 4;
+  e.probe.CurAddr() = 4;
   EXPECT_FALSE(e.dm.startProc(14, true));
   EXPECT_EQ(e.host.Log().back(), "startProc()->not Comm.Open(): Start process");
-  EXPECT_EQ(e.dm.Cards[4].Status, 2) << "the card at CurAddr";
+  EXPECT_EQ(e.dm.Cards().Card(4).Status, 2) << "the card at CurAddr";
   EXPECT_TRUE(e.host.States().empty());
   EXPECT_FALSE(e.dm.Busy());
 }
@@ -121,7 +121,7 @@ uint8_t DriveSteps(VirtualEngine& e, std::initializer_list<uint8_t> End,
   uint8_t last = e.dm.GetStep();
   while (std::find(End.begin(), End.end(), e.dm.GetStep()) == End.end()) {
     if (e.clock.Ticks() - start > 600000) return 0;
-    e.dm.DispatchStep();
+    e.probe.DispatchStep();
     if (e.dm.GetStep() != last && OnStep) OnStep(e.dm.GetStep());
     last = e.dm.GetStep();
     e.clock.Sleep(2);
@@ -178,15 +178,15 @@ TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
     row.apply(card);
     VirtualEngine e({card}, 6);
     e.Select(1);
-    e.dm.SetAppLine();
+    e.probe.SetAppLine();
     e.port.Open();
-    e.dm.CurAddr = 1;
-    e.dm.SetStep(14);
+    e.probe.CurAddr() = 1;
+    e.probe.SetStep(14);
     bool repeated = false;
     const uint8_t end = DriveSteps(e, {33, 34, 2}, [&](uint8_t step) {
       if (step == row.repeatReplyAt && !repeated) {
         repeated = true;
-        e.port.Inject(e.dm.ExpectedReply);  // still the reply of the step before
+        e.port.Inject(e.probe.ExpectedReply());  // still the reply of the step before
       }
     });
     EXPECT_EQ(row.repeatReplyAt != 0, repeated);
@@ -197,7 +197,7 @@ TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
     const size_t n = e.image.Lines.size();
     EXPECT_EQ(e.port.Card(0).LinesWritten(), static_cast<int>(n)) << "a line was never sent";
     EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
-    EXPECT_EQ(e.dm.Cards[1].LinesDone, static_cast<int32_t>(n - 1));
+    EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, static_cast<int32_t>(n - 1));
     EXPECT_TRUE(e.port.Card(0).ProtocolFaults().empty());
   }
 }
@@ -214,16 +214,16 @@ TEST(Update, TheDispatcherTakesACardWhoseEventsStayFrom34StraightTo36) {
     SCOPED_TRACE(::testing::Message() << "from " << int(row.from) << ", ClearEvents " << int(row.clearEvents));
     VirtualEngine e({CardAt(1)}, 3);
     e.Select(1);
-    e.dm.Cards[1].ClearEvents = row.clearEvents;
-    e.dm.SetAppLine();
+    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.clearEvents; });
+    e.probe.SetAppLine();
     e.port.Open();
-    e.dm.CurAddr = 1;
-    e.dm.SetStep(row.from);
+    e.probe.CurAddr() = 1;
+    e.probe.SetStep(row.from);
     std::vector<uint8_t> seen;
     const uint8_t end = DriveSteps(e, {34, 35, 36}, [&](uint8_t step) { seen.push_back(step); });
     EXPECT_EQ(end, row.next);
     EXPECT_EQ(seen, std::vector<uint8_t>{row.next}) << "34 is never a step the worker sees when skipped";
-    EXPECT_EQ(e.dm.Cards[1].Status, row.next);
+    EXPECT_EQ(e.dm.Cards().Card(1).Status, row.next);
     EXPECT_EQ(e.port.Card(0).Commands().count("CLS"), 0u);
   }
 }
@@ -246,7 +246,7 @@ TEST(Update, TheWindowSeesEachCardsStatesInOrder) {
     SCOPED_TRACE(row.name);
     VirtualEngine e({CardAt(1, row.card)}, 5);
     e.Select(1);
-    e.dm.Cards[1].ClearEvents = row.clearEvents;
+    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.clearEvents; });
     ASSERT_TRUE(e.Update());
     std::vector<uint8_t> expected = row.before29;
     if (row.lines) expected.insert(expected.end(), e.image.Lines.size() - 1, 29);
@@ -265,9 +265,9 @@ TEST(Update, TheWorkerCyclesEvery2MsFromStep27OnAnd20MsOtherwise) {
   e.clock.OnCycleSleep = [&](uint32_t ms) { sleeps.push_back({e.dm.GetStep(), ms}); };
   e.Select(1);
   e.Select(3);
-  e.dm.Cards[1].ClearEvents = 1;
+  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
   ASSERT_TRUE(e.Update());
-  ASSERT_EQ(e.dm.Cards[3].Status, 36);
+  ASSERT_EQ(e.dm.Cards().Card(3).Status, 36);
   // Step 27 goes on to 26 in the same cycle: the first sleep in 26 is the
   // first after 27.
   size_t first26 = 0;

@@ -1,0 +1,58 @@
+#pragma once
+// The one way tests reach the engine's step machine inside: its fields and
+// the single steps, so that a step can be set up and driven by hand.
+#include <atomic>
+#include <mutex>
+
+#include "engine/data_mod.h"
+
+namespace velt::testing {
+
+struct EngineProbe {
+  explicit EngineProbe(TDataMod& Engine) : dm(Engine) {}
+
+  std::atomic<int32_t>& CurAddr() { return dm.CurAddr; }
+  uint32_t& StepStart() { return dm.StepStart; }
+  uint32_t& LastSend() { return dm.LastSend; }
+  ByteString& ExpectedReply() { return dm.ExpectedReply; }
+  std::atomic<bool>& StopFlag() { return dm.StopFlag; }
+  bool AbortRequested() const { return dm.AbortRequested; }
+  int32_t RxLen() const {
+    std::lock_guard lock(dm.Lock);
+    return dm.RxLen;
+  }
+  uint8_t RxByte(int I) const {
+    std::lock_guard lock(dm.Lock);
+    return dm.RxBuf[I];
+  }
+
+  void SetStep(uint8_t Value) { dm.SetStep(Value); }
+  uint8_t DispatchStep() { return dm.DispatchStep(); }
+  bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
+    return dm.CheckTimeOut(Limit, Interval, FailStep);
+  }
+  void SetAppLine() { dm.SetAppLine(); }
+  void SetBootLine(TBaudRate Speed, bool Reopen) { dm.SetBootLine(Speed, Reopen); }
+  bool WaitBusQuiet(bool& Ask) { return dm.WaitBusQuiet(Ask); }
+  void SearchByType() { dm.SearchByType(); }
+  bool MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode, int Addr) {
+    return dm.MakeFrame(Frame, Expected, Fmt, ReplyCode, Addr);
+  }
+  void SendFrame(const ByteString& Frame) { dm.SendFrame(Frame); }
+
+  // A card itself, without the table's lock: only while no worker runs.
+  TCard& UnlockedCard(int Addr) { return dm.cards_.cards_.at(static_cast<size_t>(Addr)); }
+
+  TDataMod& dm;
+};
+
+// A card of ours present and ticked at Addr, as a search and the operator's
+// tick would leave it.
+inline void TickAsOurs(TDataMod& Engine, int Addr) {
+  Engine.Cards().Edit(Addr, [](TCard& c) {
+    c.Present = c.Selected = 1;
+    c.Kind = 1;
+  });
+}
+
+}  // namespace velt::testing
