@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/engine_cards.h"
 #include "cli/headless_host.h"
 #include "engine/engine_fixture.h"
 #include "firmware/image_writer.h"
@@ -464,7 +465,8 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
     ASSERT_TRUE(e.Update());
     const ProcessEnd end = e.host.Ending(14);
     EXPECT_EQ(static_cast<int>(end), static_cast<int>(row.end));
-    EXPECT_EQ(UpdateResult(e.dm.Cards[1], e.dm.CurAddr == 1, end), row.result);
+    const flash::EngineCards cards(e.dm);
+    EXPECT_EQ(UpdateResult(cards.Card(1), cards.CurAddr() == 1, end), row.result);
   }
 }
 
