@@ -1,0 +1,48 @@
+#include "cli/card_report.h"
+
+#include <cstdio>
+
+#include "engine/card_texts.h"
+#include "engine/steps.h"
+
+namespace velt::flash {
+
+namespace {
+
+std::string Row(const char* Addr, const char* Type, const char* Version, const char* Date, const char* Selected,
+                const std::string& Result) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%-5s %-11s %-10s %-11s %-9s", Addr, Type, Version, Date, Selected);
+  return buf + Result + "\n";
+}
+
+}  // namespace
+
+const char* KindName(const TCard& Card) {
+  if (Card.Kind == 1) return "VELT-1";
+  if (Card.Kind == 2) return "other";
+  return Card.VersionText == "---" ? "no firmware" : "unknown";
+}
+
+std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update) {
+  const std::string& stage = Update.LastStage[static_cast<size_t>(Addr)];
+  if (Card.Status == kStepFailed) return "Error! " + stage;
+  const std::string word = UpdateResult(Card, Addr == Update.InProgress, Update.End);
+  const std::string state = StateText(Card);
+  return word == "updated" && !state.empty() ? state : word;
+}
+
+std::string CardReport(const TCards& Cards, const UpdateOutcome* After) {
+  std::string out = Row("Addr", "Type", "Version", "Date", "Selected", After ? " Result" : "");
+  for (int a = 0; a < kCardCount; ++a) {
+    const TCard& c = Cards[static_cast<size_t>(a)];
+    if (!c.Present) continue;
+    std::string result;
+    if (After) result.append(" ").append(RowResult(a, c, *After));
+    out += Row(std::to_string(a).c_str(), KindName(c), c.VersionText.c_str(), c.AppDate.c_str(),
+               c.Selected ? "yes" : "no", result);
+  }
+  return out;
+}
+
+}  // namespace velt::flash

@@ -1,0 +1,17 @@
+#pragma once
+// What the operator asked velt-flash for on its command line.
+#include <string>
+#include <vector>
+
+#include "cli/headless_host.h"
+
+namespace velt::flash {
+
+struct Options {
+  std::string command, port, image, log;
+  std::vector<int> cards;
+  bool cardsGiven = false, json = false;
+  HeadlessHost::Answer answer = HeadlessHost::Answer::Ask;
+};
+
+}  // namespace velt::flash

@@ -1,0 +1,204 @@
+#include "cli/flash_run.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "cli/card_report.h"
+#include "cli/card_choice.h"
+#include "cli/events_question.h"
+#include "cli/json_report.h"
+#include "cli/progress_printer.h"
+#include "engine/data_mod.h"
+#include "firmware/firmware.h"
+#include "serial/comm64.h"
+#include "serial/stored_settings.h"
+#include "tools/terminal.h"
+
+namespace velt::flash {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void OnSigint(int) { gInterrupted = 1; }
+
+class FlashRun {
+ public:
+  explicit FlashRun(const Options& o)
+      : o_(o),
+        comm_(ui_),
+        host_(comm_, SystemClock::Instance()),
+        dm_(comm_, ui_, host_, Records),
+        progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()) {
+    host_.SetEngine(&dm_);
+    AnswerEventsQuestion(host_, o.answer);
+    // The port's stored settings, as the window's data module has them; each
+    // process then sets the cards' line settings itself.
+    comm_.DeviceName = o.port;
+    ApplyStoredSettings(comm_);
+    if (!o.log.empty()) {
+      log_.open(o.log);
+      host_.OnLog = [this](const std::string& line) { log_ << line << "\n"; };
+    }
+    host_.OnState = [this](uint8_t n) {
+      if (updating_) progress_.OnState(n);
+    };
+  }
+
+  int TrialOpen() {
+    if (comm_.Open()) {
+      comm_.Close();
+      SleepMs(500);
+      return kOk;
+    }
+    std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
+    return kNoPort;
+  }
+
+  // Runs a process to its end and tells how it ended.
+  ProcessEnd Process(uint8_t mode) {
+    updating_ = mode == kModeUpdate;
+    host_.BeginProcess();
+    if (!(updating_ ? dm_.StartUpdate() : dm_.StartSearch())) {
+      std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
+      return end_ = ProcessEnd::NotStarted;
+    }
+    while (dm_.Busy()) {
+      ui_.PumpUntil([&] { return !dm_.Busy() || gInterrupted; }, 250);
+      if (gInterrupted) {
+        Abort();
+        return end_ = ProcessEnd::Interrupted;
+      }
+      progress_.Show(false);
+    }
+    ui_.Pump();
+    progress_.EndLine();
+    // Only the engine's end state is success: a worker that ended otherwise
+    // left its process half done.
+    end_ = host_.Ending(mode);
+    if (end_ == ProcessEnd::Broken) {
+      std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
+                << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
+    }
+    return end_;
+  }
+
+  void ChooseCards() {
+    if (o_.cardsGiven) flash::ChooseCards(dm_.Cards(), o_.cards);
+  }
+
+  int Selected() const {
+    int n = 0;
+    for (const TCard& c : dm_.Cards().Snapshot()) n += c.Present && c.Selected;
+    return n;
+  }
+
+  void ClearStatuses() { dm_.Cards().ClearStatuses(); }
+  bool AnyFailed() const { return dm_.Cards().AnyFailed(); }
+  std::string EndMessage() const { return host_.EndMessage(); }
+
+  void PrintTable(bool afterUpdate) {
+    if (o_.json) return;
+    const UpdateOutcome outcome = Outcome();
+    std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr).c_str(), stdout);
+  }
+
+  void PrintJson(const char* result) {
+    if (!o_.json) return;
+    const UpdateOutcome outcome = Outcome();
+    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage()}, dm_.Cards().Snapshot(),
+                            o_.command == "update" ? &outcome : nullptr, Records.size());
+  }
+
+ private:
+  UpdateOutcome Outcome() const {
+    return {end_, CardInProgress(dm_.GetCurAddr(), end_), progress_.LastStage()};
+  }
+
+  void Abort() {
+    // As the window's Abort: stop the engine, close the port.
+    dm_.Abort();
+    dm_.WaitForWorker();
+    progress_.EndLine();
+  }
+
+  const Options& o_;
+  QueueUiThread ui_;
+  TComm64 comm_;
+  HeadlessHost host_;
+  TDataMod dm_;
+  ProgressPrinter progress_;
+  std::ofstream log_;
+  bool updating_ = false;
+  ProcessEnd end_ = ProcessEnd::NotStarted;
+};
+
+}  // namespace
+
+int RunOnBus(const Options& o) {
+  std::signal(SIGINT, OnSigint);
+  FlashRun run(o);
+  if (int rc = run.TrialOpen()) return rc;
+  if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
+  switch (run.Process(kModeSearch)) {
+    case ProcessEnd::Completed:
+      break;
+    case ProcessEnd::NotStarted:
+      run.PrintJson("port error");
+      return kNoPort;
+    case ProcessEnd::Interrupted:
+      run.PrintJson("aborted");
+      return kInterrupted;
+    case ProcessEnd::Declined:
+      std::cerr << "velt-flash: search stopped: a card holds stored events and removing them was declined"
+                   " (--yes to allow)\n";
+      run.PrintJson("stopped");
+      return kCardFailed;
+    case ProcessEnd::Broken:
+      run.PrintJson("failed");
+      return kCardFailed;
+  }
+  run.ClearStatuses();
+  if (o.command == "search") {
+    run.PrintTable(false);
+    run.PrintJson("searched");
+    return kOk;
+  }
+
+  run.ChooseCards();
+  run.PrintTable(false);
+  if (run.Selected() == 0) {
+    std::cerr << "velt-flash: no card to update\n";
+    run.PrintJson("nothing to update");
+    return kCardFailed;
+  }
+  const ProcessEnd end = run.Process(kModeUpdate);
+  if (end == ProcessEnd::NotStarted) {
+    run.PrintJson("port error");
+    return kNoPort;
+  }
+  if (end == ProcessEnd::Interrupted)
+    std::cerr << "velt-flash: aborted; a card in progress may be unusable until it is updated again\n";
+  if (end == ProcessEnd::Declined)
+    std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
+  run.PrintTable(true);
+  if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
+  const bool failed = run.AnyFailed();
+  switch (end) {
+    case ProcessEnd::Interrupted:
+      run.PrintJson("aborted");
+      return kInterrupted;
+    case ProcessEnd::Declined:
+      run.PrintJson("stopped");
+      return kCardFailed;
+    case ProcessEnd::Completed:
+      run.PrintJson(failed ? "failed" : "updated");
+      return failed ? kCardFailed : kOk;
+    default:
+      run.PrintJson("failed");
+      return kCardFailed;
+  }
+}
+
+}  // namespace velt::flash

@@ -1,0 +1,15 @@
+#pragma once
+// velt-flash on the bus: the search, then for update the update of the
+// cards chosen, each process waited for or stopped by Ctrl-C, and the exit
+// code of how it all ended.
+#include "cli/flash_options.h"
+
+namespace velt::flash {
+
+enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3, kInterrupted = 130 };
+
+// Runs the search or update of Options (the image already loaded) and
+// reports it; returns the exit code.
+int RunOnBus(const Options& Options);
+
+}  // namespace velt::flash

@@ -1,0 +1,95 @@
+#include "cli/progress_printer.h"
+
+#include <cstdio>
+
+#include "engine/card_texts.h"
+#include "engine/steps.h"
+#include "tools/tick_clock.h"
+
+namespace velt::flash {
+
+std::string StageText(const TCard& Card, size_t TotalLines) {
+  return IsProgramming(Card.Status) ? ProgressText(Card.LinesDone, TotalLines) : StateText(Card);
+}
+
+std::string ProgressLine(int Addr, const std::string& Stage, const TCard& Card, size_t TotalLines, double Seconds,
+                         int32_t LinesAtStart) {
+  std::string line = "card " + std::to_string(Addr) + ": " + Stage;
+  if (IsProgramming(Card.Status) && TotalLines > 0) {
+    char buf[128];
+    const double rate = Seconds > 0.2 ? (Card.LinesDone - LinesAtStart) / Seconds : 0;
+    const double left = rate > 0 ? (static_cast<double>(TotalLines) - Card.LinesDone) / rate : 0;
+    std::snprintf(buf, sizeof buf, " (%d/%zu lines, %.1f lines/s, %d:%02d left)", Card.LinesDone, TotalLines, rate,
+                  static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+    line += buf;
+  }
+  return line;
+}
+
+std::string PlainLineKey(const std::string& Stage, int32_t LinesDone, size_t TotalLines) {
+  return Stage.substr(0, 17) +
+         std::to_string(TotalLines == 0 ? 0 : LinesDone * 10 / static_cast<int32_t>(TotalLines));
+}
+
+ProgressPrinter::ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, size_t TotalLines)
+    : dm_(Engine), tty_(Tty), silent_(Silent), total_(TotalLines) {}
+
+void ProgressPrinter::OnState(uint8_t N) {
+  const int a = dm_.GetCurAddr();
+  if (a < 0 || a >= kCardCount) {
+    Show(true);
+    return;
+  }
+  const TCard c = dm_.Cards().Card(a);
+  if (a != current_) {
+    Show(true);
+    current_ = a;
+    lineStart_ = 0;
+  }
+  std::string& last = lastStage_[static_cast<size_t>(a)];
+  if (N == kStepFailed) {
+    EndLine();
+    std::printf("card %d: Error! %s\n", a, last.c_str());
+    std::fflush(stdout);
+    current_ = -1;
+    return;
+  }
+  if (IsWritingLines(N) && lineStart_ == 0) {
+    lineStart_ = GetTicks();
+    linesAtStart_ = c.LinesDone;
+  }
+  const std::string stage = StageText(c, total_);
+  if (!stage.empty() && c.Status != kStepFailed) last = stage;
+  Show(false);
+  if (N == kStepQuietNext) {
+    Show(true);
+    current_ = -1;
+  }
+}
+
+void ProgressPrinter::Show(bool FinishLine) {
+  if (silent_ || current_ < 0) return;
+  const std::string& stage = lastStage_[static_cast<size_t>(current_)];
+  if (stage.empty()) return;
+  const TCard c = dm_.Cards().Card(current_);
+  const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
+  const std::string line = ProgressLine(current_, stage, c, total_, secs, linesAtStart_);
+  if (tty_) {
+    std::printf("\r%-100s", line.c_str());
+    if (FinishLine) std::printf("\n");
+    std::fflush(stdout);
+    return;
+  }
+  const std::string key = PlainLineKey(stage, c.LinesDone, total_);
+  if (key != lastKey_ || FinishLine) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  lastKey_ = key;
+}
+
+void ProgressPrinter::EndLine() {
+  if (tty_ && current_ >= 0) std::printf("\n");
+}
+
+}  // namespace velt::flash

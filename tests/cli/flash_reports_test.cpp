@@ -1,0 +1,215 @@
+// velt-flash's reports from a snapshot of the cards, with no port: the
+// table's rows for each situation a card can end an update in, the JSON text
+// (escaped, comma-separated, the update's fields only for an update), the
+// progress line, and the choice of cards given by address.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "cli/card_report.h"
+#include "cli/card_choice.h"
+#include "cli/json_report.h"
+#include "cli/progress_printer.h"
+#include "engine/engine_fixture.h"
+#include "engine/steps.h"
+
+using namespace velt;
+using namespace velt::flash;
+
+namespace {
+
+TCard Ours(uint8_t Status, bool Selected = true) {
+  TCard c;
+  c.Present = 1;
+  c.Kind = 1;
+  c.Selected = Selected ? 1 : 0;
+  c.Status = Status;
+  c.VersionText = "v 1.01";
+  c.AppDate = "12-05-2009";
+  return c;
+}
+
+}  // namespace
+
+TEST(CardReport, TheResultOfEachCardAfterAnUpdate) {
+  struct Row {
+    const char* name;
+    TCard card;
+    ProcessEnd end;
+    bool inProgress;
+    const char* stage;
+    const char* result;
+  } rows[] = {
+      {"updated", Ours(kStepQuietNext), ProcessEnd::Completed, false, "Updating completed", "Updating completed"},
+      {"updated, its events removed", Ours(kStepEventsRemoved), ProcessEnd::Completed, false, "", "Events removed!"},
+      {"failed: the stage it failed in", Ours(kStepFailed), ProcessEnd::Completed, false, "Memory clearing",
+       "Error! Memory clearing"},
+      {"failed before any stage", Ours(kStepFailed), ProcessEnd::Completed, false, "", "Error! "},
+      {"not ticked", Ours(0, false), ProcessEnd::Completed, false, "", "skipped"},
+      {"ticked, never reached", Ours(0), ProcessEnd::Interrupted, false, "", "not updated"},
+      {"interrupted while written", Ours(kStepLineAcked), ProcessEnd::Interrupted, true, "Firmware updating 40%",
+       "not updated"},
+      {"updated before the interruption", Ours(kStepQuietNext), ProcessEnd::Interrupted, false, "",
+       "Updating completed"},
+      {"interrupted in its last wait", Ours(kStepQuietNext), ProcessEnd::Interrupted, true, "", "not updated"},
+      {"No to its events once written", Ours(kStepQuiet), ProcessEnd::Declined, true, "", "updated, events kept"},
+      {"No to its events before", Ours(kStepIdentify), ProcessEnd::Declined, true, "", "not updated"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UpdateOutcome u;
+    u.End = row.end;
+    u.InProgress = row.inProgress ? 5 : -1;
+    u.LastStage[5] = row.stage;
+    EXPECT_EQ(RowResult(5, row.card, u), row.result);
+  }
+}
+
+TEST(CardReport, ATableRowForEachPresentCardInItsColumns) {
+  TCards cards;
+  cards[0] = Ours(kStepQuietNext);
+  cards[4].Present = 1;
+  cards[4].Kind = 2;
+  cards[4].VersionText = "v 2.10";
+  cards[7] = Ours(kStepFailed);
+  cards[7].Kind = 0;
+  cards[7].VersionText = "---";
+  cards[7].AppDate = "";
+  cards[9].Present = 1;  // answered, but not as any type
+  cards[12] = Ours(kStepQuietNext);
+  cards[12].Present = 0;  // not found: no row
+  UpdateOutcome u;
+  u.End = ProcessEnd::Completed;
+  u.LastStage[7] = "Memory clearing";
+  EXPECT_EQ(CardReport(cards, &u),
+            "Addr  Type        Version    Date        Selected  Result\n"
+            "0     VELT-1      v 1.01     12-05-2009  yes       Updating completed\n"
+            "4     other       v 2.10                 no        skipped\n"
+            "7     no firmware ---                    yes       Error! Memory clearing\n"
+            "9     unknown                            no        skipped\n");
+  EXPECT_EQ(CardReport(cards, nullptr),
+            "Addr  Type        Version    Date        Selected \n"
+            "0     VELT-1      v 1.01     12-05-2009  yes      \n"
+            "4     other       v 2.10                 no       \n"
+            "7     no firmware ---                    yes      \n"
+            "9     unknown                            no       \n");
+}
+
+TEST(JsonReport, CardsCommaSeparatedTextsEscapedAndTheUpdatesFieldsOnlyForAnUpdate) {
+  TCards cards;
+  cards[1] = Ours(kStepQuietNext);
+  cards[1].LinesDone = 94;
+  cards[3] = Ours(kStepFailed);
+  cards[3].VersionText = "v\"1\\\x01\xe9";  // as a card answered it
+  cards[3].LinesDone = 7;
+  UpdateOutcome u;
+  u.End = ProcessEnd::Completed;
+  u.LastStage[1] = "Updating completed";
+  u.LastStage[3] = "Firmware \"7%\"";
+  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0", "failed", "Updating completed with errorrs!"}, cards, &u, 94),
+            "{\"command\": \"update\", \"port\": \"/dev/tty\\\\S0\", \"result\": \"failed\", "
+            "\"message\": \"Updating completed with errorrs!\",\n"
+            " \"cards\": [\n"
+            "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
+            "\"selected\": true, \"result\": \"updated\", \"stage\": \"Updating completed\", \"lines_done\": 94, "
+            "\"lines_total\": 94},\n"
+            "  {\"address\": 3, \"type\": \"VELT-1\", \"version\": \"v\\\"1\\\\\\u0001\\u00e9\", "
+            "\"date\": \"12-05-2009\", \"selected\": true, \"result\": \"failed\", "
+            "\"stage\": \"Firmware \\\"7%\\\"\", \"lines_done\": 7, \"lines_total\": 94}\n"
+            " ]}\n");
+  cards[3].Present = 0;
+  EXPECT_EQ(JsonReport({"search", "p", "searched", ""}, cards, nullptr, 0),
+            "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n"
+            " \"cards\": [\n"
+            "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
+            "\"selected\": true}\n"
+            " ]}\n");
+  EXPECT_EQ(JsonReport({"search", "p", "searched", ""}, TCards{}, nullptr, 0),
+            "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n \"cards\": [\n ]}\n");
+}
+
+TEST(ProgressPrinter, TheLineOfACardItsRateAndTheTimeLeft) {
+  struct Row {
+    const char* name;
+    uint8_t status;
+    const char* stage;
+    int32_t linesDone;
+    size_t total;
+    double seconds;
+    int32_t linesAtStart;
+    const char* line;
+  } rows[] = {
+      {"not programmed", kStepClearing, "Memory clearing", 0, 1000, 5, 0, "card 3: Memory clearing"},
+      {"no rate in the first 0.2 s", kStepLineAcked, "Firmware updating", 4, 1000, 0.2, 0,
+       "card 3: Firmware updating (4/1000 lines, 0.0 lines/s, 0:00 left)"},
+      {"the rate since writing began", kStepLineAcked, "Firmware updating", 150, 1000, 10, 50,
+       "card 3: Firmware updating (150/1000 lines, 10.0 lines/s, 1:25 left)"},
+      {"over an hour left", kStepLine, "Firmware updating", 10, 100000, 10, 0,
+       "card 3: Firmware updating (10/100000 lines, 1.0 lines/s, 1666:30 left)"},
+      {"no image lines", kStepLineAcked, "Firmware updating", 0, 0, 10, 0, "card 3: Firmware updating"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TCard c = Ours(row.status);
+    c.LinesDone = row.linesDone;
+    EXPECT_EQ(ProgressLine(3, row.stage, c, row.total, row.seconds, row.linesAtStart), row.line);
+  }
+}
+
+// Plain lines are printed when their key changes: a stage once, and its
+// programming once every tenth of the lines, however often it is shown.
+TEST(ProgressPrinter, PlainLinesChangeWithTheStageAndEveryTenthOfTheLines) {
+  std::vector<std::string> printed;
+  std::string last;
+  auto show = [&](uint8_t status, int32_t done) {
+    TCard c = Ours(status);
+    c.LinesDone = done;
+    const std::string key = PlainLineKey(StageText(c, 200), done, 200);
+    if (key != last) printed.push_back(StageText(c, 200));
+    last = key;
+  };
+  show(kStepClearing, 0);
+  show(kStepClearing, 0);
+  show(kStepCleared, 0);
+  for (int32_t done = 0; done <= 200; ++done) show(kStepLineAcked, done);
+  show(kStepQuietNext, 200);
+  const std::vector<std::string> expected = {
+      "Memory clearing",       "Memory clearing completed", "Firmware updating",     "Firmware updating 10%",
+      "Firmware updating 20%", "Firmware updating 30%",     "Firmware updating 40%", "Firmware updating 50%",
+      "Firmware updating 60%", "Firmware updating 70%",     "Firmware updating 80%", "Firmware updating 90%",
+      "Firmware updating 100%", "Updating completed"};
+  EXPECT_EQ(printed, expected);
+}
+
+// --cards on the cards a search found: only those addresses ticked, a card
+// of another type never, an address not found added as by hand.
+TEST(CardChoice, TheCardsChosenByAddress) {
+  using velt::testing::CardAt;
+  struct Row {
+    const char* name;
+    std::vector<int> wanted;
+    std::vector<int> ticked;
+  } rows[] = {
+      {"a found card", {2}, {2}},
+      {"none", {}, {}},
+      {"another type, a card in its boot loader, one not found", {4, 7, 6}, {6, 7}},
+      {"twice", {1, 1}, {1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    velt::testing::VirtualEngine e({CardAt(1), CardAt(2), CardAt(4, "type=v"), CardAt(7, "boot")});
+    ASSERT_TRUE(e.Search());
+    CardTable& cards = e.dm.Cards();
+    ASSERT_EQ(cards.Card(1).Selected, 1);
+    ChooseCards(cards, row.wanted);
+    const TCards now = cards.Snapshot();
+    std::vector<int> ticked;
+    for (int a = 0; a < kCardCount; ++a)
+      if (now[static_cast<size_t>(a)].Present && now[static_cast<size_t>(a)].Selected) ticked.push_back(a);
+    EXPECT_EQ(ticked, row.ticked);
+    EXPECT_EQ(now[6].Present, std::count(row.wanted.begin(), row.wanted.end(), 6) ? 1 : 0);
+    if (now[6].Present) {
+      EXPECT_EQ(now[6].VersionText, "Manual");
+    }
+  }
+}
