@@ -7,10 +7,13 @@ namespace velt {
 
 QtUiThread::QtUiThread() : receiver_(new QObject) {}
 
-QtUiThread::~QtUiThread() { delete receiver_; }
+QtUiThread::~QtUiThread() {
+  Close();
+  delete receiver_;
+}
 
-void QtUiThread::Post(std::function<void()> Fn) {
-  QMetaObject::invokeMethod(receiver_, std::move(Fn), Qt::QueuedConnection);
+void QtUiThread::Wake() {
+  QMetaObject::invokeMethod(receiver_, [this] { RunQueued(); }, Qt::QueuedConnection);
 }
 
 bool QtUiThread::IsUiThread() const { return QThread::currentThread() == receiver_->thread(); }

@@ -1,5 +1,5 @@
 #pragma once
-// The UI-thread interface over Qt's event loop: posted work runs as a queued
+// The UI-thread interface over Qt's event loop: the queue runs as a queued
 // call on the thread of the application object.
 #include <QObject>
 
@@ -11,10 +11,10 @@ class QtUiThread final : public UiThread {
  public:
   QtUiThread();
   ~QtUiThread() override;
-  void Post(std::function<void()> Fn) override;
   bool IsUiThread() const override;
 
  private:
+  void Wake() override;
   QObject* receiver_;  // lives on the UI thread
 };
 

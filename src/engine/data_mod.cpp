@@ -9,13 +9,6 @@
 
 namespace velt {
 
-struct TDataMod::UiRequest {
-  std::function<void()> fn;
-  uint32_t process = 0;  // the process that asked
-  bool ran = false;
-  enum { Pending, Running, Done } state = Pending;
-};
-
 TDataMod::TDataMod(CommPort& Comm_, UiThread& Ui, EngineHost& Host_, const std::vector<TLDane>& Lines,
                    Clock& Clk_)
     : Comm(Comm_),
@@ -42,38 +35,14 @@ bool TDataMod::Reportable(uint32_t Process) const { return !AbortRequested && Pr
 
 bool TDataMod::RunOnUi(std::function<void()> Fn) {
   const uint32_t process = ProcessId;
-  if (ui_.IsUiThread()) {
-    if (!Reportable(process)) return false;
+  bool ran = false;
+  // An Abort clicked while the request waited in the queue drops it.
+  ui_.RunAndWait([this, process, &Fn, &ran] {
+    if (!Reportable(process)) return;
     Fn();
-    return true;
-  }
-  auto req = std::make_shared<UiRequest>();
-  req->fn = std::move(Fn);
-  req->process = process;
-  {
-    std::lock_guard lock(requestLock_);
-    pending_ = req;
-  }
-  auto run = [this, req] {
-    {
-      std::lock_guard lock(requestLock_);
-      if (req->state != UiRequest::Pending) return;
-      req->state = UiRequest::Running;
-    }
-    // An Abort clicked while the request waited in the queue drops it.
-    if (Reportable(req->process)) {
-      req->fn();
-      req->ran = true;
-    }
-    std::lock_guard lock(requestLock_);
-    req->state = UiRequest::Done;
-    requestCv_.notify_all();
-  };
-  ui_.Post(run);
-  std::unique_lock lock(requestLock_);
-  requestCv_.wait(lock, [&] { return req->state == UiRequest::Done; });
-  if (pending_ == req) pending_.reset();
-  return req->ran;
+    ran = true;
+  });
+  return ran;
 }
 
 void TDataMod::PostToUi(std::function<void()> Fn) {
@@ -90,25 +59,9 @@ void TDataMod::PostToUi(std::function<void()> Fn) {
 
 void TDataMod::WaitForWorker() {
   if (!worker_) return;
-  // The worker may be waiting for this very thread: serve its request here.
-  std::unique_lock lock(requestLock_);
-  while (!worker_->Finished()) {
-    if (pending_ && pending_->state == UiRequest::Pending && ui_.IsUiThread()) {
-      auto req = pending_;
-      req->state = UiRequest::Running;
-      lock.unlock();
-      if (Reportable(req->process)) {
-        req->fn();
-        req->ran = true;
-      }
-      lock.lock();
-      req->state = UiRequest::Done;
-      requestCv_.notify_all();
-      continue;
-    }
-    requestCv_.wait_for(lock, std::chrono::milliseconds(5));
-  }
-  lock.unlock();
+  // The worker may be waiting for this very thread: its queued reports are
+  // run here, in order, while it ends.
+  if (ui_.IsUiThread()) ui_.ServeUntil([this] { return worker_->Finished(); });
   worker_->Join();
   worker_.reset();
 }

@@ -3,7 +3,6 @@
 // worker thread, the search and update steps, and the frame layer of the
 // card link.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,8 +149,8 @@ class TDataMod {
   EngineHost& Host;
   Clock& Clk;
 
-  // Runs Fn on the UI thread for the worker and waits; a waiting startProc
-  // serves it itself. False when it was not run: Fn is dropped when, by the
+  // Runs Fn on the UI thread for the worker and waits; a UI thread that
+  // waits for the worker serves it meanwhile. False when it was not run: Fn is dropped when, by the
   // time it would run, the operator has aborted or another process started.
   bool RunOnUi(std::function<void()> Fn);
   // Queues Fn for the UI thread without waiting (in order with RunOnUi);
@@ -178,10 +177,6 @@ class TDataMod {
   std::mt19937 rng_;
   std::unique_ptr<TMyThr> worker_;
 
-  struct UiRequest;
-  std::mutex requestLock_;
-  std::condition_variable requestCv_;
-  std::shared_ptr<UiRequest> pending_;
 };
 
 }  // namespace velt

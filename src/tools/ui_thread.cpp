@@ -24,6 +24,15 @@ struct CompletionGuard {
 };
 }  // namespace
 
+void UiThread::Post(std::function<void()> Fn) {
+  std::lock_guard lock(m_);
+  if (closed_) return;  // Fn is destroyed unrun
+  queue_.push_back(std::move(Fn));
+  cv_.notify_all();
+  // Under the lock, so that no wake-up is under way once Close has returned.
+  Wake();
+}
+
 bool UiThread::RunAndWait(std::function<void()> Fn) {
   if (IsUiThread()) {
     Fn();
@@ -43,20 +52,7 @@ bool UiThread::RunAndWait(std::function<void()> Fn) {
   return done->ran;
 }
 
-QueueUiThread::QueueUiThread() : owner_(std::this_thread::get_id()) {}
-
-QueueUiThread::~QueueUiThread() { Shutdown(); }
-
-bool QueueUiThread::IsUiThread() const { return std::this_thread::get_id() == owner_; }
-
-void QueueUiThread::Post(std::function<void()> Fn) {
-  std::lock_guard lock(m_);
-  if (shutdown_) return;  // Fn is destroyed unrun
-  queue_.push_back(std::move(Fn));
-  cv_.notify_all();
-}
-
-int QueueUiThread::Pump() {
+int UiThread::RunQueued() {
   int ran = 0;
   for (;;) {
     std::function<void()> fn;
@@ -71,30 +67,46 @@ int QueueUiThread::Pump() {
   }
 }
 
-bool QueueUiThread::PumpUntil(const std::function<bool()>& Done, uint32_t TimeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+void UiThread::WaitForWork(uint32_t Ms) {
+  std::unique_lock lock(m_);
+  cv_.wait_for(lock, std::chrono::milliseconds(Ms), [&] { return !queue_.empty() || closed_; });
+}
+
+void UiThread::ServeUntil(const std::function<bool()>& Done) {
   for (;;) {
-    Pump();
-    if (Done()) return true;
-    std::unique_lock lock(m_);
-    const auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
-    cv_.wait_until(lock, slice, [&] { return !queue_.empty(); });
-    if (std::chrono::steady_clock::now() >= deadline) {
-      lock.unlock();
-      Pump();
-      return Done();
-    }
+    RunQueued();
+    if (Done()) return;
+    WaitForWork(5);
   }
 }
 
-void QueueUiThread::Shutdown() {
+void UiThread::Close() {
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(m_);
-    shutdown_ = true;
+    closed_ = true;
     dropped.swap(queue_);
+    cv_.notify_all();
   }
   // Destroyed outside the lock: their guards release the waiting callers.
+}
+
+QueueUiThread::QueueUiThread() : owner_(std::this_thread::get_id()) {}
+
+QueueUiThread::~QueueUiThread() { Close(); }
+
+bool QueueUiThread::IsUiThread() const { return std::this_thread::get_id() == owner_; }
+
+bool QueueUiThread::PumpUntil(const std::function<bool()>& Done, uint32_t TimeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    RunQueued();
+    if (Done()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Done();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    WaitForWork(static_cast<uint32_t>(std::clamp<long long>(left, 1, 10)));
+  }
 }
 
 }  // namespace velt

@@ -18,18 +18,16 @@ namespace {
 
 // The window's queue, in which the operator's click can land just before a
 // report that the worker queues.
-class ClickingUi final : public UiThread {
+class ClickingUi final : public QueueUiThread {
  public:
   void Post(std::function<void()> Fn) override {
     if (!clicked_ && ClickBefore && ClickBefore()) {
       clicked_ = true;
-      Queue.Post(Click);
+      QueueUiThread::Post(Click);
     }
-    Queue.Post(std::move(Fn));
+    QueueUiThread::Post(std::move(Fn));
   }
-  bool IsUiThread() const override { return Queue.IsUiThread(); }
 
-  QueueUiThread Queue;
   std::function<bool()> ClickBefore;  // asked on the worker's thread at each post
   std::function<void()> Click;
 
@@ -52,9 +50,9 @@ struct ThreadedEngine {
   // until the worker has ended.
   bool Run(uint8_t mode) {
     if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
-    const bool ended = ui.Queue.PumpUntil([&] { return !dm.Busy(); }, 120000);
+    const bool ended = ui.PumpUntil([&] { return !dm.Busy(); }, 120000);
     dm.WaitForWorker();
-    ui.Queue.Pump();
+    ui.Pump();
     return ended;
   }
   void Select(int a) { TickAsOurs(dm, a); }
@@ -117,8 +115,10 @@ TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
 }
 
 TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
-  // This thread waits for the worker without serving its queue: the reports
-  // of acknowledged lines stay queued while WaitForWorker deletes the worker.
+  // The UI thread waits for the worker without pumping its queue itself:
+  // the reports of acknowledged lines, queued without waiting, arrive all the
+  // same and in the order given (every 29 before the end's 37), and none
+  // touches the worker once WaitForWorker has deleted it.
   ThreadedEngine e({CardAt(1)}, 8);
   e.Select(1);
   ASSERT_TRUE(e.dm.StartUpdate());
@@ -130,9 +130,10 @@ TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
     reuse.emplace_back(new char[sizeof(TMyThr)]);
     std::memset(reuse.back().get(), 0xA5, sizeof(TMyThr));
   }
-  e.ui.Queue.Pump();
+  e.ui.Pump();
   EXPECT_EQ(e.Count(29), e.image.Lines.size() - 1);
   EXPECT_EQ(e.Count(37), 1u);
+  EXPECT_EQ(e.host.States().back(), 37) << "a line's report came after the end";
 }
 
 TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
@@ -154,11 +155,11 @@ TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
     bus();
   };
   ASSERT_TRUE(e.dm.startProc(8));
-  ASSERT_TRUE(e.ui.Queue.PumpUntil([&] { return inPass3.load(); }, 60000));
+  ASSERT_TRUE(e.ui.PumpUntil([&] { return inPass3.load(); }, 60000));
   e.dm.breakProc();
   aborted = true;
   ASSERT_TRUE(e.dm.startProc(14, true));  // the update runs on this thread
-  e.ui.Queue.Pump();
+  e.ui.Pump();
   EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 14, 15, 22, 23, 27, 28, 29, 29, 29, 31, 36, 37}));
   const auto log = e.host.Log();
   size_t passEnd = log.size(), lastStart = 0;
