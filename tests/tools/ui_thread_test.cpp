@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace velt;
 
@@ -45,4 +46,23 @@ TEST(QueueUiThread, ShutdownReleasesWaitersUnrun) {
   for (auto& t : ts) t.join();
   EXPECT_EQ(ran + released, 3);
   EXPECT_EQ(ran, early);
+}
+
+// A UI thread that waits for a thread which itself waits for the UI thread
+// runs the queue meanwhile, in the order the work was given.
+TEST(QueueUiThread, ServeUntilRunsTheQueueInOrderWhileWaiting) {
+  QueueUiThread ui;
+  std::vector<int> order;
+  std::atomic<bool> finished{false};
+  std::thread other([&] {
+    for (int i = 0; i < 50; ++i) {
+      ui.Post([&order, i] { order.push_back(2 * i); });
+      ui.RunAndWait([&order, i] { order.push_back(2 * i + 1); });
+    }
+    finished = true;
+  });
+  ui.ServeUntil([&] { return finished.load(); });
+  other.join();
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
 }
