@@ -1,6 +1,7 @@
 // The bus on a real pseudo-terminal, spoken to with plain termios.
 #include "sim/bus.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,12 +33,15 @@ struct Port {
     if (twoStop) t.c_cflag |= CSTOPB; else t.c_cflag &= ~CSTOPB;
     ::tcsetattr(fd, TCSANOW, &t);
   }
-  std::string Ask(const std::string& frame, int waitMs = 5000) {
+  // Sends frame and reads the answer: until Want bytes have come (each
+  // awaited up to waitMs, so a busy machine cannot split the answer), or,
+  // with no Want, until 30 ms pass after a byte without another.
+  std::string Ask(const std::string& frame, int waitMs = 5000, size_t Want = 0) {
     EXPECT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
     std::string got;
     pollfd p{fd, POLLIN, 0};
     char buf[256];
-    while (::poll(&p, 1, got.empty() ? waitMs : 30) > 0) {
+    while ((Want == 0 || got.size() < Want) && ::poll(&p, 1, got.size() < std::max<size_t>(Want, 1) ? waitMs : 30) > 0) {
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, static_cast<size_t>(n));
@@ -63,8 +67,8 @@ TEST(BusSimulator, CardsAnswerOnlyAtTheirSettingsAndOtherBytesAreFaults) {
   ASSERT_GE(port.fd, 0);
 
   port.Set(B4800, false);
-  EXPECT_EQ(port.Ask(std::string("\x02RNG")), std::string("\x02ti101"));
-  EXPECT_EQ(port.Ask(std::string("\x07ISE")), std::string("\x07ise"));  // stuck in its boot loader
+  EXPECT_EQ(port.Ask(std::string("\x02RNG"), 5000, 6), std::string("\x02ti101"));
+  EXPECT_EQ(port.Ask(std::string("\x07ISE"), 5000, 4), std::string("\x07ise"));  // stuck in its boot loader
 
   port.Set(B9600, false);
   EXPECT_EQ(port.Ask(std::string("\x02RNG"), 200), "");
@@ -87,7 +91,7 @@ TEST(BusSimulator, PacedAnswersTakeTheLineTime) {
   Port port(bus.SlavePath());
   port.Set(B4800, false);
   const uint64_t t0 = NowUs();
-  EXPECT_EQ(port.Ask(std::string("\x00RNG", 4)), std::string("\x00ti101", 6));
+  EXPECT_EQ(port.Ask(std::string("\x00RNG", 4), 5000, 6), std::string("\x00ti101", 6));
   // 4 bytes out and 6 back at 11 bits each: at least 22.9 ms on a real line.
   EXPECT_GE(NowUs() - t0, 22'000u);
 }
@@ -108,7 +112,7 @@ TEST(BusSimulator, BootAnswersTakeTheLineTimeAndPreciseStopsSpinningAfterTheTraf
     const ByteString request = velt::testing::BootRequest(0, 0x00, 0x1234, k1);
     for (int i = 0; i < 20; ++i) {
       const uint64_t t0 = NowUs();
-      const std::string reply = port.Ask(request);
+      const std::string reply = port.Ask(request, 5000, 9);
       const uint64_t took = NowUs() - t0;
       ASSERT_EQ(reply.size(), 9u) << "EE EE, address, version and five more bytes";
       // 6 bytes out, the frame-end silence of 1.5 characters, 9 bytes back, at
@@ -134,7 +138,7 @@ TEST(BusSimulator, SurvivesManyReopensWithoutSpinningAndLinksTheSlave) {
     Port port(link);
     ASSERT_GE(port.fd, 0);
     port.Set(B4800, false);
-    ASSERT_EQ(port.Ask(std::string("\x01RNG")), std::string("\x01ti101")) << i;
+    ASSERT_EQ(port.Ask(std::string("\x01RNG"), 5000, 6), std::string("\x01ti101")) << i;
   }
   const double cpu0 = CpuSeconds();
   usleep(300'000);  // nobody holds the slave: the master reports hang-up
