@@ -32,8 +32,10 @@ inline sim::CardConfig CardAt(int addr, const std::string& more = "") {
   return c;
 }
 
-struct VirtualEngine {
-  explicit VirtualEngine(std::vector<sim::CardConfig> cards, int lines = 12)
+// Ui is the UI thread's queue: a plain one, or one that a test intercepts.
+template <class Ui>
+struct BasicVirtualEngine {
+  explicit BasicVirtualEngine(std::vector<sim::CardConfig> cards, int lines = 12)
       : image(MakeSmallImage(lines)), port(clock, std::move(cards)), host(port, clock),
         dm(port, ui, host, image.Lines, clock) {
     host.SetEngine(&dm);
@@ -55,12 +57,13 @@ struct VirtualEngine {
   }
 
   VirtualClock clock;
-  QueueUiThread ui;
+  Ui ui;
   SmallImage image;
   VirtualBusPort port;
   HeadlessHost host;
   TDataMod dm;
   EngineProbe probe{dm};
 };
+using VirtualEngine = BasicVirtualEngine<QueueUiThread>;
 
 }  // namespace velt::testing

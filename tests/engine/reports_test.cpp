@@ -35,17 +35,10 @@ class ClickingUi final : public QueueUiThread {
   std::atomic<bool> clicked_{false};
 };
 
-struct ThreadedEngine {
-  ThreadedEngine(std::vector<sim::CardConfig> cards, int lines)
-      : image(MakeSmallImage(lines)), port(clock, std::move(cards)), host(port, clock),
-        dm(port, ui, host, image.Lines, clock) {
-    host.SetEngine(&dm);
-    host.EventsAnswer = HeadlessHost::Answer::Yes;
-  }
-  ~ThreadedEngine() {
-    dm.breakProc();
-    dm.WaitForWorker();
-  }
+// The engine with its worker on a thread of its own.
+struct ThreadedEngine : BasicVirtualEngine<ClickingUi> {
+  using BasicVirtualEngine::BasicVirtualEngine;
+  ~ThreadedEngine() { dm.Shutdown(); }
   // Starts the process on the worker's thread and serves the window's queue
   // until the worker has ended.
   bool Run(uint8_t mode) {
@@ -55,18 +48,6 @@ struct ThreadedEngine {
     ui.Pump();
     return ended;
   }
-  void Select(int a) { TickAsOurs(dm, a); }
-  size_t Count(uint8_t state) const {
-    const auto s = host.States();
-    return static_cast<size_t>(std::count(s.begin(), s.end(), state));
-  }
-
-  VirtualClock clock;
-  ClickingUi ui;
-  SmallImage image;
-  VirtualBusPort port;
-  HeadlessHost host;
-  TDataMod dm;
 };
 
 }  // namespace
@@ -131,8 +112,8 @@ TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
     std::memset(reuse.back().get(), 0xA5, sizeof(TMyThr));
   }
   e.ui.Pump();
-  EXPECT_EQ(e.Count(29), e.image.Lines.size() - 1);
-  EXPECT_EQ(e.Count(37), 1u);
+  EXPECT_EQ(e.Count(29), static_cast<int>(e.image.Lines.size()) - 1);
+  EXPECT_EQ(e.Count(37), 1);
   EXPECT_EQ(e.host.States().back(), 37) << "a line's report came after the end";
 }
 
