@@ -33,8 +33,7 @@ struct EndToEnd {
     host.EventsAnswer = HeadlessHost::Answer::Yes;
   }
   ~EndToEnd() {
-    dm.breakProc();
-    dm.WaitForWorker();
+    dm.Shutdown();
     comm.Close();
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 10000);
   }
