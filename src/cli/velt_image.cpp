@@ -12,11 +12,15 @@
 #include "firmware/image_info.h"
 #include "firmware/image_writer.h"
 #include "firmware/intel_hex.h"
+#include "cli/image_files.h"
+#include "cli/image_summary.h"
+#include "cli/pack_input.h"
 #include "tools/files.h"
 
 namespace {
 
 using namespace velt;
+using namespace velt::image;
 
 constexpr int kExitBad = 2;
 constexpr size_t kShownOverlaps = 20;
@@ -24,10 +28,11 @@ constexpr size_t kShownOverlaps = 20;
 const char* kUsage =
     "usage:\n"
     "  velt-image pack INPUT -o OUT --version TEXT [--date YYYY-MM-DD | --unix SECONDS]\n"
-    "                  [--line-size N] [--base ADDR] [--seed N]\n"
-    "      INPUT ending in .hex, .ihex or .ihx is Intel HEX; anything else is raw\n"
-    "      binary loaded at --base (default 0). Without --date or --unix the\n"
-    "      build time is now.\n"
+    "                  [--line-size N] [--base ADDR] [--seed N] [--format hex|bin]\n"
+    "      INPUT ending in .hex, .ihex or .ihx (any case) is Intel HEX, and so is\n"
+    "      content that begins with ':' and reads as Intel HEX; anything else is raw\n"
+    "      binary loaded at --base (default 0). --format decides alone when given.\n"
+    "      Without --date or --unix the build time is now.\n"
     "  velt-image inspect FILE\n"
     "  velt-image unpack FILE -o OUT.hex\n";
 
@@ -38,25 +43,6 @@ struct UsageError {
 int Fail(const std::string& file, const std::string& what) {
   std::cerr << "velt-image: " << file << ": " << what << "\n";
   return kExitBad;
-}
-
-constexpr size_t kMaxInputSize = size_t{128} << 20;  // far beyond 16 MiB of data as Intel HEX
-
-// Reads the whole file; empty when it was read, otherwise why not.
-std::string ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
-  std::string why;
-  switch (ReadFileAtMost(path, limit, out, why)) {
-    case ReadResult::Read:
-      return "";
-    case ReadResult::IsDirectory:
-      return "is a directory";
-    case ReadResult::TooLarge:
-      return "is larger than " + std::to_string(limit >> 20) + " MiB";
-    case ReadResult::CannotOpen:
-    case ReadResult::ReadError:
-      break;
-  }
-  return "cannot be read: " + why;
 }
 
 // Decimal, or hexadecimal after 0x: a leading zero does not make it octal.
@@ -92,10 +78,6 @@ bool ParseDate(const std::string& text, int64_t& seconds) {
   return true;
 }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The header's date field holds up to 15 digits, far past the years a
 // year_month_day can hold: beyond them the date is the loader's own
 // conversion, as the card table shows it.
@@ -123,12 +105,6 @@ std::string IsoDate(int64_t seconds) {
   return buf;
 }
 
-std::string Hex6(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%06X", v);
-  return buf;
-}
-
 // Takes "--name value" options off args; returns the positional arguments.
 std::vector<std::string> SplitOptions(const std::vector<std::string>& args,
                                       std::vector<std::pair<std::string, std::string>>& opts) {
@@ -153,6 +129,7 @@ int Pack(const std::vector<std::string>& args) {
   ImageOptions o;
   uint64_t base = 0;
   bool haveVersion = false;
+  InputFormat format = InputFormat::Auto;
   for (const auto& [k, v] : opts) {
     uint64_t n = 0;
     if (k == "-o") {
@@ -170,6 +147,9 @@ int Pack(const std::vector<std::string>& args) {
     } else if (k == "--base") {
       if (!ParseNumber(v, n) || n > 0xFFFFFF) throw UsageError{"--base must be a 24-bit address"};
       base = n;
+    } else if (k == "--format") {
+      if (v != "hex" && v != "bin") throw UsageError{"--format is hex or bin"};
+      format = v == "hex" ? InputFormat::Hex : InputFormat::Bin;
     } else if (k == "--seed") {
       if (!ParseNumber(v, n)) throw UsageError{"--seed must be a number"};
       o.Seed = n;
@@ -189,30 +169,31 @@ int Pack(const std::vector<std::string>& args) {
   }
 
   const std::string& input = pos[0];
-  std::vector<uint8_t> raw;
-  if (std::string why = ReadFile(input, raw, kMaxInputSize); !why.empty()) return Fail(input, why);
-  Payload payload;
-  if (EndsWith(input, ".hex") || EndsWith(input, ".ihex") || EndsWith(input, ".ihx")) {
-    std::istringstream in(std::string(raw.begin(), raw.end()));
-    HexError err;
-    if (!ReadIntelHex(in, payload, err))
-      return Fail(input, err.Line ? "line " + std::to_string(err.Line) + ": " + err.What : err.What);
-  } else {
-    if (base + raw.size() > 0x1000000) return Fail(input, "does not fit the 24-bit address range from --base");
-    payload.Add(static_cast<uint32_t>(base), raw.data(), raw.size());
-  }
-  if (payload.Size() == 0) return Fail(input, "holds no data");
+  PackInput in;
+  if (std::string why = ReadPackInput(input, format, static_cast<uint32_t>(base), in); !why.empty())
+    return Fail(input, why);
+  if (!in.Note.empty()) std::cerr << "velt-image: " << input << ": " << in.Note << "\n";
 
   ByteString image;
   std::string why;
-  if (!BuildImage(payload, o, image, why)) return Fail(input, why);
+  if (!BuildImage(in.Data, o, image, why)) return Fail(input, why);
   if (!WriteFileAtomically(out, image, why)) return Fail(out, why);
+  const ImageInfo info = ReadImageInfo({reinterpret_cast<const uint8_t*>(image.data()), image.size()});
+  std::cout << PackSummary(out, info) << "\n";
+  if (const auto identity = FindIdentity(info.Data)) {
+    if (std::string warning = VersionMismatch(o.Version, *identity); !warning.empty())
+      std::cerr << "velt-image: warning: " << warning << "\n";
+  }
   return 0;
 }
 
+// Reading failures leave their reason in info's verdict.
 int LoadInfo(const std::string& file, ImageInfo& info) {
   std::vector<uint8_t> bytes;
-  if (std::string why = ReadFile(file, bytes, kMaxImageFileSize); !why.empty()) return Fail(file, why);
+  if (std::string why = ReadWholeFile(file, bytes, kMaxImageFileSize); !why.empty()) {
+    info.Parsed.Reason = why;
+    return Fail(file, why);
+  }
   info = ReadImageInfo(bytes);
   if (!info.Ok()) return Fail(file, "not a valid image: " + info.Parsed.Reason);
   return 0;
@@ -241,6 +222,12 @@ int Inspect(const std::vector<std::string>& args) {
   }
   std::cout << "records:         " << info.Parsed.Records.size() << "\n";
   std::cout << "payload bytes:   " << info.Data.Size() << "\n";
+  const auto identity = FindIdentity(info.Data);
+  if (identity)
+    std::cout << "card reports:    version " << identity->VersionText() << ", date " << identity->Date
+              << " (identity block at " << Hex6(kIdentityAddress) << ")\n";
+  else
+    std::cout << "card reports:    not known (no identity block at " << Hex6(kIdentityAddress) << ")\n";
   for (const Segment& s : info.Data.Segments())
     std::cout << "address range:   " << Hex6(s.Address) << " .. " << Hex6(s.End() - 1) << " ("
               << s.Bytes.size() << " bytes)\n";
@@ -255,6 +242,10 @@ int Inspect(const std::vector<std::string>& args) {
   if (info.Overlaps.size() > kShownOverlaps)
     std::cout << "overlap:         and " << info.Overlaps.size() - kShownOverlaps << " more ranges\n";
   if (!info.Warning.empty()) std::cout << "warning:         " << info.Warning << "\n";
+  if (identity) {
+    if (std::string warning = VersionMismatch(h.Version, *identity); !warning.empty())
+      std::cout << "warning:         " << warning << "\n";
+  }
   std::cout << "verdict:         valid (header and every record check)\n";
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +32,27 @@ class ImageTool : public ::testing::Test {
     dir = ::mkdtemp(d);
   }
   void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+  // Writes Text to dir/Name; returns the path.
+  std::string Put(const std::string& Name, const std::string& Text) {
+    std::ofstream(dir + "/" + Name, std::ios::binary) << Text;
+    return dir + "/" + Name;
+  }
   std::string dir;
 };
+
+// Intel HEX of 32 bytes at 0x000100 that begin with the identity block of
+// version Digits, or with other bytes when Digits is empty.
+std::string FirmwareHex(const std::string& Digits, uint32_t Address = 0x100) {
+  std::string bytes = Digits.empty() ? std::string(17, 'z') : "VELTFW" + Digits + "16122026";
+  bytes.resize(32, '\x5A');
+  velt::Payload p;
+  p.Add(Address, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  std::ostringstream hex;
+  velt::WriteIntelHex(hex, p);
+  return hex.str();
+}
+
+bool Has(const std::string& Out, const std::string& Part) { return Out.find(Part) != std::string::npos; }
 
 }  // namespace
 
@@ -177,6 +197,104 @@ TEST_F(ImageTool, NumbersAreDecimalOrHexAndDatesMustExist) {
     const ProgramRun r = Tool("inspect " + img);
     EXPECT_EQ(r.code, 0) << c.options;
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.options << ": " << r.out;
+  }
+}
+
+TEST_F(ImageTool, TheFormatFollowsTheOptionThenTheNameThenTheContent) {
+  const std::string hex = FirmwareHex("102");
+  const std::string notHex = ":this is no Intel HEX\n";
+  const std::string asHex = "32 payload bytes at 0x000100..0x00011F";
+  const std::string asBin = std::to_string(hex.size()) + " payload bytes at 0x000000..";
+  const std::string noteHex = "its content is Intel HEX and is read as such";
+  const std::string noteBin = "begins with ':' but is not Intel HEX (line 1:";
+  struct Case {
+    const char* name;
+    bool hexContent;
+    const char* options;
+    int code;
+    std::string shown, note;  // note: empty when none may be shown
+  } cases[] = {
+      {"FW.HEX", true, "", 0, asHex, ""},
+      {"fw.Hex", true, "", 0, asHex, ""},
+      {"fw.IHX", true, "", 0, asHex, ""},
+      {"fw.txt", true, "", 0, asHex, noteHex},
+      {"fw", true, "", 0, asHex, noteHex},
+      {"fw.bin", true, "--format bin", 0, asBin, ""},
+      {"FW.HEX", true, "--format bin", 0, asBin, ""},
+      {"fw.bin", true, "--format hex", 0, asHex, ""},
+      {"fw.dat", false, "", 0, std::to_string(notHex.size()) + " payload bytes at 0x000000..", noteBin},
+      {"fw.dat", false, "--format hex", 2, "fw.dat: line 1:", ""},
+      {"FW.HEX", false, "", 2, "FW.HEX: line 1:", ""},
+      {"fw.bin", true, "--format elf", 2, "--format is hex or bin", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string in = Put(c.name, c.hexContent ? hex : notHex), img = dir + "/out.img";
+    std::remove(img.c_str());
+    const ProgramRun r = Tool("pack " + in + " -o " + img + " --version 1.02 " + c.options);
+    const std::string what = std::string(c.name) + " " + c.options + ": " + r.out;
+    EXPECT_EQ(r.code, c.code) << what;
+    EXPECT_TRUE(Has(r.out, c.shown)) << what;
+    EXPECT_EQ(Has(r.out, noteHex) || Has(r.out, "but is not Intel HEX"), !c.note.empty()) << what;
+    if (!c.note.empty()) {
+      EXPECT_TRUE(Has(r.out, c.note)) << what;
+    }
+    EXPECT_EQ(::access(img.c_str(), F_OK) == 0, c.code == 0) << what;
+    std::remove(in.c_str());
+  }
+}
+
+TEST_F(ImageTool, ASuccessfulPackSaysWhatItMadeInOneLine) {
+  const std::string first = FirmwareHex("102");
+  const std::string two = Put("two.hex", first.substr(0, first.rfind(":00000001FF")) + FirmwareHex("", 0x8000));
+  const ProgramRun r = Tool("pack " + two + " -o " + dir + "/out.img --version 1.02 --line-size 16");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, dir + "/out.img: 4 records, 64 payload bytes at 0x000100..0x00011F, 0x008000..0x00801F,"
+                         " version 1.02\n");
+}
+
+TEST_F(ImageTool, WhatCannotBeReadOrWrittenIsNamedWithItsReason) {
+  const std::string hex = Put("fw.hex", FirmwareHex("102"));
+  ::mkdir((dir + "/sub.hex").c_str(), 0700);
+  struct Case {
+    std::string args, shown;
+  } cases[] = {
+      {"pack " + dir + " -o " + dir + "/o.img --version 1", ": is a directory"},
+      {"pack " + dir + "/sub.hex -o " + dir + "/o.img --version 1", "sub.hex: is a directory"},
+      {"pack " + dir + "/none.hex -o " + dir + "/o.img --version 1", "none.hex: cannot be read: No such file"},
+      {"pack " + hex + " -o " + dir + "/sub.hex --version 1", "sub.hex: cannot write it: Is a directory"},
+      {"inspect " + dir + "/none.img", "verdict:         invalid: cannot be read: No such file or directory"},
+      {"inspect " + dir, "verdict:         invalid: is a directory"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = Tool(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << ": " << r.out;
+    EXPECT_TRUE(Has(r.out, c.shown)) << c.args << ": " << r.out;
+    EXPECT_FALSE(Has(r.out, "usage:")) << c.args;
+  }
+  EXPECT_EQ(::access((dir + "/o.img").c_str(), F_OK), -1);
+}
+
+TEST_F(ImageTool, InspectShowsTheVersionTheCardsWillReportAndWarnsWhenTheHeaderSaysOther) {
+  const std::string warning = "warning:         the header says version ";
+  struct Case {
+    std::string hex, version, reported;
+    bool warned;
+  } cases[] = {
+      {FirmwareHex("102"), "1.02", "card reports:    version 1.02, date 16122026 (identity block at 0x000100)", false},
+      {FirmwareHex("207"), "1.02", "card reports:    version 2.07, date 16122026", true},
+      {FirmwareHex("102"), "v1.02", "card reports:    version 1.02", true},
+      {FirmwareHex(""), "1.02", "card reports:    not known (no identity block at 0x000100)", false},
+      {FirmwareHex("102", 0x104), "1.02", "card reports:    not known", false},
+  };
+  for (const Case& c : cases) {
+    const std::string img = dir + "/out.img";
+    const ProgramRun p = Tool("pack " + Put("fw.hex", c.hex) + " -o " + img + " --version " + c.version);
+    ASSERT_EQ(p.code, 0) << p.out;
+    EXPECT_EQ(Has(p.out, "velt-image: warning: the header says version " + c.version), c.warned) << p.out;
+    const ProgramRun r = Tool("inspect " + img);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, c.reported)) << r.out;
+    EXPECT_EQ(Has(r.out, warning + c.version + " but the firmware's identity block says"), c.warned) << r.out;
   }
 }
 
