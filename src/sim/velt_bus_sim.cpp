@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "sim/bus.h"
 #include "sim/config.h"
 
@@ -15,36 +16,80 @@ namespace {
 const char* kUsage =
     "usage: velt-bus-sim [--link PATH] [--card SPEC]... [--config FILE] [--demo]\n"
     "                    [--fast | --precise] [--answer-delay MS] [--erase-ms MS] [--write-ms MS]\n"
-    "                    [--message-period MS] [--report FILE]\n"
-    "  --link PATH   symlink to the bus for the program to open (default /tmp/velt-bus)\n"
-    "  --card SPEC   ADDR[:key=value,...], e.g. 0:events=e,version=101  3:type=v  7:boot\n"
-    "                keys: type=ti|v|s|r version=DDD date=DDMMYYYY events=d|e boot\n"
-    "                faults: silent no-answer=00|01|12|10 boot-version=N erase-never\n"
-    "                drop-ack-once=K drop-ack-always=K garbage high-address chatty\n"
-    "                pull-cable-after=K\n"
-    "  --config FILE one card a line: card ADDR key=value ...\n"
-    "  --demo        base card at 0 with stored events (v1.01), our cards at 1 and 2,\n"
-    "                a card of another type at 4, a card stuck in its boot loader at 7\n"
-    "  --fast        no line pacing\n"
-    "  --precise     paced to the microsecond: no sleeping while a card is written\n"
-    "                (costs one core meanwhile)\n"
-    "  --report FILE the JSON report on exit (default: standard output)\n"
-    "Stops on SIGINT or SIGTERM.\n";
+    "                    [--message-period MS] [--report FILE]\n";
 
-int Usage(const std::string& why) {
-  std::cerr << "velt-bus-sim: " << why << "\n" << kUsage;
-  return 2;
-}
+const char* kCardHelp =
+    "A card SPEC is ADDR[:key=value,...], e.g. 0:events=e,version=101  3:type=v  7:boot\n"
+    "  keys: type=ti|v|s|r version=DDD date=DDMMYYYY events=d|e boot\n"
+    "  faults: silent no-answer=00|01|12|10 boot-version=N erase-never\n"
+    "  drop-ack-once=K drop-ack-always=K garbage high-address chatty\n"
+    "  pull-cable-after=K delay-ack=K delay-ack-ms=N double-ack=K ack-gap-ms=N\n"
+    "Stops on SIGINT or SIGTERM and writes its JSON report.";
 
-bool Ms(const std::string& s, uint32_t& v) {
-  try {
-    size_t used = 0;
-    const unsigned long n = std::stoul(s, &used);
-    v = static_cast<uint32_t>(n);
-    return used == s.size() && s[0] != '-';
-  } catch (...) {
-    return false;
-  }
+const char* kDemoCards[] = {"0:events=e,version=101", "1:version=101", "2:version=100", "4:type=v,version=210",
+                            "7:boot"};
+
+// Reads the command line into Options and Cards. -1 when the simulator
+// goes on; otherwise its exit code (0 after --help or --version, 2 after a
+// usage error).
+int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::vector<velt::sim::CardConfig>& Cards,
+                    std::string& ReportPath) {
+  using namespace velt::sim;
+  namespace cli = velt::cli;
+  CLI::App app;
+  cli::SetUpApp(app, "velt-bus-sim", "A bus of simulated cards on a pseudo-terminal.");
+  app.footer(kCardHelp);
+  Options.Link = "/tmp/velt-bus";
+  app.add_option("--link", Options.Link, "Symlink to the bus for the program to open (default /tmp/velt-bus)")
+      ->type_name("PATH");
+  app.add_option("--card", "A card: ADDR[:key=value,...] (below); repeated for more")
+      ->type_name("SPEC")
+      ->take_all()
+      ->each([&Cards](const std::string& spec) {
+        CardConfig c;
+        std::string err;
+        if (!ParseCardSpec(spec, c, err)) throw CLI::ValidationError(err);
+        Cards.push_back(c);
+      });
+  app.add_option("--config", "One card a line: card ADDR key=value ...")
+      ->type_name("FILE")
+      ->take_all()
+      ->each([&Cards](const std::string& file) {
+        std::string err;
+        if (!ParseConfigFile(file, Cards, err)) throw CLI::ValidationError(err);
+      });
+  app.add_flag_callback(
+      "--demo",
+      [&Cards] {
+        for (const char* spec : kDemoCards) {
+          CardConfig c;
+          std::string err;
+          ParseCardSpec(spec, c, err);
+          Cards.push_back(c);
+        }
+      },
+      "Base card at 0 with stored events (v1.01), our cards\n"
+      "at 1 and 2, a card of another type at 4, a card stuck\n"
+      "in its boot loader at 7");
+  app.add_flag("--fast", Options.Fast, "No line pacing");
+  app.add_flag("--precise", Options.Precise,
+               "Paced to the microsecond: no sleeping while a card\n"
+               "is written (costs one core meanwhile)");
+  const auto ms = [&app](const std::string& name, uint32_t& value, const std::string& help) {
+    app.add_option(name, value, help)->type_name("MS")->check(cli::NumberIn(0, UINT32_MAX));
+  };
+  ms("--answer-delay", Options.Times.AnswerDelayMs, "A card's answer delay");
+  ms("--erase-ms", Options.Times.EraseMs, "Time to clear a card's program memory");
+  ms("--write-ms", Options.Times.WriteMsPerLine, "Time to write one program line");
+  ms("--message-period", Options.Times.MessagePeriodMs, "Period of a card's messages about stored events");
+  app.add_option("--report", ReportPath, "The JSON report on exit (default: standard output)")->type_name("FILE");
+  app.final_callback([&Cards] {
+    for (size_t i = 0; i < Cards.size(); ++i)
+      for (size_t k = i + 1; k < Cards.size(); ++k)
+        if (Cards[i].Address == Cards[k].Address)
+          throw CLI::ValidationError("two cards at address " + std::to_string(Cards[i].Address));
+  });
+  return cli::ParseCommandLine(app, argc, argv, kUsage);
 }
 
 }  // namespace
@@ -52,58 +97,9 @@ bool Ms(const std::string& s, uint32_t& v) {
 int main(int argc, char** argv) {
   using namespace velt::sim;
   BusOptions opt;
-  opt.Link = "/tmp/velt-bus";
   std::vector<CardConfig> cards;
   std::string reportPath;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v, err;
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (a == "--fast") {
-      opt.Fast = true;
-    } else if (a == "--precise") {
-      opt.Precise = true;
-    } else if (a == "--demo") {
-      for (const char* spec : {"0:events=e,version=101", "1:version=101", "2:version=100", "4:type=v,version=210", "7:boot"}) {
-        CardConfig c;
-        ParseCardSpec(spec, c, err);
-        cards.push_back(c);
-      }
-    } else if (a == "--link") {
-      if (!value(opt.Link)) return Usage("--link needs a path");
-    } else if (a == "--report") {
-      if (!value(reportPath)) return Usage("--report needs a file");
-    } else if (a == "--card") {
-      CardConfig c;
-      if (!value(v)) return Usage("--card needs a spec");
-      if (!ParseCardSpec(v, c, err)) return Usage(err);
-      cards.push_back(c);
-    } else if (a == "--config") {
-      if (!value(v)) return Usage("--config needs a file");
-      if (!ParseConfigFile(v, cards, err)) return Usage(err);
-    } else if (a == "--answer-delay" || a == "--erase-ms" || a == "--write-ms" || a == "--message-period") {
-      uint32_t ms = 0;
-      if (!value(v) || !Ms(v, ms)) return Usage(a + " needs milliseconds");
-      (a == "--answer-delay" ? opt.Times.AnswerDelayMs
-                             : a == "--erase-ms" ? opt.Times.EraseMs
-                                                 : a == "--write-ms" ? opt.Times.WriteMsPerLine
-                                                                     : opt.Times.MessagePeriodMs) = ms;
-    } else {
-      return Usage("unknown argument " + a);
-    }
-  }
-  for (size_t i = 0; i < cards.size(); ++i)
-    for (size_t k = i + 1; k < cards.size(); ++k)
-      if (cards[i].Address == cards[k].Address)
-        return Usage("two cards at address " + std::to_string(cards[i].Address));
+  if (const int rc = ReadCommandLine(argc, argv, opt, cards, reportPath); rc >= 0) return rc;
 
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

@@ -225,7 +225,7 @@ TEST_F(ImageTool, TheFormatFollowsTheOptionThenTheNameThenTheContent) {
       {"fw.dat", false, "", 0, std::to_string(notHex.size()) + " payload bytes at 0x000000..", noteBin},
       {"fw.dat", false, "--format hex", 2, "fw.dat: line 1:", ""},
       {"FW.HEX", false, "", 2, "FW.HEX: line 1:", ""},
-      {"fw.bin", true, "--format elf", 2, "--format is hex or bin", ""},
+      {"fw.bin", true, "--format elf", 2, "--format: elf not in {hex,bin}", ""},
   };
   for (const Case& c : cases) {
     const std::string in = Put(c.name, c.hexContent ? hex : notHex), img = dir + "/out.img";

@@ -1,0 +1,60 @@
+#include "cli/command_line.h"
+
+#include <charconv>
+#include <iostream>
+
+#include "velt_version.h"
+
+namespace velt::cli {
+
+std::string VersionText(const std::string& Program) {
+  return Program + " " + kProjectVersion + " (git " + kGitDescription + ")";
+}
+
+void SetUpApp(CLI::App& App, const std::string& Program, const std::string& Description) {
+  App.name(Program);
+  App.description(Description);
+  App.set_version_flag("--version", VersionText(Program), "Show the program's version and exit");
+  App.set_help_flag("-h,--help", "Show this help and exit");
+}
+
+int ParseCommandLine(CLI::App& App, int Argc, char** Argv, const std::string& Usage) {
+  try {
+    App.parse(Argc, Argv);
+    return -1;
+  } catch (const CLI::Success& e) {
+    return App.exit(e);
+  } catch (const CLI::ParseError& e) {
+    const std::string& name = App.get_name();
+    std::cerr << name << ": " << e.what() << "\n" << Usage << "(" << name << " --help"
+              << (App.get_subcommands({}).empty() ? "" : ", or " + name + " COMMAND --help,") << " for every option)\n";
+    return kUsageExit;
+  }
+}
+
+bool ParseNumber(const std::string& Text, uint64_t& Value) {
+  int base = 10;
+  size_t at = 0;
+  if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
+    base = 16;
+    at = 2;
+  }
+  const char* first = Text.data() + at;
+  const char* last = Text.data() + Text.size();
+  const auto [ptr, ec] = std::from_chars(first, last, Value, base);
+  return first != last && ec == std::errc() && ptr == last;
+}
+
+CLI::Validator NumberIn(uint64_t Min, uint64_t Max) {
+  return CLI::Validator(
+      [Min, Max](std::string& text) -> std::string {
+        uint64_t n = 0;
+        if (ParseNumber(text, n) && n >= Min && n <= Max) return "";
+        const std::string range = Max == UINT64_MAX ? "a whole number"
+                                                    : "a number from " + std::to_string(Min) + " to " + std::to_string(Max);
+        return "must be " + range + " (decimal, or hexadecimal after 0x)";
+      },
+      "");
+}
+
+}  // namespace velt::cli

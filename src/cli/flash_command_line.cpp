@@ -1,0 +1,98 @@
+#include "cli/flash_command_line.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "cli/command_line.h"
+
+namespace velt::flash {
+
+namespace {
+
+const char* kUsage =
+    "usage:\n"
+    "  velt-flash ports\n"
+    "  velt-flash search -p PORT [-y | --no] [--json] [--log FILE]\n"
+    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [-y | --no] [--json] [--log FILE]\n";
+
+const char* kFooter =
+    "update searches the bus, then updates the cards the search selected; --cards\n"
+    "restricts the update to those addresses and adds any the search did not find.\n"
+    "--yes/--no answer the question about a card's stored events (asked on the\n"
+    "terminal otherwise, and answered No without one). The port defaults to $VELT_PORT.\n"
+    "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
+    "            image error, 3 port error, 130 interrupted";
+
+// "0,3,15" into addresses 0 to 15; false with the item that is none.
+bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& Bad) {
+  std::stringstream ss(Text);
+  for (std::string item; std::getline(ss, item, ',');) {
+    try {
+      size_t used = 0;
+      const int n = std::stoi(item, &used);
+      if (used != item.size() || n < 0 || n > 15) throw 0;
+      Cards.push_back(n);
+    } catch (...) {
+      Bad = item;
+      return false;
+    }
+  }
+  return true;
+}
+
+struct BusFlags {
+  bool yes = false, no = false;
+  std::string cards;
+};
+
+// The options of a command that goes on the bus.
+void AddBusOptions(CLI::App& Command, Options& Out, BusFlags& Flags) {
+  Command.add_option("-p,--port", Out.port, "The serial port of the bus (default: $VELT_PORT)")->type_name("PORT");
+  // The environment is read here, for the command given only: an option's
+  // own variable would be filled for every command.
+  Command.final_callback([&Out] {
+    const char* fromEnvironment = std::getenv("VELT_PORT");
+    if (Out.port.empty() && fromEnvironment) Out.port = fromEnvironment;
+    if (Out.port.empty()) throw CLI::RequiredError("--port (or VELT_PORT)");
+  });
+  CLI::Option* yes = Command.add_flag("-y,--yes", Flags.yes, "Remove a card's stored events without asking");
+  Command.add_flag("--no", Flags.no, "Keep a card's stored events: the process stops there")->excludes(yes);
+  Command.add_flag("--json", Out.json, "Report as JSON on stdout");
+  Command.add_option("--log", Out.log, "Write the diagnostic log to FILE")->type_name("FILE");
+}
+
+}  // namespace
+
+int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
+  CLI::App app;
+  cli::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  app.add_subcommand("ports", "Lists the serial ports");
+  BusFlags flags;
+  CLI::App* search = app.add_subcommand("search", "Searches the bus and lists the cards found");
+  AddBusOptions(*search, Out, flags);
+  CLI::App* update = app.add_subcommand("update", "Searches the bus, then updates the cards selected");
+  AddBusOptions(*update, Out, flags);
+  update->add_option("-i,--image", Out.image, "The image to write (default: the built-in one)")->type_name("IMAGE");
+  update->add_option("--cards", flags.cards, "Update these addresses only, found or not")
+      ->type_name("0,3,...")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            std::vector<int> cards;
+            std::string bad;
+            return ParseCards(text, cards, bad) ? "" : "takes addresses 0 to 15: " + bad;
+          },
+          ""));
+
+  if (const int rc = cli::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
+  Out.command = app.get_subcommands().front()->get_name();
+  Out.cardsGiven = update->count("--cards") > 0;
+  std::string bad;
+  ParseCards(flags.cards, Out.cards, bad);
+  if (flags.yes) Out.answer = HeadlessHost::Answer::Yes;
+  if (flags.no) Out.answer = HeadlessHost::Answer::No;
+  return -1;
+}
+
+}  // namespace velt::flash

@@ -1,0 +1,109 @@
+// The conventions the three command-line programs share: help everywhere,
+// per-command help, --version, --opt=value and short forms, VELT_PORT as
+// the default port, and exit code 2 for usage errors.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "support/run_program.h"
+
+namespace {
+
+using velt::testing::ProgramRun;
+using velt::testing::RunProgram;
+
+bool Has(const std::string& Out, const std::string& Part) { return Out.find(Part) != std::string::npos; }
+
+// The whole run: a program and its arguments.
+ProgramRun RunLine(const std::string& CommandLine) {
+  const size_t space = CommandLine.find(' ');
+  return RunProgram(CommandLine.substr(0, space), space == std::string::npos ? "" : CommandLine.substr(space + 1));
+}
+
+}  // namespace
+
+TEST(CommandLines, HelpAndVersionEverywhere) {
+  struct Case {
+    std::string run;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"velt-flash --help", {"search", "update", "ports", "exit codes"}},
+      {"velt-flash -h", {"search", "update"}},
+      {"velt-flash update --help", {"-p,--port", "-i,--image", "-y,--yes", "--cards", "VELT_PORT"}},
+      {"velt-flash search -h", {"-p,--port", "--json", "--log"}},
+      {"velt-image --help", {"pack", "inspect", "unpack"}},
+      {"velt-image pack --help", {"--line-size", "--format", "--base", "--seed", "-o,--output"}},
+      {"velt-image unpack -h", {"-o,--output"}},
+      {"velt-bus-sim --help", {"--card", "--demo", "--report", "drop-ack-once=K"}},
+      {"velt-flash --version", {"velt-flash 0.1 (git "}},
+      {"velt-image --version", {"velt-image 0.1 (git "}},
+      {"velt-bus-sim --version", {"velt-bus-sim 0.1 (git "}},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = RunLine(c.run);
+    EXPECT_EQ(r.code, 0) << c.run << ": " << r.out;
+    for (const std::string& s : c.shown) EXPECT_TRUE(Has(r.out, s)) << c.run << " lacks " << s << ": " << r.out;
+  }
+}
+
+TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
+  struct Case {
+    std::string run, shown;
+  } cases[] = {
+      {"velt-flash search --frobnicate", "--frobnicate"},
+      {"velt-flash search -p /dev/null -y --no", "--no"},
+      {"velt-flash ports --port x", "--port"},
+      {"velt-image pack a.hex -o", "-o"},
+      {"velt-image pack a.hex -o x.img --version=1 --date 2024-01-01 --unix 0", "--unix"},
+      {"velt-image inspect a.img b.img", "b.img"},
+      {"velt-bus-sim --card 1 --card 1", "two cards at address 1"},
+      {"velt-bus-sim --card 1:frob=2", "frob"},
+      {"velt-bus-sim --write-ms=-5", "--write-ms"},
+      {"velt-bus-sim extra", "extra"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = RunLine(c.run);
+    EXPECT_EQ(r.code, 2) << c.run << ": " << r.out;
+    EXPECT_TRUE(Has(r.out, "usage:")) << c.run << ": " << r.out;
+    EXPECT_TRUE(Has(r.out, c.shown)) << c.run << ": " << r.out;
+  }
+}
+
+TEST(CommandLines, ShortFormsEqualsFormsAndThePortFromTheEnvironment) {
+  char d[] = "/tmp/velt-cl-XXXXXX";
+  const std::string dir = ::mkdtemp(d);
+  std::ofstream(dir + "/fw.bin", std::ios::binary) << std::string(40, 'x');
+  const std::string port = dir + "/ttyNone";
+  struct Case {
+    std::string run, env;  // env: VELT_PORT, empty for none
+    int code;
+    std::string shown;
+  } cases[] = {
+      // The port is opened, so it was taken; it does not exist.
+      {"velt-flash search -p " + port, "", 3, "ttyNone"},
+      {"velt-flash search --port=" + port, "", 3, "ttyNone"},
+      {"velt-flash search", port, 3, "ttyNone"},
+      {"velt-flash search -p " + port + "X", port, 3, "ttyNoneX"},
+      {"velt-flash search", "", 2, "--port (or VELT_PORT) is required"},
+      // The image is checked before the port: -i named it, -y was taken.
+      {"velt-flash update -y -p " + port + " -i " + dir + "/none.img", "", 2, "none.img"},
+      {"velt-flash update --yes --image=" + dir + "/none.img", port, 2, "none.img"},
+      {"velt-image pack " + dir + "/fw.bin --output=" + dir + "/a.img --version=7 --line-size=0x10 --format=bin", "",
+       0, "a.img: 3 records, 40 payload bytes at 0x000000..0x000027, version 7"},
+      {"velt-image pack " + dir + "/fw.bin -o" + dir + "/b.img --version 7 --base=0x100", "", 0,
+       "b.img: 1 records, 40 payload bytes at 0x000100..0x000127"},
+  };
+  for (const Case& c : cases) {
+    if (c.env.empty())
+      ::unsetenv("VELT_PORT");
+    else
+      ::setenv("VELT_PORT", c.env.c_str(), 1);
+    const ProgramRun r = RunLine(c.run);
+    EXPECT_EQ(r.code, c.code) << c.run << ": " << r.out;
+    EXPECT_TRUE(Has(r.out, c.shown)) << c.run << ": " << r.out;
+  }
+  ::unsetenv("VELT_PORT");
+  std::system(("rm -rf " + dir).c_str());
+}
