@@ -11,7 +11,7 @@ namespace {
 
 const char* kUsage =
     "usage:\n"
-    "  velt-flash ports\n"
+    "  velt-flash ports [--json]\n"
     "  velt-flash search -p PORT [-y | --no] [--json] [--log FILE]\n"
     "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [-y | --no] [--json] [--log FILE]\n";
 
@@ -68,7 +68,7 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
   cli::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
   app.footer(kFooter);
   app.require_subcommand(1);
-  app.add_subcommand("ports", "Lists the serial ports");
+  app.add_subcommand("ports", "Lists the serial ports")->add_flag("--json", Out.json, "List them as JSON");
   BusFlags flags;
   CLI::App* search = app.add_subcommand("search", "Searches the bus and lists the cards found");
   AddBusOptions(*search, Out, flags);

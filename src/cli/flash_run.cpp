@@ -25,8 +25,9 @@ extern "C" void OnSigint(int) { gInterrupted = 1; }
 
 class FlashRun {
  public:
-  explicit FlashRun(const Options& o)
+  FlashRun(const Options& o, const std::optional<JsonImage>& image)
       : o_(o),
+        image_(image),
         comm_(ui_),
         host_(comm_, SystemClock::Instance()),
         dm_(comm_, ui_, host_, Records),
@@ -53,6 +54,7 @@ class FlashRun {
       return kOk;
     }
     std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
+    if (o_.json) std::cout << JsonError({o_.command, o_.port, "port error", "", comm_.LastOpenError(), image_});
     return kNoPort;
   }
 
@@ -97,6 +99,7 @@ class FlashRun {
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
   bool AnyFailed() const { return dm_.Cards().AnyFailed(); }
   std::string EndMessage() const { return host_.EndMessage(); }
+  std::string OpenError() const { return comm_.LastOpenError(); }
 
   void PrintTable(bool afterUpdate) {
     if (o_.json) return;
@@ -104,10 +107,11 @@ class FlashRun {
     std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr).c_str(), stdout);
   }
 
-  void PrintJson(const char* result) {
+  // Error: what ended the run early, as stderr said it; empty for none.
+  void PrintJson(const char* result, const std::string& error = "") {
     if (!o_.json) return;
     const UpdateOutcome outcome = Outcome();
-    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage()}, dm_.Cards().Snapshot(),
+    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_}, dm_.Cards().Snapshot(),
                             o_.command == "update" ? &outcome : nullptr, Records.size());
   }
 
@@ -124,6 +128,7 @@ class FlashRun {
   }
 
   const Options& o_;
+  const std::optional<JsonImage> image_;
   QueueUiThread ui_;
   TComm64 comm_;
   HeadlessHost host_;
@@ -136,27 +141,29 @@ class FlashRun {
 
 }  // namespace
 
-int RunOnBus(const Options& o) {
+int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   std::signal(SIGINT, OnSigint);
-  FlashRun run(o);
+  FlashRun run(o, image);
   if (int rc = run.TrialOpen()) return rc;
   if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
   switch (run.Process(kModeSearch)) {
     case ProcessEnd::Completed:
       break;
     case ProcessEnd::NotStarted:
-      run.PrintJson("port error");
+      run.PrintJson("port error", run.OpenError());
       return kNoPort;
     case ProcessEnd::Interrupted:
-      run.PrintJson("aborted");
+      run.PrintJson("aborted", "interrupted");
       return kInterrupted;
-    case ProcessEnd::Declined:
-      std::cerr << "velt-flash: search stopped: a card holds stored events and removing them was declined"
-                   " (--yes to allow)\n";
-      run.PrintJson("stopped");
+    case ProcessEnd::Declined: {
+      const std::string why =
+          "search stopped: a card holds stored events and removing them was declined (--yes to allow)";
+      std::cerr << "velt-flash: " << why << "\n";
+      run.PrintJson("stopped", why);
       return kCardFailed;
+    }
     case ProcessEnd::Broken:
-      run.PrintJson("failed");
+      run.PrintJson("failed", "the search stopped before its end");
       return kCardFailed;
   }
   run.ClearStatuses();
@@ -170,12 +177,12 @@ int RunOnBus(const Options& o) {
   run.PrintTable(false);
   if (run.Selected() == 0) {
     std::cerr << "velt-flash: no card to update\n";
-    run.PrintJson("nothing to update");
+    run.PrintJson("nothing to update", "no card to update");
     return kCardFailed;
   }
   const ProcessEnd end = run.Process(kModeUpdate);
   if (end == ProcessEnd::NotStarted) {
-    run.PrintJson("port error");
+    run.PrintJson("port error", run.OpenError());
     return kNoPort;
   }
   if (end == ProcessEnd::Interrupted)

@@ -2,14 +2,18 @@
 // velt-flash on the bus: the search, then for update the update of the
 // cards chosen, each process waited for or stopped by Ctrl-C, and the exit
 // code of how it all ended.
+#include <optional>
+
 #include "cli/flash_options.h"
+#include "cli/json_report.h"
 
 namespace velt::flash {
 
 enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3, kInterrupted = 130 };
 
-// Runs the search or update of Options (the image already loaded) and
-// reports it; returns the exit code.
-int RunOnBus(const Options& Options);
+// Runs the search or update of Options (the image already loaded; Image
+// tells the JSON report of an update which) and reports it; returns the
+// exit code.
+int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image);
 
 }  // namespace velt::flash

@@ -1,35 +1,97 @@
 #include "cli/json_report.h"
 
-#include <sstream>
+#include <cctype>
 
+#include "cli/build_dates.h"
 #include "cli/card_report.h"
-#include "tools/json_text.h"
+#include "cli/json_layout.h"
 
 namespace velt::flash {
 
+namespace {
+
+bool Digits(const std::string& Text) {
+  for (unsigned char c : Text)
+    if (!std::isdigit(c)) return false;
+  return !Text.empty();
+}
+
+// A text, or null when it is empty.
+Json TextOrNull(const std::string& Text) { return Text.empty() ? Json(nullptr) : Json(Text); }
+
+Json ImageJson(const JsonImage& Image) {
+  Json j;
+  j["version"] = Image.Version;
+  j["build_time"] = Image.DateText;
+  int64_t seconds = 0;
+  j["date"] = cli::ParseSeconds(Image.DateText, seconds) ? Json(cli::IsoDate(seconds)) : Json(nullptr);
+  j["built_in"] = Image.BuiltIn;
+  j["file"] = TextOrNull(Image.File);
+  j["lines"] = Image.Lines;
+  return j;
+}
+
+Json Head(const JsonRun& Run) {
+  Json j;
+  j["command"] = Run.Command;
+  j["port"] = Run.Port;
+  j["result"] = Run.Result;
+  if (!Run.EndMessage.empty()) j["message"] = Run.EndMessage;
+  if (!Run.Error.empty()) j["error"] = Run.Error;
+  if (Run.Image) j["image"] = ImageJson(*Run.Image);
+  return j;
+}
+
+}  // namespace
+
+std::string VersionNumber(const TCard& Card) {
+  const std::string d(Card.VersionDigits, sizeof Card.VersionDigits);
+  return Digits(d) ? d.substr(0, 1) + "." + d.substr(1) : "";
+}
+
+std::string IsoDay(const std::string& AppDate) {
+  if (AppDate.size() != 10 || AppDate[2] != '-' || AppDate[5] != '-') return "";
+  const std::string day = AppDate.substr(0, 2), month = AppDate.substr(3, 2), year = AppDate.substr(6, 4);
+  if (!Digits(day + month + year)) return "";
+  return year + "-" + month + "-" + day;
+}
+
 std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines) {
-  std::ostringstream j;
-  j << "{\"command\": " << JsonText(Run.Command) << ", \"port\": " << JsonText(Run.Port)
-    << ", \"result\": " << JsonText(Run.Result);
-  if (!Run.EndMessage.empty()) j << ", \"message\": " << JsonText(Run.EndMessage);
-  j << ",\n \"cards\": [";
-  bool first = true;
+  Json j = Head(Run);
+  j["cards"] = Json::array();
   for (int a = 0; a < kCardCount; ++a) {
     const TCard& c = Cards[static_cast<size_t>(a)];
     if (!c.Present) continue;
-    j << (first ? "" : ",") << "\n  {\"address\": " << a << ", \"type\": " << JsonText(KindName(c))
-      << ", \"version\": " << JsonText(c.VersionText) << ", \"date\": " << JsonText(c.AppDate)
-      << ", \"selected\": " << (c.Selected ? "true" : "false");
+    Json card;
+    card["address"] = a;
+    card["type"] = KindName(c);
+    card["version"] = c.VersionText;
+    card["date"] = c.AppDate;
+    card["selected"] = c.Selected != 0;
     if (Update) {
-      j << ", \"result\": " << JsonText(UpdateResult(c, a == Update->InProgress, Update->End))
-        << ", \"stage\": " << JsonText(Update->LastStage[static_cast<size_t>(a)])
-        << ", \"lines_done\": " << c.LinesDone << ", \"lines_total\": " << TotalLines;
+      const std::string result = UpdateResult(c, a == Update->InProgress, Update->End);
+      card["result"] = result;
+      card["stage"] = Update->LastStage[static_cast<size_t>(a)];
+      // The engine's counter stops one short of the last line, which the
+      // card has acknowledged all the same.
+      card["lines_done"] = result.rfind("updated", 0) == 0 ? static_cast<int64_t>(TotalLines) : int64_t{c.LinesDone};
+      card["lines_total"] = TotalLines;
     }
-    j << "}";
-    first = false;
+    card["version_number"] = TextOrNull(VersionNumber(c));
+    card["date_iso"] = TextOrNull(IsoDay(c.AppDate));
+    j["cards"].push_back(card);
   }
-  j << "\n ]}\n";
-  return j.str();
+  return LaidOutJson(j);
+}
+
+std::string JsonError(const JsonRun& Run) { return LaidOutJson(Head(Run)); }
+
+std::string JsonPorts(const std::vector<PortInfo>& Ports) {
+  Json j;
+  j["command"] = "ports";
+  j["ports"] = Json::array();
+  for (const PortInfo& p : Ports) j["ports"].push_back({{"path", p.Path}, {"description", p.Description}});
+  return LaidOutJson(j);
 }
 
 }  // namespace velt::flash

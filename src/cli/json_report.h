@@ -1,21 +1,52 @@
 #pragma once
-// velt-flash's report as JSON (--json): the command, its result and the
-// cards found, with each card's outcome after an update.
+// velt-flash's reports as JSON (--json): the command, its result, the image
+// an update writes and the cards found, with each card's outcome after an
+// update; the serial ports; an error that ended the run early.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/update_outcome.h"
 #include "engine/card_table.h"
+#include "serial/port_list.h"
 
 namespace velt::flash {
+
+// The image an update writes, as its header gives it.
+struct JsonImage {
+  std::string Version;  // the header's text, "1.02"
+  std::string DateText; // Unix seconds as text
+  bool BuiltIn = true;
+  std::string File;     // the file's path; empty for the built-in image
+  size_t Lines = 0;
+};
 
 struct JsonRun {
   std::string Command, Port;
   std::string Result;      // "searched", "updated", "failed", "aborted", ...
   std::string EndMessage;  // the update's end message; left out when empty
+  std::string Error;       // what ended the run early; left out when empty
+  std::optional<JsonImage> Image;  // an update's image; left out when none
 };
 
+// "1.01" from the three version digits a card answered; empty when they are
+// not three digits.
+std::string VersionNumber(const TCard& Card);
+
+// "2009-05-12" from the card's date "12-05-2009"; empty when it is no date.
+std::string IsoDay(const std::string& AppDate);
+
 // Update: for the update command, each card's result, stage and lines
-// (nullptr for a search). TotalLines: the image's program lines.
+// (nullptr for a search). TotalLines: the image's program lines; an updated
+// card reports them all done.
 std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines);
+
+// A run that ended before any card was reached: its command, port, result
+// and error.
+std::string JsonError(const JsonRun& Run);
+
+// `ports --json`: each port's path and description.
+std::string JsonPorts(const std::vector<PortInfo>& Ports);
 
 }  // namespace velt::flash

@@ -49,8 +49,10 @@ void ProgressPrinter::OnState(uint8_t N) {
   std::string& last = lastStage_[static_cast<size_t>(a)];
   if (N == kStepFailed) {
     EndLine();
-    std::printf("card %d: Error! %s\n", a, last.c_str());
-    std::fflush(stdout);
+    // With --json, stdout holds the JSON alone.
+    std::FILE* out = silent_ ? stderr : stdout;
+    std::fprintf(out, "card %d: Error! %s\n", a, last.c_str());
+    std::fflush(out);
     current_ = -1;
     return;
   }

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "cli/build_dates.h"
 #include "cli/flash_command_line.h"
 #include "cli/flash_run.h"
 #include "firmware/builtin_image.h"
@@ -26,46 +28,50 @@ class StderrMessages : public MessageSink {
   std::string file_;
 };
 
+// An image that cannot be used: said on stderr, and as JSON with --json.
+int ImageError(const Options& o, const std::string& why) {
+  std::cerr << "velt-flash: " << why << "; nothing was sent\n";
+  if (o.json) std::cout << JsonError({o.command, o.port, "image error", "", why, std::nullopt});
+  return kUsage;
+}
+
 int Main(int argc, char** argv) {
   Options o;
   if (const int rc = ReadFlashCommandLine(argc, argv, o); rc >= 0) return rc;
   if (o.command == "ports") {
-    for (const PortInfo& p : ListSerialPorts())
+    const std::vector<PortInfo> ports = ListSerialPorts();
+    if (o.json) std::cout << JsonPorts(ports);
+    for (const PortInfo& p : o.json ? std::vector<PortInfo>() : ports)
       std::cout << p.Path << (p.Description.empty() ? "" : "  " + p.Description) << "\n";
     return kOk;
   }
 
   // The image is loaded first: nothing goes on the bus with a bad one, and a
   // named image is that file or nothing (never the built-in one instead).
+  std::optional<JsonImage> image;
   if (o.command == "update") {
     if (!o.image.empty()) {
       const std::string why = WhyNotReadable(o.image);
-      if (!why.empty()) {
-        std::cerr << "velt-flash: " << o.image << ": " << why << "; nothing was sent\n";
-        return kUsage;
-      }
+      if (!why.empty()) return ImageError(o, o.image + ": " + why);
     }
     StderrMessages messages(o.image);
     TFirmWare firmware(messages, BuiltInImage());
     try {
-      if (!firmware.LoadImage(o.image)) {
-        std::cerr << "velt-flash: the image does not load; nothing was sent\n";
-        return kUsage;
-      }
+      if (!firmware.LoadImage(o.image)) return ImageError(o, "the image does not load");
     } catch (const std::exception& e) {
-      std::cerr << "velt-flash: " << e.what() << "; nothing was sent\n";
-      return kUsage;
+      return ImageError(o, e.what());
     }
-    if (!o.image.empty() && firmware.Header.Source != 0) {
-      std::cerr << "velt-flash: " << o.image << ": cannot be read as a file; nothing was sent\n";
-      return kUsage;
-    }
+    const TFirmHeader& h = firmware.Header;
+    if (!o.image.empty() && h.Source != 0) return ImageError(o, o.image + ": cannot be read as a file");
+    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, Records.size()};
+    int64_t seconds = 0;
+    const std::string date = cli::ParseSeconds(h.DateText, seconds) ? ", built " + cli::IsoDate(seconds) : "";
     if (!o.json)
-      std::printf("image: version %s, %zu program lines%s\n", firmware.Header.Version.c_str(), Records.size(),
-                  firmware.Header.Source ? " (built in)" : (" (" + firmware.Header.FileName + ")").c_str());
+      std::printf("image: version %s%s, %zu program lines%s\n", h.Version.c_str(), date.c_str(), Records.size(),
+                  h.Source ? " (built in)" : (" (" + h.FileName + ")").c_str());
   }
 
-  return RunOnBus(o);
+  return RunOnBus(o, image);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // velt-flash's reports from a snapshot of the cards, with no port: the
 // table's rows for each situation a card can end an update in, the JSON text
-// (escaped, comma-separated, the update's fields only for an update), the
+// (valid UTF-8, comma-separated, the update's fields only for an update), the
 // progress line, and the choice of cards given by address.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ TCard Ours(uint8_t Status, bool Selected = true) {
   c.Selected = Selected ? 1 : 0;
   c.Status = Status;
   c.VersionText = "v 1.01";
+  std::copy_n("101", 3, c.VersionDigits);
   c.AppDate = "12-05-2009";
   return c;
 }
@@ -95,37 +96,74 @@ TEST(CardReport, ATableRowForEachPresentCardInItsColumns) {
             "9     unknown                            no       \n");
 }
 
-TEST(JsonReport, CardsCommaSeparatedTextsEscapedAndTheUpdatesFieldsOnlyForAnUpdate) {
+TEST(JsonReport, CardsCommaSeparatedTextsAsValidUtf8AndTheUpdatesFieldsOnlyForAnUpdate) {
   TCards cards;
   cards[1] = Ours(kStepQuietNext);
-  cards[1].LinesDone = 94;
+  cards[1].LinesDone = 93;  // the engine's counter stops one short of the last line
   cards[3] = Ours(kStepFailed);
-  cards[3].VersionText = "v\"1\\\x01\xe9";  // as a card answered it
+  cards[3].VersionText = "v\"1\\\x01\xe9";  // as a card answered it: a lone byte that is not UTF-8
+  std::copy_n("1x1", 3, cards[3].VersionDigits);
   cards[3].LinesDone = 7;
   UpdateOutcome u;
   u.End = ProcessEnd::Completed;
   u.LastStage[1] = "Updating completed";
   u.LastStage[3] = "Firmware \"7%\"";
-  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0", "failed", "Updating completed with errorrs!"}, cards, &u, 94),
-            "{\"command\": \"update\", \"port\": \"/dev/tty\\\\S0\", \"result\": \"failed\", "
+  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0\xc3\xa9", "failed", "Updating completed with errorrs!", "", {}},
+                       cards, &u, 94),
+            "{\"command\": \"update\", \"port\": \"/dev/tty\\\\S0\xc3\xa9\", \"result\": \"failed\", "
             "\"message\": \"Updating completed with errorrs!\",\n"
             " \"cards\": [\n"
             "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
             "\"selected\": true, \"result\": \"updated\", \"stage\": \"Updating completed\", \"lines_done\": 94, "
-            "\"lines_total\": 94},\n"
-            "  {\"address\": 3, \"type\": \"VELT-1\", \"version\": \"v\\\"1\\\\\\u0001\\u00e9\", "
+            "\"lines_total\": 94, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\"},\n"
+            "  {\"address\": 3, \"type\": \"VELT-1\", \"version\": \"v\\\"1\\\\\\u0001\xef\xbf\xbd\", "
             "\"date\": \"12-05-2009\", \"selected\": true, \"result\": \"failed\", "
-            "\"stage\": \"Firmware \\\"7%\\\"\", \"lines_done\": 7, \"lines_total\": 94}\n"
+            "\"stage\": \"Firmware \\\"7%\\\"\", \"lines_done\": 7, \"lines_total\": 94, \"version_number\": null, "
+            "\"date_iso\": \"2009-05-12\"}\n"
             " ]}\n");
   cards[3].Present = 0;
-  EXPECT_EQ(JsonReport({"search", "p", "searched", ""}, cards, nullptr, 0),
+  EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}}, cards, nullptr, 0),
             "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n"
             " \"cards\": [\n"
             "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
-            "\"selected\": true}\n"
+            "\"selected\": true, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\"}\n"
             " ]}\n");
-  EXPECT_EQ(JsonReport({"search", "p", "searched", ""}, TCards{}, nullptr, 0),
+  EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}}, TCards{}, nullptr, 0),
             "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n \"cards\": [\n ]}\n");
+}
+
+TEST(JsonReport, AnUpdatesImageAnErrorAndThePorts) {
+  const JsonImage builtIn{"1.02", "1797379200", true, "", 1568};
+  EXPECT_EQ(JsonError({"update", "/dev/ttyUSB0", "port error", "", "/dev/ttyUSB0: busy", builtIn}),
+            "{\"command\": \"update\", \"port\": \"/dev/ttyUSB0\", \"result\": \"port error\", "
+            "\"error\": \"/dev/ttyUSB0: busy\", \"image\": {\"version\": \"1.02\", \"build_time\": \"1797379200\", "
+            "\"date\": \"2026-12-16T00:00:00Z\", \"built_in\": true, \"file\": null, \"lines\": 1568}}\n");
+  const JsonImage file{"x", "soon", false, "/tmp/\xff.img", 3};
+  EXPECT_EQ(JsonError({"update", "p", "image error", "", "bad", file}),
+            "{\"command\": \"update\", \"port\": \"p\", \"result\": \"image error\", \"error\": \"bad\", "
+            "\"image\": {\"version\": \"x\", \"build_time\": \"soon\", \"date\": null, \"built_in\": false, "
+            "\"file\": \"/tmp/\xef\xbf\xbd.img\", \"lines\": 3}}\n");
+  EXPECT_EQ(JsonPorts({{"/dev/ttyUSB0", "FT232R \"USB\" UART"}, {"/dev/ttyS0", ""}}),
+            "{\"command\": \"ports\",\n"
+            " \"ports\": [\n"
+            "  {\"path\": \"/dev/ttyUSB0\", \"description\": \"FT232R \\\"USB\\\" UART\"},\n"
+            "  {\"path\": \"/dev/ttyS0\", \"description\": \"\"}\n"
+            " ]}\n");
+  EXPECT_EQ(JsonPorts({}), "{\"command\": \"ports\",\n \"ports\": [\n ]}\n");
+}
+
+TEST(JsonReport, VersionsAsNumbersAndDatesAsIso8601BesideTheDisplayTexts) {
+  const std::pair<const char*, const char*> versions[] = {{"101", "1.01"}, {"210", "2.10"}, {"1 1", ""},
+                                                          {"\0\0\0", ""}, {"9a9", ""}};
+  for (const auto& [digits, shown] : versions) {
+    TCard c;
+    std::copy_n(digits, 3, c.VersionDigits);
+    EXPECT_EQ(VersionNumber(c), shown) << digits;
+  }
+  const std::pair<const char*, const char*> dates[] = {
+      {"12-05-2009", "2009-05-12"}, {"01-12-2026", "2026-12-01"}, {"", ""}, {"12-05-200", ""}, {"1a-05-2009", ""},
+      {"12.05.2009", ""}};
+  for (const auto& [date, iso] : dates) EXPECT_EQ(IsoDay(date), iso) << date;
 }
 
 TEST(ProgressPrinter, TheLineOfACardItsRateAndTheTimeLeft) {

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/headless_host.h"
 #include "engine/engine_fixture.h"
 #include "firmware/image_writer.h"
@@ -221,6 +223,39 @@ struct FlashCase {
 
 }  // namespace
 
+// With --json, a run that ends before the bus says why as JSON on stdout,
+// and on stderr as without it.
+TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
+  const std::string bad = "/tmp/velt-flash-bad-json-" + std::to_string(::getpid()) + ".img";
+  std::ofstream(bad) << "this is not an image";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    nlohmann::json expected;
+    std::string err;
+  } cases[] = {
+      {{"search", "--port", "/nonexistent/ttyX", "--json"}, 3,
+       {{"command", "search"}, {"port", "/nonexistent/ttyX"}, {"result", "port error"},
+        {"error", "/nonexistent/ttyX: no such device"}},
+       "velt-flash: /nonexistent/ttyX: no such device"},
+      {{"update", "--port", "/nonexistent/ttyX", "--json", "--image", bad}, 2,
+       {{"command", "update"}, {"port", "/nonexistent/ttyX"}, {"result", "image error"},
+        {"error", "the image does not load"}},
+       "Selected file is not valid"},
+      {{"update", "--port", "/nonexistent/ttyX", "--json", "--image", bad + ".none"}, 2,
+       {{"command", "update"}, {"port", "/nonexistent/ttyX"}, {"result", "image error"},
+        {"error", bad + ".none: No such file or directory"}},
+       "nothing was sent"},
+  };
+  for (const Case& c : cases) {
+    const FlashOutcome r = RunFlash(c.args);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false), c.expected) << r.out;
+    EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+  }
+  std::remove(bad.c_str());
+}
+
 // Each case is a search (about a minute of the engine's own waits) and maybe
 // an update, so the cases run side by side, each on a bus of its own.
 TEST(VeltFlash, AgainstTheSimulatedBus) {
@@ -247,6 +282,11 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(r.out, "\"result\": \"updated\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"lines_done\": 40, \"lines_total\": 40")) << r.out;
+         EXPECT_TRUE(Has(r.out, "\"image\": {\"version\": \"3.05\", \"build_time\": \"1798070400\", "
+                                "\"date\": \"2026-12-24T00:00:00Z\", \"built_in\": false, \"file\": \"" +
+                                    image.path + "\", \"lines\": 40}"))
+             << r.out;
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
          EXPECT_TRUE(Has(CardPart(report, 1), "\"version\": \"305\"")) << report;
        }},
@@ -254,6 +294,7 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(r.out, "\"result\": \"failed\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"failed\"")) << r.out;
+         EXPECT_TRUE(Has(r.err, "card 2: Error! ")) << r.err;  // beside the JSON, not inside it
          EXPECT_TRUE(Has(CardPart(r.out, 3), "\"result\": \"updated\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(report, 3), ranges)) << report;
        }},
@@ -315,6 +356,11 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(outcomes[i].code, cases[i].code) << outcomes[i].out << outcomes[i].err;
     cases[i].check(outcomes[i], reports[i]);
+    // With --json, standard output holds one JSON document and nothing else.
+    const auto& args = cases[i].args;
+    if (std::find(args.begin(), args.end(), "--json") != args.end()) {
+      EXPECT_TRUE(nlohmann::json::accept(outcomes[i].out)) << outcomes[i].out;
+    }
   }
 }
 
