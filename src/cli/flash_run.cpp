@@ -2,14 +2,15 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
 #include "cli/events_question.h"
 #include "cli/json_report.h"
+#include "cli/log_file.h"
 #include "cli/progress_printer.h"
+#include "cli/search_progress.h"
 #include "engine/data_mod.h"
 #include "firmware/firmware.h"
 #include "serial/comm64.h"
@@ -31,20 +32,31 @@ class FlashRun {
         comm_(ui_),
         host_(comm_, SystemClock::Instance()),
         dm_(comm_, ui_, host_, Records),
-        progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()) {
+        progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()),
+        search_(IsTerminal(StdStream::Out) && !o.json, o.json) {
     host_.SetEngine(&dm_);
     AnswerEventsQuestion(host_, o.answer);
     // The port's stored settings, as the window's data module has them; each
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
     ApplyStoredSettings(comm_);
-    if (!o.log.empty()) {
-      log_.open(o.log);
-      host_.OnLog = [this](const std::string& line) { log_ << line << "\n"; };
-    }
     host_.OnState = [this](uint8_t n) {
       if (updating_) progress_.OnState(n);
     };
+  }
+
+  // The log file of --log, if any; exit code 2 when it cannot be written.
+  int OpenLog() {
+    if (o_.log.empty()) return kOk;
+    std::string why;
+    if (!log_.Open(o_.log, why)) {
+      const std::string error = o_.log + ": cannot be written: " + why;
+      std::cerr << "velt-flash: " << error << "\n";
+      if (o_.json) std::cout << JsonError({o_.command, o_.port, "log error", "", error, image_});
+      return kUsage;
+    }
+    host_.OnLog = [this](const std::string& line) { log_.Write(line); };
+    return kOk;
   }
 
   int TrialOpen() {
@@ -72,10 +84,14 @@ class FlashRun {
         Abort();
         return end_ = ProcessEnd::Interrupted;
       }
-      progress_.Show(false);
+      if (updating_)
+        progress_.Show(false);
+      else
+        search_.Show(dm_.GetStep(), dm_.GetCurAddr());
     }
     ui_.Pump();
     progress_.EndLine();
+    search_.EndLine();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
     end_ = host_.Ending(mode);
@@ -100,6 +116,7 @@ class FlashRun {
   bool AnyFailed() const { return dm_.Cards().AnyFailed(); }
   std::string EndMessage() const { return host_.EndMessage(); }
   std::string OpenError() const { return comm_.LastOpenError(); }
+  int InProgress() const { return Outcome().InProgress; }
 
   void PrintTable(bool afterUpdate) {
     if (o_.json) return;
@@ -125,6 +142,7 @@ class FlashRun {
     dm_.Abort();
     dm_.WaitForWorker();
     progress_.EndLine();
+    search_.EndLine();
   }
 
   const Options& o_;
@@ -134,16 +152,26 @@ class FlashRun {
   HeadlessHost host_;
   TDataMod dm_;
   ProgressPrinter progress_;
-  std::ofstream log_;
+  SearchPrinter search_;
+  LogFile log_;
   bool updating_ = false;
   ProcessEnd end_ = ProcessEnd::NotStarted;
 };
 
 }  // namespace
 
+std::string AbortedText(const Options& o, int InProgress) {
+  if (InProgress < 0) return "aborted between two cards; each card updated so far is complete";
+  const std::string n = std::to_string(InProgress);
+  return "aborted while card " + n + " was being updated; it may hold no firmware now. Finish it with:\n" +
+         "  velt-flash update --port " + o.port + " --cards " + n + "\n" +
+         "(a card left without firmware answers in its boot loader, and the search finds it there)";
+}
+
 int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   std::signal(SIGINT, OnSigint);
   FlashRun run(o, image);
+  if (int rc = run.OpenLog()) return rc;
   if (int rc = run.TrialOpen()) return rc;
   if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
   switch (run.Process(kModeSearch)) {
@@ -185,8 +213,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     run.PrintJson("port error", run.OpenError());
     return kNoPort;
   }
-  if (end == ProcessEnd::Interrupted)
-    std::cerr << "velt-flash: aborted; a card in progress may be unusable until it is updated again\n";
+  if (end == ProcessEnd::Interrupted) std::cerr << "velt-flash: " << AbortedText(o, run.InProgress()) << "\n";
   if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
   run.PrintTable(true);

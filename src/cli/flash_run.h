@@ -3,6 +3,7 @@
 // cards chosen, each process waited for or stopped by Ctrl-C, and the exit
 // code of how it all ended.
 #include <optional>
+#include <string>
 
 #include "cli/flash_options.h"
 #include "cli/json_report.h"
@@ -15,5 +16,9 @@ enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3, kInterrupted = 13
 // tells the JSON report of an update which) and reports it; returns the
 // exit code.
 int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image);
+
+// What velt-flash says after Ctrl-C stopped an update: the card that was in
+// progress (-1: none) and the command that finishes it.
+std::string AbortedText(const Options& Options, int InProgress);
 
 }  // namespace velt::flash

@@ -5,11 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <unistd.h>
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
+#include "cli/flash_run.h"
 #include "cli/json_report.h"
+#include "cli/log_file.h"
 #include "cli/progress_printer.h"
+#include "cli/search_progress.h"
 #include "engine/engine_fixture.h"
 #include "engine/steps.h"
 
@@ -250,4 +259,68 @@ TEST(CardChoice, TheCardsChosenByAddress) {
       EXPECT_EQ(now[6].VersionText, "Manual");
     }
   }
+}
+
+TEST(SearchProgress, ItsPassAndAddressInAFewPlainLines) {
+  struct Row {
+    int step, addr;
+    const char* line;
+  } rows[] = {
+      {kStepSearchQuiet, 0, "search: waiting for a quiet bus"},
+      {kStepSearchPass1, 5, "search: pass 1 of 3 (by type), address 5"},
+      {kStepSearchPass2, 15, "search: pass 2 of 3 (by application), address 15"},
+      {kStepSearchPass3, 7, "search: pass 3 of 3 (cards in their boot loader)"},
+      {kStepSearchEnd, 0, ""},
+      {kStepLine, 3, ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(SearchLine(r.step, r.addr), r.line) << r.step;
+  // A whole search, as the engine passes through it: a line when the pass
+  // changes and every fourth address.
+  std::set<std::string> keys;
+  keys.insert(SearchLineKey(kStepSearchQuiet, 0));
+  for (int step : {kStepSearchPass1, kStepSearchPass2})
+    for (int a = 0; a < kCardCount; ++a) keys.insert(SearchLineKey(step, a));
+  for (int a = 0; a < kCardCount; ++a) keys.insert(SearchLineKey(kStepSearchPass3, a));
+  EXPECT_EQ(keys.size(), 1u + 4 + 4 + 1);
+}
+
+TEST(AbortedText, NamesTheCardInProgressAndTheCommandThatFinishesIt) {
+  Options o;
+  o.port = "/dev/ttyUSB0";
+  EXPECT_EQ(AbortedText(o, 3),
+            "aborted while card 3 was being updated; it may hold no firmware now. Finish it with:\n"
+            "  velt-flash update --port /dev/ttyUSB0 --cards 3\n"
+            "(a card left without firmware answers in its boot loader, and the search finds it there)");
+  EXPECT_EQ(AbortedText(o, -1), "aborted between two cards; each card updated so far is complete");
+}
+
+TEST(LogFile, EachLineBehindItsTimeStamp) {
+  using namespace std::chrono;
+  const std::pair<system_clock::time_point, const char*> stamps[] = {
+      {system_clock::time_point{}, "1970-01-01T00:00:00.000Z"},
+      {sys_days(year(2026) / December / 17) + hours(7) + minutes(43) + seconds(36) + milliseconds(123),
+       "2026-12-17T07:43:36.123Z"},
+      {sys_days(year(2024) / February / 29) + hours(23) + minutes(59) + seconds(59) + milliseconds(999),
+       "2024-02-29T23:59:59.999Z"},
+  };
+  for (const auto& [when, shown] : stamps) EXPECT_EQ(LogStamp(when), shown);
+
+  const std::string path = "/tmp/velt-log-" + std::to_string(::getpid()) + ".txt";
+  std::string why;
+  {
+    LogFile log;
+    ASSERT_TRUE(log.Open(path, why)) << why;
+    log.Write("TX:00 52 4E 47 ");
+    log.Write("second");
+  }
+  std::ifstream in(path);
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  std::remove(path.c_str());
+  EXPECT_TRUE(std::regex_match(first, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z TX:00 52 4E 47 )"))) << first;
+  EXPECT_TRUE(std::regex_match(second, std::regex(R"(\S+Z second)"))) << second;
+  LogFile bad;
+  EXPECT_FALSE(bad.Open("/nonexistent/dir/log.txt", why));
+  EXPECT_EQ(why, "No such file or directory");
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <regex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -223,17 +224,23 @@ struct FlashCase {
 
 }  // namespace
 
-// With --json, a run that ends before the bus says why as JSON on stdout,
-// and on stderr as without it.
+// A run that ends before the bus says why on stderr, and with --json also
+// as JSON on stdout: a log that cannot be written, a port, an image.
 TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
   const std::string bad = "/tmp/velt-flash-bad-json-" + std::to_string(::getpid()) + ".img";
   std::ofstream(bad) << "this is not an image";
   struct Case {
     std::vector<std::string> args;
     int code;
-    nlohmann::json expected;
+    nlohmann::json expected;  // null: without --json, nothing on stdout
     std::string err;
   } cases[] = {
+      {{"search", "--port", "/nonexistent/ttyX", "--json", "--log", "/nonexistent/velt.log"}, 2,
+       {{"command", "search"}, {"port", "/nonexistent/ttyX"}, {"result", "log error"},
+        {"error", "/nonexistent/velt.log: cannot be written: No such file or directory"}},
+       "velt-flash: /nonexistent/velt.log: cannot be written: No such file or directory"},
+      {{"search", "--port", "/nonexistent/ttyX", "--log", "/tmp"}, 2, nullptr,
+       "velt-flash: /tmp: cannot be written: Is a directory"},
       {{"search", "--port", "/nonexistent/ttyX", "--json"}, 3,
        {{"command", "search"}, {"port", "/nonexistent/ttyX"}, {"result", "port error"},
         {"error", "/nonexistent/ttyX: no such device"}},
@@ -250,7 +257,11 @@ TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
   for (const Case& c : cases) {
     const FlashOutcome r = RunFlash(c.args);
     EXPECT_EQ(r.code, c.code) << r.out << r.err;
-    EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false), c.expected) << r.out;
+    if (c.expected.is_null()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(nlohmann::json::parse(r.out, nullptr, false), c.expected) << r.out;
+    }
     EXPECT_TRUE(Has(r.err, c.err)) << r.err;
   }
   std::remove(bad.c_str());
@@ -261,6 +272,7 @@ TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
 TEST(VeltFlash, AgainstTheSimulatedBus) {
   const ImageFile image;
   const std::string& ranges = image.ranges;
+  const std::string log = "/tmp/velt-flash-log-" + std::to_string(::getpid()) + ".txt";
   const std::vector<std::string> update = {"update", "--image", image.path};
   auto with = [&](std::vector<std::string> more) {
     std::vector<std::string> a = update;
@@ -268,8 +280,16 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     return a;
   };
   const std::vector<FlashCase> cases = {
-      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210"}, {"search", "--json"}, "", false, 0,
+      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210"}, {"search", "--json", "--log", log},
+       "", false, 0,
        [&](const FlashOutcome& r, const std::string& report) {
+         // Every line of the log file behind its time stamp.
+         std::ifstream in(log);
+         int lines = 0;
+         for (std::string line; std::getline(in, line); ++lines)
+           EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \S)")))
+               << line;
+         EXPECT_GT(lines, 30);
          EXPECT_TRUE(Has(r.out, "\"result\": \"searched\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
                                              "\"selected\": true")) << r.out;
@@ -301,7 +321,16 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       {"Ctrl-C while a card is written",
        {"--card", "1:version=101", "--write-ms", "100"}, with({"--yes"}), "", true, 130,
        [&](const FlashOutcome& r, const std::string& report) {
-         EXPECT_TRUE(Has(r.err, "aborted")) << r.err;
+         EXPECT_TRUE(Has(r.err, "aborted while card 1 was being updated")) << r.err;
+         EXPECT_TRUE(Has(r.err, " --cards 1\n")) << r.err;
+         // The search's progress came before: a few plain lines, its passes and addresses.
+         EXPECT_TRUE(Has(r.out, "\nsearch: pass 1 of 3 (by type), address 0\n")) << r.out;
+         EXPECT_TRUE(Has(r.out, "\nsearch: pass 2 of 3 (by application), address 12\n")) << r.out;
+         EXPECT_TRUE(Has(r.out, "\nsearch: pass 3 of 3 (cards in their boot loader)\n")) << r.out;
+         size_t searchLines = 0;
+         for (size_t at = r.out.find("search: "); at != std::string::npos; at = r.out.find("search: ", at + 1))
+           ++searchLines;
+         EXPECT_LE(searchLines, 12u) << r.out;
          // The table after the abort: card 1 is not updated.
          const size_t row = r.out.rfind("\n1     VELT-1");
          ASSERT_NE(row, std::string::npos) << r.out;
@@ -362,6 +391,7 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       EXPECT_TRUE(nlohmann::json::accept(outcomes[i].out)) << outcomes[i].out;
     }
   }
+  std::remove(log.c_str());
 }
 
 // The named image or nothing: a file that is not there or cannot be read

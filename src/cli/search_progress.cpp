@@ -1,0 +1,53 @@
+#include "cli/search_progress.h"
+
+#include <cstdio>
+
+#include "engine/steps.h"
+
+namespace velt::flash {
+
+std::string SearchLine(int Step, int Addr) {
+  const std::string address = ", address " + std::to_string(Addr);
+  switch (Step) {
+    case kStepSearchQuiet:
+      return "search: waiting for a quiet bus";
+    case kStepSearchPass1:
+      return "search: pass 1 of 3 (by type)" + address;
+    case kStepSearchPass2:
+      return "search: pass 2 of 3 (by application)" + address;
+    case kStepSearchPass3:
+      return "search: pass 3 of 3 (cards in their boot loader)";
+    default:
+      return "";
+  }
+}
+
+std::string SearchLineKey(int Step, int Addr) {
+  const bool byAddress = Step == kStepSearchPass1 || Step == kStepSearchPass2;
+  std::string key = std::to_string(Step);
+  if (byAddress) key.append("/").append(std::to_string(Addr / 4));
+  return key;
+}
+
+void SearchPrinter::Show(int Step, int Addr) {
+  const std::string line = SearchLine(Step, Addr);
+  if (silent_ || line.empty()) return;
+  if (tty_) {
+    std::printf("\r%-70s", line.c_str());
+    std::fflush(stdout);
+    open_ = true;
+    return;
+  }
+  const std::string key = SearchLineKey(Step, Addr);
+  if (key == lastKey_) return;
+  lastKey_ = key;
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void SearchPrinter::EndLine() {
+  if (open_) std::printf("\n");
+  open_ = false;
+}
+
+}  // namespace velt::flash
