@@ -40,9 +40,11 @@ int Main(int argc, char** argv) {
   if (const int rc = ReadFlashCommandLine(argc, argv, o); rc >= 0) return rc;
   if (o.command == "ports") {
     const std::vector<PortInfo> ports = ListSerialPorts();
-    if (o.json) std::cout << JsonPorts(ports);
-    for (const PortInfo& p : o.json ? std::vector<PortInfo>() : ports)
-      std::cout << p.Path << (p.Description.empty() ? "" : "  " + p.Description) << "\n";
+    if (o.json) {
+      std::cout << JsonPorts(ports);
+      return kOk;
+    }
+    for (const PortInfo& p : ports) std::cout << p.Path << (p.Description.empty() ? "" : "  " + p.Description) << "\n";
     return kOk;
   }
 
