@@ -383,15 +383,18 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
       Mask = kEvErr;
       return Wait::Lost;
     }
-    // Some drivers, and Wine on a pseudo-terminal, end the wait without an
-    // event bit (often as aborted) even while bytes are waiting: bytes beyond
-    // those already reported are received characters all the same.
+    // Received characters are judged by the input queue, not by the event
+    // bit: some drivers, and Wine on a pseudo-terminal, end the wait without
+    // it (often as aborted) while bytes are waiting, and Wine also reports
+    // it again and again for bytes a handler left unread. Only bytes beyond
+    // those already reported are news.
+    happened &= ~kEvRxChar;
     if ((Monitored & kEvRxChar) && waiting > Known) happened |= kEvRxChar;
     Mask = happened & Monitored;
     if (Mask) return Wait::Event;
-    // An empty end: wait again, but never spin on a driver that ends every
+    // Nothing new: wait again, but never spin on a driver that ends every
     // wait at once.
-    if (::WaitForSingleObject(stop, 1) == WAIT_OBJECT_0) return Wait::Stop;
+    if (::WaitForSingleObject(stop, 2) == WAIT_OBJECT_0) return Wait::Stop;
   }
 }
 

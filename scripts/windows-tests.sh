@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and tests with mingw-w64 and runs them
+# under Wine against the simulated bus:
+#   the unit and engine tests (codecs, scrambler, loader, engine in virtual
+#   time) and the port component's tests against a COM port that Wine maps
+#   to the pseudo-terminal of a velt-bus-sim.
+# Wine's results count, not its timings. The Wine prefix lives in the Windows
+# build folder.
+#   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+linux=$(realpath -m "${1:-build}")
+win=$(realpath -m "${2:-build-win}")
+jobs=$(nproc)
+
+# The simulator and the image tools come from the Linux build.
+[ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$linux" --target velt-bus-sim velt-image embed-file -j"$jobs"
+cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DVELT_HOST_BIN="$linux" >/dev/null
+cmake --build "$win" --target windows-tests -j"$jobs"
+
+# Debian keeps Wine's programs out of PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
+run() { "$wine" "$@"; }
+
+sims=()
+cleanup() {
+  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$wineserver" -k >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# Starts a simulator on the pty LINK with the cards given; its pid in sims.
+start_sim() {
+  local link=$1 report=$2
+  shift 2
+  rm -f "$link" "$report"
+  "$linux/velt-bus-sim" --link "$link" --fast --report "$report" "$@" >/dev/null &
+  sims+=($!)
+  for _ in $(seq 100); do [ -e "$link" ] && return 0; sleep 0.1; done
+  echo "windows-tests: the simulator did not make $link" >&2
+  return 1
+}
+# Maps COMn to a path (or, with no path, removes the mapping); Wine takes
+# the change when its server restarts.
+map_com() {
+  if [ $# -gt 1 ]; then
+    run reg add 'HKLM\Software\Wine\Ports' /v "$1" /t REG_SZ /d "$2" /f >/dev/null
+  else
+    run reg delete 'HKLM\Software\Wine\Ports' /v "$1" /f >/dev/null 2>&1 || true
+    rm -f "$WINEPREFIX/dosdevices/${1,,}"
+  fi
+}
+
+port_bus=$win/port-bus
+# The port tests: an application card at 3, a card in its boot loader at 7.
+start_sim "$port_bus" "$win/port-report.json" --card 3 --card 7:boot
+map_com COM6 "$port_bus"
+"$wineserver" -k 2>/dev/null || true
+# One server for all the runs below, quiet (it reports its objects when it
+# is stopped).
+"$wineserver" -p >/dev/null 2>&1
+
+failed=0
+check() {
+  if [ "$1" = ok ]; then echo "windows-tests: $2: ok"; else echo "windows-tests: $2: FAILED" >&2; failed=1; fi
+}
+
+cd "$win/tests"
+for t in tools_test firmware_test engine_test; do
+  if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
+done
+if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
+
+exit $failed
