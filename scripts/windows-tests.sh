@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and tests with mingw-w64 and runs them
 # under Wine against the simulated bus:
-#   the unit and engine tests (codecs, scrambler, loader, engine in virtual
-#   time) and the port component's tests against a COM port that Wine maps
-#   to the pseudo-terminal of a velt-bus-sim.
+#   - the unit and engine tests (codecs, scrambler, loader, engine in virtual
+#     time) and the port component's tests against a COM port that Wine maps
+#     to the pseudo-terminal of a velt-bus-sim;
+#   - velt-flash.exe updating three simulated cards through a COM port, the
+#     port list, and a missing port.
 # Wine's results count, not its timings. The Wine prefix lives in the Windows
 # build folder.
 #   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
@@ -58,9 +60,16 @@ map_com() {
 }
 
 port_bus=$win/port-bus
+e2e_bus=$win/e2e-bus
+e2e_report=$win/e2e-report.json
 # The port tests: an application card at 3, a card in its boot loader at 7.
 start_sim "$port_bus" "$win/port-report.json" --card 3 --card 7:boot
+# The update: a card with stored events, one of another type, one stuck in
+# its boot loader.
+start_sim "$e2e_bus" "$e2e_report" --card 0:events=e --card 3:type=v --card 7:boot
 map_com COM6 "$port_bus"
+map_com COM7 "$e2e_bus"
+map_com COM9
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
 # is stopped).
@@ -76,5 +85,41 @@ for t in tools_test firmware_test engine_test; do
   if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
 done
 if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
+
+cd "$win"
+ports=$(run ./velt-flash.exe ports | tr -d '\r')
+if grep -qx 'COM7' <<<"$ports"; then check ok "velt-flash ports lists COM7"; else check no "velt-flash ports lists COM7 (got: $ports)"; fi
+
+set +e
+run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json"
+rc=$?
+set -e
+kill -INT "${sims[1]}"
+wait "${sims[1]}" 2>/dev/null || true
+json=$(tr -d '\r' <"$win/e2e-flash.json")
+ours=$(sed -n 's/.*{"address": \([0-9]*\), "type": "VELT-1".*/\1/p' <<<"$json")
+if [ "$rc" -eq 0 ] && grep -q '"result": "updated", "message"' <<<"$json" && [ -n "$ours" ]; then
+  check ok "velt-flash update on COM7 (cards $(echo $ours))"
+else
+  check no "velt-flash update on COM7 (exit $rc): $json"
+fi
+# shellcheck disable=SC2086
+if run ./tests/flash-report-check.exe demo-firmware.img "$e2e_report" $ours; then
+  check ok "the simulated cards hold the image"
+else
+  check no "the simulated cards hold the image"
+fi
+
+# A COM port that is not there (the adapter unplugged): exit 3 with the reason.
+set +e
+run ./velt-flash.exe update --port COM9 --yes >/dev/null 2>"$win/missing-port.txt"
+rc=$?
+set -e
+why=$(tr -d '\r' <"$win/missing-port.txt")
+if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
+  check ok "a missing port exits 3"
+else
+  check no "a missing port: exit $rc, $why"
+fi
 
 exit $failed
