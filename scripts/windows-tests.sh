@@ -87,6 +87,16 @@ done
 if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
 
 cd "$win"
+# velt-image.exe packs the demo firmware exactly as the Linux build did.
+run ./velt-image.exe pack "$src/resources/demo-firmware.hex" -o "$win/demo-firmware-win.img" \
+  --version 1.02 --date 2026-12-16 --seed 1 >/dev/null
+if cmp -s "$win/demo-firmware-win.img" "$win/demo-firmware.img" &&
+  run ./velt-image.exe inspect "$win/demo-firmware-win.img" | grep -q '^verdict: *valid'; then
+  check ok "velt-image pack and inspect"
+else
+  check no "velt-image pack and inspect"
+fi
+
 ports=$(run ./velt-flash.exe ports | tr -d '\r')
 if grep -qx 'COM7' <<<"$ports"; then check ok "velt-flash ports lists COM7"; else check no "velt-flash ports lists COM7 (got: $ports)"; fi
 

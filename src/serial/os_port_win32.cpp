@@ -345,6 +345,7 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
         os_->commMask = Monitored;
       }
       w->mask = 0;
+      ::ResetEvent(w->request.ov.hEvent);
       if (!::WaitCommEvent(os_->handle, &w->mask, &w->request.ov) && ::GetLastError() != ERROR_IO_PENDING) {
         // Refused at once: the event may stay unsignalled, so it is set here
         // and the refusal is judged below like a wait that ended empty.
