@@ -244,8 +244,7 @@ enum class Transfer { Read, Write };
 // Issues one transfer under the device's lock (a closed device issues
 // nothing), waits for it without the lock (Close cancels it), and gives the
 // bytes moved, 0 when none, or -1 when it failed.
-template <class Lock>
-int RunTransfer(Lock& lockOf, bool& closed, HANDLE& handle, Transfer kind, uint8_t* Buf, int Count) {
+int RunTransfer(std::mutex& lockOf, const bool& closed, HANDLE handle, Transfer kind, uint8_t* Buf, int Count) {
   IoRequest req;
   if (!req.Valid()) return -1;
   {
