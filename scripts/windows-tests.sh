@@ -5,7 +5,8 @@
 #     time) and the port component's tests against a COM port that Wine maps
 #     to the pseudo-terminal of a velt-bus-sim;
 #   - velt-flash.exe updating three simulated cards through a COM port, the
-#     port list, and a missing port.
+#     port list, a port lost during an update, and a missing port;
+#   - velt-image.exe packing the demo firmware.
 # Wine's results count, not its timings. The Wine prefix lives in the Windows
 # build folder.
 #   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
@@ -43,7 +44,8 @@ start_sim() {
   shift 2
   rm -f "$link" "$report"
   "$linux/velt-bus-sim" --link "$link" --fast --report "$report" "$@" >/dev/null &
-  sims+=($!)
+  sim_pid=$!
+  sims+=("$sim_pid")
   for _ in $(seq 100); do [ -e "$link" ] && return 0; sleep 0.1; done
   echo "windows-tests: the simulator did not make $link" >&2
   return 1
@@ -67,8 +69,12 @@ start_sim "$port_bus" "$win/port-report.json" --card 3 --card 7:boot
 # The update: a card with stored events, one of another type, one stuck in
 # its boot loader.
 start_sim "$e2e_bus" "$e2e_report" --card 0:events=e --card 3:type=v --card 7:boot
+e2e_sim=$sim_pid
+# The adapter pulled out during an update: the line closes after 5 lines.
+start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5
 map_com COM6 "$port_bus"
 map_com COM7 "$e2e_bus"
+map_com COM8 "$win/pull-bus"
 map_com COM9
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
@@ -100,12 +106,17 @@ fi
 ports=$(run ./velt-flash.exe ports | tr -d '\r')
 if grep -qx 'COM7' <<<"$ports"; then check ok "velt-flash ports lists COM7"; else check no "velt-flash ports lists COM7 (got: $ports)"; fi
 
+# The pulled adapter runs beside the update: both mostly wait for the bus.
+run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>/dev/null &
+pull=$!
 set +e
 run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json"
 rc=$?
+wait "$pull"
+pull_rc=$?
 set -e
-kill -INT "${sims[1]}"
-wait "${sims[1]}" 2>/dev/null || true
+kill -INT "$e2e_sim"
+wait "$e2e_sim" 2>/dev/null || true
 json=$(tr -d '\r' <"$win/e2e-flash.json")
 ours=$(sed -n 's/.*{"address": \([0-9]*\), "type": "VELT-1".*/\1/p' <<<"$json")
 if [ "$rc" -eq 0 ] && grep -q '"result": "updated", "message"' <<<"$json" && [ -n "$ours" ]; then
@@ -118,6 +129,13 @@ if run ./tests/flash-report-check.exe demo-firmware.img "$e2e_report" $ours; the
   check ok "the simulated cards hold the image"
 else
   check no "the simulated cards hold the image"
+fi
+
+# The lost port fails the card and ends the update, as on Linux: exit 1.
+if [ "$pull_rc" -eq 1 ] && tr -d '\r' <"$win/pull-flash.json" | grep -q '"selected": true, "result": "failed"'; then
+  check ok "a port lost during the update fails the card"
+else
+  check no "a port lost during the update: exit $pull_rc, $(tr -d '\r' <"$win/pull-flash.json")"
 fi
 
 # A COM port that is not there (the adapter unplugged): exit 3 with the reason.
