@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and the whole test suite; then the threaded tests again under
-# ThreadSanitizer, the whole suite under ASan and UBSan, and short fuzz runs.
+# ThreadSanitizer, the whole suite under ASan and UBSan, short fuzz runs, and
+# the Windows build with its tests under Wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,3 +25,7 @@ ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
 # A short, repeatable run of each fuzz harness (fixed seed and run count).
 ./fuzz/run.sh --runs 100000
+
+# The Windows programs and tests, cross-built with mingw-w64 and run under
+# Wine against the simulated bus (the simulator from the build above).
+./scripts/windows-tests.sh build build-win

@@ -14,6 +14,9 @@ std::string VersionText(const std::string& Program) {
 void SetUpApp(CLI::App& App, const std::string& Program, const std::string& Description) {
   App.name(Program);
   App.description(Description);
+  // The same options on every system: on Windows "/x" is a path, never an
+  // option (CLI11 would take it for one there by default).
+  App.allow_windows_style_options(false);
   App.set_version_flag("--version", VersionText(Program), "Show the program's version and exit");
   App.set_help_flag("-h,--help", "Show this help and exit");
 }

@@ -67,11 +67,11 @@ bool TComm64::OpenDevice() {
   OpenFailure why = OpenFailure::None;
   std::string detail;
   handle_ = -1;
-  auto dev = PortDevice::Open(DeviceName, why, detail);
+  auto dev = PortDevice::Open(DeviceName, why, detail, ReadBufferSize, WriteBufferSize);
   lastFailure_ = why;
   lastDetail_ = detail;
   if (!dev) return false;
-  // The read gap of 250 ms is part of Read; queue sizes are the driver's own.
+  // The read gap of 250 ms is part of Read.
   dev->ApplyBaudRate(baud_);
   dev->ApplyParity(parity_);
   dev->ApplyStopbits(stopbits_);

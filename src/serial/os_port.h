@@ -2,7 +2,8 @@
 // The operating system's side of a serial port, kept narrow: one open device
 // and the signals that wake its event thread. The system's own types live in
 // the implementation file of each operating system (os_port_posix.cpp for
-// Linux); what is the same everywhere lives in os_port.cpp.
+// Linux, os_port_win32.cpp for Windows); what is the same everywhere lives in
+// os_port.cpp.
 //
 // Every call that acts on the device is made under the device's own lock and
 // refused once Close has run, so a thread that still holds a PortDevice after
@@ -58,8 +59,10 @@ class PortDevice {
   // directory, that directory's Name when Name itself does not open) for
   // reading and writing, exclusively, in raw mode, with an empty input queue
   // and the line-error counters taken as they stand. Null with Why set on
-  // failure; nothing is left open then.
-  static std::shared_ptr<PortDevice> Open(const std::string& Name, OpenFailure& Why, std::string& Detail);
+  // failure; nothing is left open then. InQueue and OutQueue are the sizes
+  // asked of the driver for its queues, where the system lets a program ask.
+  static std::shared_ptr<PortDevice> Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
+                                          int InQueue = 1024, int OutQueue = 1024);
 
   // Closes the device; a Read or Write still waiting on it ends at once.
   void Close();

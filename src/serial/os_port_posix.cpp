@@ -99,7 +99,9 @@ PortDevice::PortDevice(std::unique_ptr<Native> Os) : os_(std::move(Os)) {}
 
 PortDevice::~PortDevice() { Close(); }
 
-std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailure& Why, std::string& Detail) {
+// Linux gives a tty's queues their own sizes: InQueue and OutQueue are not used.
+std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
+                                             int /*InQueue*/, int /*OutQueue*/) {
   Why = OpenFailure::None;
   int err = 0;
   int fd = Name.empty() ? (err = ENOENT, -1) : OpenOnce(Name, err);

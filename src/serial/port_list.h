@@ -6,14 +6,21 @@
 namespace velt {
 
 struct PortInfo {
-  std::string Path;         // e.g. /dev/ttyUSB0
-  std::string Description;  // e.g. "FT232R USB UART (FTDI)"; may be empty
+  std::string Path;         // e.g. /dev/ttyUSB0, or COM5 on Windows
+  std::string Description;  // e.g. "FT232R USB UART (FTDI)", "USB Serial Port (COM5)"; may be empty
 };
 
+#ifdef _WIN32
+// The COM ports of the system's serial driver map (the registry's
+// HARDWARE\DEVICEMAP\SERIALCOMM), sorted naturally (COM2 before COM10),
+// each with its device's friendly name where the system has one.
+std::vector<PortInfo> ListSerialPorts();
+#else
 // Real serial ports as sysfs lists them below SysRoot: every tty with a
 // device behind it, serial8250 ports only where the UART type is known.
 // Sorted naturally (ttyS2 before ttyS10).
 std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot = "/sys", const std::string& DevRoot = "/dev");
+#endif
 
 // Natural order of names: digit runs compare by value.
 bool NaturalLess(const std::string& A, const std::string& B);

@@ -1,11 +1,19 @@
 // The tools' few system calls, POSIX edition.
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
 #include "tools/files.h"
 #include "tools/terminal.h"
+#include "tools/tick_clock.h"
 
 namespace velt {
+
+uint32_t GetTicks() {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<uint32_t>(static_cast<uint64_t>(ms));  // wraps, as the tick count does
+}
 
 bool IsTerminal(StdStream Stream) {
   switch (Stream) {

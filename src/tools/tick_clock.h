@@ -32,7 +32,8 @@ class WakeSignal {
 };
 
 // Milliseconds of a monotonic clock, as an unsigned 32-bit value that wraps
-// after about 49.7 days. Differences are taken modulo 2^32.
+// after about 49.7 days (on Windows the system's GetTickCount, on Linux the
+// steady clock). Differences are taken modulo 2^32.
 uint32_t GetTicks();
 
 // Sleeps the calling thread.

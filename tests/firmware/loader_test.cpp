@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
 #include "firmware/image_fixture.h"
+#include "support/temp_dir.h"
 
 using namespace velt;
 using namespace velt::testing;
@@ -16,14 +17,13 @@ namespace {
 class TempFile {
  public:
   explicit TempFile(const ByteString& bytes, const std::string& name = "image") {
-    char dir[] = "/tmp/velt-test-XXXXXX";
-    dir_ = ::mkdtemp(dir);
-    path_ = dir_ + "/" + name;
+    dir_ = MakeTempDir("velt-test-");
+    path_ = (std::filesystem::path(dir_) / name).string();
     std::ofstream(path_, std::ios::binary) << bytes;
   }
   ~TempFile() {
-    std::remove(path_.c_str());
-    ::rmdir(dir_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
   const std::string& path() const { return path_; }
 

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and tests with mingw-w64 and runs them
+# under Wine against the simulated bus:
+#   - the unit and engine tests (codecs, scrambler, loader, engine in virtual
+#     time) and the port component's tests against a COM port that Wine maps
+#     to the pseudo-terminal of a velt-bus-sim;
+#   - velt-flash.exe updating three simulated cards through a COM port, the
+#     port list, a port lost during an update, and a missing port;
+#   - velt-image.exe packing the demo firmware.
+# Wine's results count, not its timings. The Wine prefix lives in the Windows
+# build folder.
+#   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+linux=$(realpath -m "${1:-build}")
+win=$(realpath -m "${2:-build-win}")
+jobs=$(nproc)
+
+# The simulator and the image tools come from the Linux build.
+[ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$linux" --target velt-bus-sim velt-image embed-file -j"$jobs"
+cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DVELT_HOST_BIN="$linux" >/dev/null
+cmake --build "$win" --target windows-tests -j"$jobs"
+
+# Debian keeps Wine's programs out of PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
+run() { "$wine" "$@"; }
+
+sims=()
+cleanup() {
+  for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$wineserver" -k >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# Starts a simulator on the pty LINK with the cards given; its pid in sims.
+start_sim() {
+  local link=$1 report=$2
+  shift 2
+  rm -f "$link" "$report"
+  "$linux/velt-bus-sim" --link "$link" --fast --report "$report" "$@" >/dev/null &
+  sim_pid=$!
+  sims+=("$sim_pid")
+  for _ in $(seq 100); do [ -e "$link" ] && return 0; sleep 0.1; done
+  echo "windows-tests: the simulator did not make $link" >&2
+  return 1
+}
+# Maps COMn to a path (or, with no path, removes the mapping); Wine takes
+# the change when its server restarts.
+map_com() {
+  if [ $# -gt 1 ]; then
+    run reg add 'HKLM\Software\Wine\Ports' /v "$1" /t REG_SZ /d "$2" /f >/dev/null
+  else
+    run reg delete 'HKLM\Software\Wine\Ports' /v "$1" /f >/dev/null 2>&1 || true
+    rm -f "$WINEPREFIX/dosdevices/${1,,}"
+  fi
+}
+
+port_bus=$win/port-bus
+e2e_bus=$win/e2e-bus
+e2e_report=$win/e2e-report.json
+# The port tests: an application card at 3, a card in its boot loader at 7.
+start_sim "$port_bus" "$win/port-report.json" --card 3 --card 7:boot
+# The update: a card with stored events, one of another type, one stuck in
+# its boot loader.
+start_sim "$e2e_bus" "$e2e_report" --card 0:events=e --card 3:type=v --card 7:boot
+e2e_sim=$sim_pid
+# The adapter pulled out during an update: the line closes after 5 lines.
+start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5
+map_com COM6 "$port_bus"
+map_com COM7 "$e2e_bus"
+map_com COM8 "$win/pull-bus"
+map_com COM9
+"$wineserver" -k 2>/dev/null || true
+# One server for all the runs below, quiet (it reports its objects when it
+# is stopped).
+"$wineserver" -p >/dev/null 2>&1
+
+failed=0
+check() {
+  if [ "$1" = ok ]; then echo "windows-tests: $2: ok"; else echo "windows-tests: $2: FAILED" >&2; failed=1; fi
+}
+
+cd "$win/tests"
+for t in tools_test firmware_test engine_test; do
+  if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
+done
+if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
+
+cd "$win"
+# velt-image.exe packs the demo firmware exactly as the Linux build did.
+run ./velt-image.exe pack "$src/resources/demo-firmware.hex" -o "$win/demo-firmware-win.img" \
+  --version 1.02 --date 2026-12-16 --seed 1 >/dev/null
+if cmp -s "$win/demo-firmware-win.img" "$win/demo-firmware.img" &&
+  run ./velt-image.exe inspect "$win/demo-firmware-win.img" | grep -q '^verdict: *valid'; then
+  check ok "velt-image pack and inspect"
+else
+  check no "velt-image pack and inspect"
+fi
+
+ports=$(run ./velt-flash.exe ports | tr -d '\r')
+if grep -qx 'COM7' <<<"$ports"; then check ok "velt-flash ports lists COM7"; else check no "velt-flash ports lists COM7 (got: $ports)"; fi
+
+# The pulled adapter runs beside the update: both mostly wait for the bus.
+run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>/dev/null &
+pull=$!
+set +e
+run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json"
+rc=$?
+wait "$pull"
+pull_rc=$?
+set -e
+kill -INT "$e2e_sim"
+wait "$e2e_sim" 2>/dev/null || true
+json=$(tr -d '\r' <"$win/e2e-flash.json")
+ours=$(sed -n 's/.*{"address": \([0-9]*\), "type": "VELT-1".*/\1/p' <<<"$json")
+if [ "$rc" -eq 0 ] && grep -q '"result": "updated", "message"' <<<"$json" && [ -n "$ours" ]; then
+  check ok "velt-flash update on COM7 (cards $(echo $ours))"
+else
+  check no "velt-flash update on COM7 (exit $rc): $json"
+fi
+# shellcheck disable=SC2086
+if run ./tests/flash-report-check.exe demo-firmware.img "$e2e_report" $ours; then
+  check ok "the simulated cards hold the image"
+else
+  check no "the simulated cards hold the image"
+fi
+
+# The lost port fails the card and ends the update, as on Linux: exit 1.
+if [ "$pull_rc" -eq 1 ] && tr -d '\r' <"$win/pull-flash.json" | grep -q '"selected": true, "result": "failed"'; then
+  check ok "a port lost during the update fails the card"
+else
+  check no "a port lost during the update: exit $pull_rc, $(tr -d '\r' <"$win/pull-flash.json")"
+fi
+
+# A COM port that is not there (the adapter unplugged): exit 3 with the reason.
+set +e
+run ./velt-flash.exe update --port COM9 --yes >/dev/null 2>"$win/missing-port.txt"
+rc=$?
+set -e
+why=$(tr -d '\r' <"$win/missing-port.txt")
+if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
+  check ok "a missing port exits 3"
+else
+  check no "a missing port: exit $rc, $why"
+fi
+
+exit $failed

@@ -1,0 +1,403 @@
+// The Win32 side of the serial port: a COM device opened for overlapped I/O,
+// comm events waited for with WaitCommEvent, transfers waited for with
+// GetOverlappedResult.
+#include <atomic>
+#include <new>
+#include <windows.h>
+
+#include "serial/os_port_win32.h"
+
+namespace velt {
+
+namespace {
+
+std::string SystemText(DWORD Error) {
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Error,
+      0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string s = n && text ? std::string(text, n) : "error " + std::to_string(Error);
+  if (text) ::LocalFree(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+struct EventSignal::Native {
+  HANDLE event;
+  DWORD error;
+};
+
+// Manual reset, not signalled: once set it stays set until cleared.
+EventSignal::EventSignal() : native_(new Native{::CreateEventA(nullptr, TRUE, FALSE, nullptr), 0}) {
+  if (!native_->event) native_->error = ::GetLastError();
+}
+EventSignal::~EventSignal() {
+  if (native_->event) ::CloseHandle(native_->event);
+}
+bool EventSignal::Valid() const { return native_->event != nullptr; }
+std::string EventSignal::Error() const { return SystemText(native_->error); }
+void EventSignal::Set() { ::SetEvent(native_->event); }
+void EventSignal::Clear() { ::ResetEvent(native_->event); }
+
+namespace {
+
+// One overlapped request: the record, all zero but for its own event
+// (manual reset, initially signalled, so that a request that was never
+// issued does not block its wait). The event is released with the request,
+// whether or not the transfer moved bytes; a request is released only when
+// its transfer is over.
+struct IoRequest {
+  OVERLAPPED ov{};
+  IoRequest() { ov.hEvent = ::CreateEventA(nullptr, TRUE, TRUE, nullptr); }
+  ~IoRequest() {
+    if (ov.hEvent) ::CloseHandle(ov.hEvent);
+  }
+  IoRequest(const IoRequest&) = delete;
+  IoRequest& operator=(const IoRequest&) = delete;
+  bool Valid() const { return ov.hEvent != nullptr; }
+};
+
+// The wait of the event thread: its request and the mask that
+// WaitCommEvent writes, kept together because both must live until the wait
+// is over.
+struct EventWait {
+  IoRequest request;
+  DWORD mask = 0;
+};
+
+OpenFailure Classify(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_BAD_NETPATH:
+      return OpenFailure::NoDevice;
+    // A COM port that another program holds is refused as access denied.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return OpenFailure::Busy;
+    default:
+      return OpenFailure::Other;
+  }
+}
+
+HANDLE OpenOnce(const std::string& name) {
+  return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+}  // namespace
+
+struct PortDevice::Native {
+  HANDLE handle;
+  DWORD gapMs = 0;        // the read interval time-out in force
+  std::atomic<DWORD> commMask{0};  // the event mask in force (SetCommMask)
+  DWORD errors = 0;       // CE_ bits taken by ClearCommError and not yet reported
+  std::unique_ptr<EventWait> wait;  // the event thread's wait; released only when it is over
+
+  explicit Native(HANDLE H) : handle(H) {}
+  // ClearCommError, keeping the error bits for TakeErrors. False when the
+  // device does not answer (it has gone).
+  bool Status(COMSTAT& Stat);
+  bool SetGap(DWORD GapMs);
+  // Applies one DCB field with its own GetCommState and SetCommState pair.
+  template <class Set>
+  bool ApplyDcb(Set set);
+};
+
+bool PortDevice::Native::Status(COMSTAT& Stat) {
+  DWORD e = 0;
+  Stat = COMSTAT{};
+  if (!::ClearCommError(handle, &e, &Stat)) return false;
+  errors |= e;
+  return true;
+}
+
+// A read ends when its bytes have come, or GapMs after a byte without
+// another; before the first byte there is no time limit. Writes have none.
+bool PortDevice::Native::SetGap(DWORD GapMs) {
+  if (gapMs == GapMs) return true;
+  COMMTIMEOUTS t{};
+  ::GetCommTimeouts(handle, &t);
+  t.ReadIntervalTimeout = GapMs;
+  t.ReadTotalTimeoutMultiplier = 0;
+  t.ReadTotalTimeoutConstant = 0;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = 0;
+  if (!::SetCommTimeouts(handle, &t)) return false;
+  gapMs = GapMs;
+  return true;
+}
+
+template <class Set>
+bool PortDevice::Native::ApplyDcb(Set set) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!::GetCommState(handle, &dcb)) return false;
+  set(dcb);
+  return ::SetCommState(handle, &dcb) != 0;
+}
+
+PortDevice::PortDevice(std::unique_ptr<Native> Os) : os_(std::move(Os)) {}
+
+PortDevice::~PortDevice() { Close(); }
+
+std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
+                                             int InQueue, int OutQueue) {
+  Why = OpenFailure::None;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD err = ERROR_FILE_NOT_FOUND;
+  if (!Name.empty()) {
+    h = OpenOnce(Name);
+    err = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    // COM10 and above open only by their device path.
+    if (h == INVALID_HANDLE_VALUE) {
+      h = OpenOnce("\\\\.\\" + Name);
+      if (h == INVALID_HANDLE_VALUE && (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND))
+        err = ::GetLastError();
+    }
+  }
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+    Why = Classify(err);
+    Detail = SystemText(err);
+    return nullptr;
+  }
+  auto fail = [&](OpenFailure why, DWORD e) {
+    Why = why;
+    Detail = SystemText(e);
+    ::CloseHandle(h);
+    return nullptr;
+  };
+  DCB probe{};
+  probe.DCBlength = sizeof probe;
+  if (!::GetCommState(h, &probe)) return fail(OpenFailure::NotASerialPort, ::GetLastError());
+  ::SetupComm(h, static_cast<DWORD>(InQueue), static_cast<DWORD>(OutQueue));
+  std::shared_ptr<PortDevice> dev;
+  try {
+    dev.reset(new PortDevice(std::make_unique<Native>(h)));
+  } catch (const std::bad_alloc&) {
+    return fail(OpenFailure::Other, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  dev->os_->SetGap(250);
+  // Whatever waits in the input queue was meant for someone before us, and
+  // the error flags are taken as they stand.
+  ::PurgeComm(h, PURGE_RXCLEAR);
+  COMSTAT stat;
+  dev->os_->Status(stat);
+  dev->os_->errors = 0;
+  return dev;
+}
+
+// Cancels every transfer and wait still pending on the handle, so that no
+// Read, Write or event wait can block on a closed port, then closes it.
+void PortDevice::Close() {
+  std::lock_guard lock(m_);
+  if (closed_) return;
+  closed_ = true;
+  ::CancelIoEx(os_->handle, nullptr);
+  ::CloseHandle(os_->handle);
+}
+
+bool PortDevice::IsClosed() {
+  std::lock_guard lock(m_);
+  return closed_;
+}
+
+bool PortDevice::ApplyBaudRate(TBaudRate Value) {
+  if (Value > cbr921600) return false;
+  std::lock_guard lock(m_);
+  return !closed_ && os_->ApplyDcb([&](DCB& d) { d.BaudRate = BaudValue(Value); });
+}
+
+bool PortDevice::ApplyParity(TParity Value) {
+  if (Value > paSpace) return false;
+  std::lock_guard lock(m_);
+  // NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY are 0 to 4.
+  return !closed_ && os_->ApplyDcb([&](DCB& d) { d.Parity = static_cast<BYTE>(Value); });
+}
+
+bool PortDevice::ApplyStopbits(TStopbits Value) {
+  if (Value > sb2_0) return false;
+  std::lock_guard lock(m_);
+  // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS are 0 to 2; the driver refuses
+  // what does not fit the data bits it has.
+  return !closed_ && os_->ApplyDcb([&](DCB& d) { d.StopBits = static_cast<BYTE>(Value); });
+}
+
+bool PortDevice::ApplyDatabits(TDatabits Value) {
+  if (Value > da8) return false;
+  std::lock_guard lock(m_);
+  return !closed_ && os_->ApplyDcb([&](DCB& d) { d.ByteSize = static_cast<BYTE>(4 + Value); });
+}
+
+intptr_t PortDevice::NativeHandle() const { return reinterpret_cast<intptr_t>(os_->handle); }
+
+unsigned long CommMaskInForce(const PortDevice& Device) { return Device.System().commMask; }
+
+namespace {
+
+enum class Transfer { Read, Write };
+
+// Issues one transfer under the device's lock (a closed device issues
+// nothing), waits for it without the lock (Close cancels it), and gives the
+// bytes moved, 0 when none, or -1 when it failed.
+int RunTransfer(std::mutex& lockOf, const bool& closed, HANDLE handle, Transfer kind, uint8_t* Buf, int Count) {
+  IoRequest req;
+  if (!req.Valid()) return -1;
+  {
+    std::lock_guard lock(lockOf);
+    if (closed) return 0;
+    const BOOL done = kind == Transfer::Read ? ::ReadFile(handle, Buf, static_cast<DWORD>(Count), nullptr, &req.ov)
+                                             : ::WriteFile(handle, Buf, static_cast<DWORD>(Count), nullptr, &req.ov);
+    // A call refused at once may leave its event unsignalled: nothing to
+    // wait for then.
+    if (!done && ::GetLastError() != ERROR_IO_PENDING) return -1;
+  }
+  // Close cancels a pending transfer, so this wait always ends.
+  ::WaitForSingleObject(req.ov.hEvent, INFINITE);
+  std::lock_guard lock(lockOf);
+  if (closed) {
+    // Close cancelled the transfer; what it moved before that still counts.
+    return static_cast<int>(req.ov.InternalHigh);
+  }
+  DWORD n = 0;
+  if (!::GetOverlappedResult(handle, &req.ov, &n, FALSE)) {
+    const DWORD e = ::GetLastError();
+    if (e == ERROR_OPERATION_ABORTED) return static_cast<int>(n);
+    return n > 0 ? static_cast<int>(n) : -1;
+  }
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+int PortDevice::Write(const uint8_t* Buf, int Count) {
+  if (Count < 1) return -1;
+  const int n = RunTransfer(m_, closed_, os_->handle, Transfer::Write, const_cast<uint8_t*>(Buf), Count);
+  return n > 0 ? n : -1;
+}
+
+int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
+  if (Count < 1) return -1;
+  {
+    std::lock_guard lock(m_);
+    if (closed_) return 0;
+    os_->SetGap(static_cast<DWORD>(GapMs));
+  }
+  return RunTransfer(m_, closed_, os_->handle, Transfer::Read, Buf, Count);
+}
+
+int PortDevice::BytesWaiting() {
+  std::lock_guard lock(m_);
+  COMSTAT stat;
+  if (closed_ || !os_->Status(stat)) return -1;
+  return static_cast<int>(stat.cbInQue);
+}
+
+int32_t PortDevice::TakeErrors() {
+  std::lock_guard lock(m_);
+  if (closed_) return 0;
+  COMSTAT stat;
+  os_->Status(stat);
+  int32_t errors = static_cast<int32_t>(os_->errors) | (lost_ ? kCeMode : 0);
+  os_->errors = 0;
+  return errors;
+}
+
+bool PortDevice::ModemStatus(uint32_t& Bits) {
+  std::lock_guard lock(m_);
+  if (closed_) return false;
+  ++modemQueries_;
+  DWORD m = 0;
+  if (!::GetCommModemStatus(os_->handle, &m)) return false;
+  Bits = m & (kMsCtsOn | kMsDsrOn | kMsRingOn | kMsRlsdOn);
+  return true;
+}
+
+void PortDevice::PurgeInput() {
+  std::lock_guard lock(m_);
+  if (!closed_) ::PurgeComm(os_->handle, PURGE_RXABORT | PURGE_RXCLEAR);
+}
+
+PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
+                                       int Known, uint32_t& Mask) {
+  const HANDLE stop = Stop.Handle().event;
+  const HANDLE rearm = Rearm.Handle().event;
+  for (;;) {
+    EventWait* w = nullptr;
+    {
+      std::lock_guard lock(m_);
+      if (closed_) return Wait::Stop;
+      if (!os_->wait) {
+        os_->wait.reset(new (std::nothrow) EventWait);
+        if (!os_->wait || !os_->wait->request.Valid()) {
+          os_->wait.reset();
+          return Wait::Stop;
+        }
+      }
+      w = os_->wait.get();
+      if (os_->commMask != Monitored) {
+        ::SetCommMask(os_->handle, Monitored);
+        os_->commMask = Monitored;
+      }
+      w->mask = 0;
+      ::ResetEvent(w->request.ov.hEvent);
+      if (!::WaitCommEvent(os_->handle, &w->mask, &w->request.ov) && ::GetLastError() != ERROR_IO_PENDING) {
+        // Refused at once: the event may stay unsignalled, so it is set here
+        // and the refusal is judged below like a wait that ended empty.
+        ::SetEvent(w->request.ov.hEvent);
+      }
+    }
+    const HANDLE handles[] = {stop, rearm, w->request.ov.hEvent};
+    const DWORD r = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+    if (r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1) {
+      // The pending wait is cancelled and its end awaited, so that its
+      // record is free again; a record whose end never comes is given up.
+      {
+        std::lock_guard lock(m_);
+        if (!closed_) ::CancelIoEx(os_->handle, &w->request.ov);
+      }
+      if (::WaitForSingleObject(w->request.ov.hEvent, 5000) != WAIT_OBJECT_0) (void)os_->wait.release();
+      if (r == WAIT_OBJECT_0) return Wait::Stop;
+      Rearm.Clear();
+      return Wait::Rearm;
+    }
+    if (r != WAIT_OBJECT_0 + 2) return Wait::Stop;
+    uint32_t happened = 0;
+    bool alive = true;
+    int waiting = 0;
+    {
+      std::lock_guard lock(m_);
+      if (closed_) return Wait::Stop;
+      DWORD n = 0;
+      if (::GetOverlappedResult(os_->handle, &w->request.ov, &n, FALSE)) happened = w->mask;
+      COMSTAT stat;
+      alive = os_->Status(stat);
+      waiting = static_cast<int>(stat.cbInQue);
+      if (!alive) lost_ = true;
+    }
+    if (!alive) {
+      Mask = kEvErr;
+      return Wait::Lost;
+    }
+    // Received characters are judged by the input queue, not by the event
+    // bit: some drivers, and Wine on a pseudo-terminal, end the wait without
+    // it (often as aborted) while bytes are waiting, and Wine also reports
+    // it again and again for bytes a handler left unread. Only bytes beyond
+    // those already reported are news.
+    happened &= ~kEvRxChar;
+    if ((Monitored & kEvRxChar) && waiting > Known) happened |= kEvRxChar;
+    Mask = happened & Monitored;
+    if (Mask) return Wait::Event;
+    // Nothing new: wait again, but never spin on a driver that ends every
+    // wait at once.
+    if (::WaitForSingleObject(stop, 2) == WAIT_OBJECT_0) return Wait::Stop;
+  }
+}
+
+void PortDevice::WaitStop(const EventSignal& Stop) { ::WaitForSingleObject(Stop.Handle().event, INFINITE); }
+
+}  // namespace velt

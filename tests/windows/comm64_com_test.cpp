@@ -1,0 +1,269 @@
+// The port component on Windows, against a COM port with the simulated bus
+// behind it: VELT_TEST_COM names the port (under Wine, a COM port mapped to
+// the simulator's pseudo-terminal), on which the simulator has an
+// application card at address 3 and a card stuck in its boot loader at 7.
+// The cards answer only frames sent at their line settings, so every answer
+// also proves the settings that were applied.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "serial/comm64.h"
+#include "support/boot_request.h"
+#include "tools/scrambler.h"
+
+using namespace velt;
+using namespace velt::testing;
+using namespace std::chrono;
+
+namespace {
+
+const std::string kAskType("\x03RNG", 4);   // the application card's type and version...
+const std::string kTypeAnswer("\x03ti101", 6);  // ...as the simulated card answers it
+constexpr int kBootCard = 7;
+constexpr uint32_t kLongMs = 20000;  // generous: Wine on a busy machine
+
+// Wine's own ntdll exports wine_get_version; Windows' does not.
+bool RunsUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+class ComPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = std::getenv("VELT_TEST_COM");
+    if (!port || !*port) GTEST_SKIP() << "VELT_TEST_COM names no COM port with the simulated bus behind it";
+    name = port;
+    comm.DeviceName = name;
+  }
+  void TearDown() override {
+    comm.Close();
+    // Event threads end by themselves once the UI side has served them.
+    EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
+  }
+
+  void AppLine() {
+    comm.SetBaudRate(cbr4800);
+    comm.SetParity(paEven);
+    comm.SetStopbits(sb1_0);
+  }
+  void BootLine() {
+    comm.SetBaudRate(cbr57600);
+    comm.SetParity(paNone);
+    comm.SetStopbits(sb2_0);
+  }
+  // The received-characters handler reads what each event reports.
+  void Collect() {
+    comm.OnRxCharSignal = [this](TComm64& c, int32_t count) {
+      counts.push_back(count);
+      std::string buf(static_cast<size_t>(count), '\0');
+      const int32_t n = c.Read(buf.data(), count);
+      if (n > 0) received.append(buf.data(), static_cast<size_t>(n));
+    };
+  }
+  bool Receive(size_t Bytes) {
+    return ui.PumpUntil([&] { return received.size() >= Bytes; }, kLongMs);
+  }
+  bool Send(const std::string& Frame) {
+    return comm.Write(Frame.data(), static_cast<int32_t>(Frame.size())) == static_cast<int32_t>(Frame.size());
+  }
+
+  QueueUiThread ui;
+  TComm64 comm{ui};
+  std::string name;
+  std::string received;
+  std::vector<int32_t> counts;
+};
+
+}  // namespace
+
+TEST_F(ComPortTest, OpensByNameAndByDevicePathAndNamesAMissingPort) {
+  EXPECT_EQ(comm.CommHandle(), -1);
+  comm.DeviceName = "COM97";
+  EXPECT_FALSE(comm.Open());
+  EXPECT_EQ(comm.CommHandle(), -1);
+  EXPECT_EQ(comm.LastOpenFailure(), OpenFailure::NoDevice);
+  EXPECT_EQ(comm.LastOpenError(), "COM97: no such device");
+
+  for (const std::string& device : {name, "\\\\.\\" + name}) {
+    SCOPED_TRACE(device);
+    comm.DeviceName = device;
+    ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+    EXPECT_TRUE(comm.IsOpen());
+    EXPECT_NE(comm.CommHandle(), -1);
+    EXPECT_NE(comm.CommHandle(), 0);
+    comm.Close();
+    EXPECT_EQ(comm.CommHandle(), 0);
+    EXPECT_FALSE(comm.IsOpen());
+  }
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(comm.Open());  // an open port is closed and reopened
+  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 1; }, kLongMs));
+}
+
+TEST_F(ComPortTest, APortHeldByAnotherIsBusy) {
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  TComm64 other(ui);
+  other.DeviceName = name;
+  const bool twice = other.Open();
+  other.Close();
+  if (twice && RunsUnderWine()) GTEST_SKIP() << "Wine opens a COM port a second time (Windows refuses it)";
+  EXPECT_FALSE(twice);
+  EXPECT_EQ(other.LastOpenFailure(), OpenFailure::Busy) << other.LastOpenError();
+  comm.Close();
+  EXPECT_TRUE(other.Open()) << other.LastOpenError();
+  other.Close();
+}
+
+TEST_F(ComPortTest, AnAnswerArrivesAsReceivedCharactersAndIsRead) {
+  AppLine();
+  Collect();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(Receive(kTypeAnswer.size()));
+  EXPECT_EQ(received, kTypeAnswer);
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0), static_cast<int>(kTypeAnswer.size()));
+  EXPECT_EQ(comm.FailCount(), 0);
+}
+
+TEST_F(ComPortTest, SettingsAssignedWhileOpenTakeEffectAtOnce) {
+  AppLine();
+  Collect();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(Receive(kTypeAnswer.size()));
+
+  // The boot loader answers only at 57600 baud with two stop bits: its
+  // version, 1 to 5, scrambled, after EE EE and its address.
+  BootLine();
+  received.clear();
+  uint16_t k1 = 0;
+  ASSERT_TRUE(Send(BootRequest(kBootCard, 0x00, 0x1234, k1)));
+  ASSERT_TRUE(Receive(9));
+  ASSERT_EQ(received.size(), 9u);
+  EXPECT_EQ(received.substr(0, 3), std::string("\xEE\xEE\x07", 3));
+  ByteString plain;
+  DescrambleStr(received.substr(3), plain, 1, k1);
+  EXPECT_EQ(plain.substr(1), std::string("\x01\x02\x03\x04\x05", 5));
+
+  AppLine();
+  received.clear();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(Receive(kTypeAnswer.size()));
+  EXPECT_EQ(received, kTypeAnswer);
+}
+
+TEST_F(ComPortTest, BytesLeftUnreadAreReportedOnlyWithTheNextArrival) {
+  AppLine();
+  comm.OnRxCharSignal = [&](TComm64& c, int32_t count) {
+    counts.push_back(count);
+    char buf[2];
+    if (counts.size() == 1) c.Read(buf, 2);  // leaves the rest of the first answer
+  };
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(ui.PumpUntil([&] { return comm.InQueue() == 4 && !counts.empty(); }, kLongMs));
+  // Under Wine every wait ends empty after a few milliseconds: the bytes
+  // left behind must still not be reported again by themselves.
+  ui.PumpUntil([] { return false; }, 500);
+  ASSERT_EQ(counts.size(), 1u);
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(ui.PumpUntil([&] { return counts.size() >= 2 && counts.back() == 10; }, kLongMs));
+}
+
+TEST_F(ComPortTest, AReadForMoreThanComesEndsWithWhatCame) {
+  AppLine();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  char buf[64] = {};
+  auto reader = std::async(std::launch::async, [&] { return comm.Read(buf, sizeof buf); });
+  const bool ended = ui.PumpUntil([&] { return reader.wait_for(milliseconds(0)) == std::future_status::ready; },
+                                  kLongMs);
+  if (!ended) comm.Close();  // so that the reader ends and the test can report
+  ASSERT_TRUE(ended) << "the read did not end after the answer";
+  EXPECT_EQ(reader.get(), static_cast<int32_t>(kTypeAnswer.size()));
+  EXPECT_EQ(std::string(buf, kTypeAnswer.size()), kTypeAnswer);
+}
+
+TEST_F(ComPortTest, CloseEndsAReadThatWaitsForItsFirstByte) {
+  AppLine();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  char buf[8];
+  auto reader = std::async(std::launch::async, [&] { return comm.Read(buf, sizeof buf); });
+  // Nothing is sent, so the read waits (or has not begun): either way Close
+  // ends it.
+  comm.Close();
+  ASSERT_EQ(reader.wait_for(milliseconds(kLongMs)), std::future_status::ready);
+  EXPECT_LE(reader.get(), 0);
+}
+
+TEST_F(ComPortTest, CloseInsideTheReceiveHandlerDoesNotBlock) {
+  AppLine();
+  bool closedInside = false;
+  comm.OnRxCharSignal = [&](TComm64& c, int32_t) {
+    c.Close();
+    closedInside = !c.IsOpen();
+  };
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(ui.PumpUntil([&] { return closedInside; }, kLongMs));
+  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
+}
+
+TEST_F(ComPortTest, CloseRightAfterOpenStopsTheThread) {
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+    comm.Close();
+  }
+  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
+}
+
+TEST_F(ComPortTest, TransfersThatMoveNothing) {
+  char b[4] = {};
+  EXPECT_EQ(comm.Write(b, 0), -2);
+  EXPECT_EQ(comm.Read(b, 0), -1);
+  EXPECT_EQ(comm.FailCount(), 0);
+  EXPECT_LE(comm.Write(b, 4), 0);  // not open
+  EXPECT_LE(comm.Read(b, 4), 0);
+  EXPECT_EQ(comm.FailCount(), 2);
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  EXPECT_EQ(comm.FailCount(), 0);
+  EXPECT_EQ(comm.Write(b, 0), -2);
+  EXPECT_EQ(comm.FailCount(), 0);
+}
+
+TEST_F(ComPortTest, UnreadInputDoesNotOutliveThePort) {
+  AppLine();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(ui.PumpUntil([&] { return comm.InQueue() == static_cast<int32_t>(kTypeAnswer.size()); }, kLongMs));
+  comm.Close();
+  EXPECT_EQ(comm.InQueue(), -1);
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  EXPECT_EQ(comm.InQueue(), 0);
+}
+
+TEST_F(ComPortTest, TheModemLinesAreAskedForOnlyForACtsHandler) {
+  AppLine();
+  Collect();
+  bool ctsFired = false;
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(Receive(kTypeAnswer.size()));
+  comm.DispatchEvents(nullptr, kEvCts);  // no handler: nothing to ask
+  EXPECT_EQ(comm.ModemQueries(), 0u);
+
+  comm.OnCTSSignal = [&](TComm64&, bool) { ctsFired = true; };
+  comm.DispatchEvents(nullptr, kEvCts);
+  EXPECT_EQ(comm.ModemQueries(), 1u);
+  // A pseudo-terminal has no modem lines: the query fails and the event is
+  // not fired. (A real port reports its CTS line here.)
+  EXPECT_FALSE(ctsFired);
+}
