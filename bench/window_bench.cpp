@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   TFAbout about(*form.Firmware);
   form.Attach(&log, &data, &about);
   form.show();
-  if (!RunUntil([&] { return form.GetState() == 4 && form.PortOk; }, 10)) {
+  if (!RunUntil([&] { return form.GetState() == 4 && form.Model().PortOk(); }, 10)) {
     std::fprintf(stderr, "window-bench: the port did not open\n");
     return 2;
   }

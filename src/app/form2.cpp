@@ -20,24 +20,13 @@ TForm2::TForm2(UiThread& Ui, QWidget* Parent) : QWidget(Parent), ui_(Ui) {
 }
 
 void TForm2::LogLine(const std::string& Line) {
-  bool post = false;
-  {
-    std::lock_guard lock(m_);
-    pending_.push_back(Line);
-    if (!ui_.IsUiThread() && !flushPosted_) post = flushPosted_ = true;
-  }
+  if (!queue_.Append(Line)) return;  // a delivery is on its way
   if (ui_.IsUiThread()) Flush();
-  else if (post) ui_.Post([this] { Flush(); });
+  else ui_.Post([this] { Flush(); });
 }
 
 void TForm2::Flush() {
-  std::vector<std::string> lines;
-  {
-    std::lock_guard lock(m_);
-    lines.swap(pending_);
-    flushPosted_ = false;
-  }
-  for (const auto& l : lines) Memo1->appendPlainText(QString::fromLatin1(l.data(), static_cast<int>(l.size())));
+  for (const auto& l : queue_.Take()) Memo1->appendPlainText(QString::fromLatin1(l.data(), static_cast<int>(l.size())));
 }
 
 void TForm2::Button1Click() { Memo1->clear(); }

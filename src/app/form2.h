@@ -4,9 +4,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
-#include <mutex>
-#include <vector>
 
+#include "app/model/log_queue.h"
 #include "tools/ui_thread.h"
 
 namespace velt {
@@ -27,9 +26,7 @@ class TForm2 : public QWidget {
  private:
   void Flush();
   UiThread& ui_;
-  std::mutex m_;
-  std::vector<std::string> pending_;
-  bool flushPosted_ = false;
+  LogQueue queue_;
 };
 
 }  // namespace velt

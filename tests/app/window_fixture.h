@@ -1,6 +1,7 @@
 #pragma once
 // The main window with its log window, About window and engine, with the
 // message boxes recorded instead of shown.
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -49,6 +50,15 @@ struct Window {
     return true;
   }
   TCard& Card(int a) { return data->Engine.Cards[static_cast<size_t>(a)]; }
+  // Whether the window lets itself be closed now.
+  bool CloseAccepted() {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(&form, &e);
+    return e.isAccepted();
+  }
+  QString Pending() const { return QString::fromStdString(form.Model().PendingMessage()); }
+  // The address the card table shows in a data row (-1: none).
+  int RowAddress(int row) const { return form.Model().Grid().Address(row); }
 
   RecordingDialogs boxes;
   QtUiThread ui;

@@ -1,0 +1,42 @@
+#pragma once
+// The card table as Qt draws it: the grid widget, each cell painted from the
+// card table model and a snapshot of the engine's cards, clicks handed to
+// the model.
+#include <QFont>
+#include <QPainter>
+#include <optional>
+
+#include "app/model/window_model.h"
+#include "app/string_grid.h"
+
+namespace velt {
+
+class EngineCards;
+
+class CardGridView {
+ public:
+  CardGridView(WindowModel& Model, QWidget* Parent);
+  // The engine's cards (none until the engine exists: rows stay white).
+  void SetCards(EngineCards* Cards) { cards_ = Cards; }
+
+  TStringGrid* Grid() const { return grid_; }
+  // Draws one cell from the model (outside a paint, from a fresh snapshot).
+  void DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas);
+  void MouseDown(Qt::MouseButton Button, int X, int Y);
+  void RepaintNow();
+
+  // Widens the columns for the fonts this machine has (see the .cpp).
+  void SizeColumns();
+
+  static int CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics);
+  static void SetGlyphFont(QFont& Font);
+
+ private:
+  TCards Cards() const;
+  WindowModel& model_;
+  EngineCards* cards_ = nullptr;
+  TStringGrid* grid_;
+  std::optional<TCards> painting_;  // the snapshot of the paint under way
+};
+
+}  // namespace velt
