@@ -32,11 +32,26 @@ CardGridView::CardGridView(WindowModel& Model, QWidget* Parent) : model_(Model) 
   grid_->MouseDown = [this](Qt::MouseButton b, int x, int y) { MouseDown(b, x, y); };
   grid_->PaintStarts = [this] { painting_ = Cards(); };
   grid_->PaintEnds = [this] { painting_.reset(); };
+  paced_ = new QTimer(grid_);
+  paced_->setSingleShot(true);
+  QObject::connect(paced_, &QTimer::timeout, grid_, [this] { RepaintNow(); });
+  clock_.start();
 }
 
 TCards CardGridView::Cards() const { return cards_ ? cards_->Snapshot() : TCards{}; }
 
-void CardGridView::RepaintNow() { grid_->RepaintNow(); }
+void CardGridView::RepaintNow() {
+  paced_->stop();
+  grid_->RepaintNow();
+  pacer_.Done(clock_.elapsed());
+}
+
+void CardGridView::RepaintSoon() {
+  if (paced_->isActive()) return;
+  const int64_t wait = pacer_.Delay(clock_.elapsed());
+  if (wait == 0) RepaintNow();
+  else paced_->start(static_cast<int>(wait));
+}
 
 int CardGridView::CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics) {
   return Rect.left() + (Rect.width() - Metrics.horizontalAdvance(Text)) / 2;

@@ -1,11 +1,14 @@
 #pragma once
 // The card table as Qt draws it: the grid widget, each cell painted from the
 // card table model and a snapshot of the engine's cards, clicks handed to
-// the model.
+// the model, repaints at once or paced.
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
+#include <QTimer>
 #include <optional>
 
+#include "app/model/pacer.h"
 #include "app/model/window_model.h"
 #include "app/string_grid.h"
 
@@ -23,7 +26,11 @@ class CardGridView {
   // Draws one cell from the model (outside a paint, from a fresh snapshot).
   void DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas);
   void MouseDown(Qt::MouseButton Button, int X, int Y);
+  // Repaints at once; RepaintSoon repaints at once too unless the last
+  // repaint was less than the pacing interval ago, and then when it is over
+  // (many requests meanwhile make one repaint).
   void RepaintNow();
+  void RepaintSoon();
 
   // Widens the columns for the fonts this machine has (see the .cpp).
   void SizeColumns();
@@ -37,6 +44,9 @@ class CardGridView {
   EngineCards* cards_ = nullptr;
   TStringGrid* grid_;
   std::optional<TCards> painting_;  // the snapshot of the paint under way
+  Pacer pacer_;
+  QElapsedTimer clock_;
+  QTimer* paced_;
 };
 
 }  // namespace velt

@@ -273,7 +273,7 @@ void TForm1::Apply(const StateActions& A) {
     ~Sync() {
       // Also when an action fails: the controls follow, the table is redrawn.
       f->ShowEnabled();
-      f->CardGrid->RepaintNow();
+      f->CardGrid->RepaintSoon();
       // A message queued here is shown once the events now waiting have run.
       if (f->idleInstalled_) f->OnIdle();
     }

@@ -17,21 +17,45 @@ TForm2::TForm2(UiThread& Ui, QWidget* Parent) : QWidget(Parent), ui_(Ui) {
   Button1->setGeometry(784, 3, 75, 25);
   Button1->raise();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  paced_ = new QTimer(this);
+  paced_->setSingleShot(true);
+  connect(paced_, &QTimer::timeout, this, [this] { Flush(); });
+  clock_.start();
 }
 
 void TForm2::LogLine(const std::string& Line) {
-  if (!queue_.Append(Line)) return;  // a delivery is on its way
-  if (ui_.IsUiThread()) Flush();
-  else ui_.Post([this] { Flush(); });
+  if (!queue_.Append(Line)) return;  // a batch is on its way
+  if (ui_.IsUiThread()) FlushSoon();
+  else ui_.Post([this] { FlushSoon(); });
+}
+
+void TForm2::FlushSoon() {
+  if (paced_->isActive()) return;
+  const int64_t wait = pacer_.Delay(clock_.elapsed());
+  if (wait == 0) Flush();
+  else paced_->start(static_cast<int>(wait));
 }
 
 void TForm2::Flush() {
-  for (const auto& l : queue_.Take()) Memo1->appendPlainText(QString::fromLatin1(l.data(), static_cast<int>(l.size())));
+  paced_->stop();
+  const std::vector<std::string> lines = queue_.Take();
+  pacer_.Done(clock_.elapsed());
+  if (lines.empty()) return;
+  QString text;
+  for (const auto& l : lines) {
+    if (!text.isEmpty()) text += '\n';
+    text += QString::fromLatin1(l.data(), static_cast<int>(l.size()));
+  }
+  Memo1->appendPlainText(text);
 }
 
-void TForm2::Button1Click() { Memo1->clear(); }
+void TForm2::Button1Click() {
+  Flush();
+  Memo1->clear();
+}
 
-QStringList TForm2::Lines() const {
+QStringList TForm2::Lines() {
+  Flush();
   const QString text = Memo1->toPlainText();
   return text.isEmpty() ? QStringList() : text.split('\n');
 }

@@ -1,4 +1,5 @@
-// The window's texts, the About lines, the elapsed time, the log's order.
+// The window's texts, the About lines, the elapsed time, the pacing of the
+// log and the repaints, the log's order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include "app/model/about_lines.h"
 #include "app/model/colours.h"
 #include "app/model/log_queue.h"
+#include "app/model/pacer.h"
 #include "app/model/window_texts.h"
 
 using namespace velt;
@@ -73,6 +75,16 @@ TEST(AboutLines, BuildSeconds) {
     h.DateText = c.text;
     EXPECT_EQ(BuildSeconds(h), c.seconds) << c.text;
   }
+}
+
+TEST(Pacer, AtMostOnceAnInterval) {
+  Pacer p(30);
+  EXPECT_EQ(p.Delay(1000), 0) << "nothing done yet";
+  p.Done(1000);
+  struct Case {
+    int64_t now, delay;
+  } cases[] = {{1000, 30}, {1010, 20}, {1029, 1}, {1030, 0}, {5000, 0}};
+  for (const Case& c : cases) EXPECT_EQ(p.Delay(c.now), c.delay) << c.now;
 }
 
 TEST(LogQueue, KeepsTheOrderOfTheAppends) {
