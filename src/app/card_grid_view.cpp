@@ -47,10 +47,7 @@ void CardGridView::RepaintNow() {
 }
 
 void CardGridView::RepaintSoon() {
-  if (paced_->isActive()) return;
-  const int64_t wait = pacer_.Delay(clock_.elapsed());
-  if (wait == 0) RepaintNow();
-  else paced_->start(static_cast<int>(wait));
+  if (!paced_->isActive()) paced_->start(static_cast<int>(pacer_.Delay(clock_.elapsed())));
 }
 
 int CardGridView::CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics) {

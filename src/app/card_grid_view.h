@@ -26,9 +26,9 @@ class CardGridView {
   // Draws one cell from the model (outside a paint, from a fresh snapshot).
   void DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas);
   void MouseDown(Qt::MouseButton Button, int X, int Y);
-  // Repaints at once; RepaintSoon repaints at once too unless the last
-  // repaint was less than the pacing interval ago, and then when it is over
-  // (many requests meanwhile make one repaint).
+  // Repaints at once; RepaintSoon repaints once the UI thread is free and
+  // the last repaint is the pacing interval old (many requests meanwhile
+  // make one repaint).
   void RepaintNow();
   void RepaintSoon();
 

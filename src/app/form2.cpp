@@ -29,11 +29,10 @@ void TForm2::LogLine(const std::string& Line) {
   else ui_.Post([this] { FlushSoon(); });
 }
 
+// Never at once: a line logged by a handler (the receive handler logs what
+// arrives before it hands it to the engine) must not wait for the text area.
 void TForm2::FlushSoon() {
-  if (paced_->isActive()) return;
-  const int64_t wait = pacer_.Delay(clock_.elapsed());
-  if (wait == 0) Flush();
-  else paced_->start(static_cast<int>(wait));
+  if (!paced_->isActive()) paced_->start(static_cast<int>(pacer_.Delay(clock_.elapsed())));
 }
 
 void TForm2::Flush() {

@@ -20,8 +20,8 @@ class TForm2 : public QWidget {
   TForm2(UiThread& Ui, QWidget* Parent = nullptr);
 
   // Appends a line; callable from any thread. Lines reach the text area on
-  // the UI thread, in the order of the calls: at once when the last batch
-  // is 30 ms old, else when it is.
+  // the UI thread, in the order of the calls, once the UI thread is free
+  // and the last batch is 30 ms old.
   void LogLine(const std::string& Line);
   void Button1Click();
   // The log's lines, those still on their way included (UI thread).
