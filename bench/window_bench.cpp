@@ -2,7 +2,8 @@
 // while program lines are written, and what the idle window costs with its
 // port open. One card on velt-bus-sim (paced to the microsecond, zero
 // card-side times), the built-in image, the real main window (offscreen
-// unless a display is set).
+// unless a display is set). The programming phase is compared with the line
+// limit, as flash-bench does for the command line's front end.
 //   window-bench
 #include <QApplication>
 #include <QEventLoop>
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   TFAbout about(*form.Firmware);
   form.Attach(&log, &data, &about);
   form.show();
-  if (!RunUntil([&] { return form.GetState() == 4 && form.PortOk; }, 10)) {
+  if (!RunUntil([&] { return form.GetState() == 4 && form.Model().PortOk(); }, 10)) {
     std::fprintf(stderr, "window-bench: the port did not open\n");
     return 2;
   }
@@ -173,5 +174,12 @@ int main(int argc, char** argv) {
   const double phase = lastLine - firstLine;
   std::printf("programming phase in the window:   %.2f s (%.1f lines a second); process CPU %.2f s (%.1f %% of one core)\n",
               phase, static_cast<double>(Records.size()) / phase, cpuLast - cpuFirst, 100 * (cpuLast - cpuFirst) / phase);
+  // The line limit for the same traffic: every program line (its 5 bytes of
+  // address and key, then its data) and its 4-byte acknowledgement, 11 bits
+  // a character at 57600 baud.
+  size_t bytes = 0;
+  for (const TLDane& r : Records) bytes += 5 + r.Data.size() + 4;
+  const double limit = static_cast<double>(bytes) * 11.0 / 57600.0;
+  std::printf("line limit:                        %.2f s; ratio %.4f\n", limit, phase / limit);
   return dialogs.messages.size() == 1 && dialogs.messages[0] == "Updating completed successfully." ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimeZone>
 
+#include "app/model/about_lines.h"
+
 namespace velt {
 
 TFAbout::TFAbout(const TFirmWare& Firmware, QWidget* Parent)
@@ -42,20 +44,10 @@ void TFAbout::FormShow() {
   ListBox1->clear();
   TFirmHeader h;
   firmware_.GetHeader(h);
-  const QString origin = h.Source == 0 ? " (File)" : h.Source == 1 ? " (Memory)" : "";
-  qint64 seconds = 0;
-  bool ok = false;
-  seconds = QString::fromStdString(h.DateText).toLongLong(&ok);
-  if (!ok) seconds = 0;
-  const double dt = UnixToDateTime(seconds);
-  const CivilDate d = DateTimeToCivil(dt);
+  const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(h)));
   const QString date = QLocale::system().toString(QDate(d.Year, static_cast<int>(d.Month), static_cast<int>(d.Day)),
                                                   QLocale::ShortFormat);
-  QString first = ("Firmware v." + QString::fromStdString(h.Version)).left(21);
-  first = (first + "  ").left(23) + date + origin;
-  ListBox1->addItem(first);
-  if (h.Source == 0) ListBox1->addItem(QString::fromStdString(h.FileName));
-  ListBox1->addItem("Loader   v.1.1b 2009.12.02 EN");
+  for (const std::string& line : AboutLines(h, date.toStdString())) ListBox1->addItem(QString::fromStdString(line));
 }
 
 }  // namespace velt

@@ -15,7 +15,7 @@ void Dialogs::Message(QWidget* Parent, const QString& Text) {
 }
 
 bool Dialogs::Question(QWidget* Parent, const QString& Text) {
-  QMessageBox box(QMessageBox::Information, "Warning", WithLineBreaks(Text), QMessageBox::Yes | QMessageBox::No,
+  QMessageBox box(QMessageBox::Information, kQuestionTitle, WithLineBreaks(Text), QMessageBox::Yes | QMessageBox::No,
                   Parent);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

@@ -4,14 +4,15 @@
 // return in a text is a line break.
 #include <QString>
 
+#include "app/model/window_texts.h"
+
 class QWidget;
 
 namespace velt {
 
-// The title of the plain message boxes. It is not made the application's
-// display name: Qt would append that to every window title.
-inline constexpr const char* kApplicationTitle = "FlashVelt1PE";
-
+// kApplicationTitle is the title of the plain message boxes. It is not made
+// the application's display name: Qt would append that to every window
+// title.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

@@ -1,6 +1,8 @@
 #pragma once
-// The main window: start-up, process states, buttons, timers, the card
-// table, the deferred message.
+// The main window as Qt shows it: its controls, laid out, showing what the
+// window model decides (process states, buttons, timers, the deferred
+// message) and handing it the operator's clicks and the timers' ticks. The
+// card table is drawn by its own view.
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -15,8 +17,10 @@
 #include <memory>
 
 #include "app/about.h"
+#include "app/card_grid_view.h"
 #include "app/dialogs.h"
 #include "app/form2.h"
+#include "app/model/window_model.h"
 #include "app/string_grid.h"
 #include "engine/engine_host.h"
 #include "firmware/firmware.h"
@@ -38,9 +42,13 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   // Wires the log window, the engine's port and engine, and the About window.
   void Attach(TForm2* Log, TDataModule* Data, TFAbout* About);
 
+  // What the window decides.
+  WindowModel& Model() { return model_; }
+  const WindowModel& Model() const { return model_; }
+
   // Process states.
   void SetState(uint8_t N) override;
-  uint8_t GetState() const { return ProcState; }
+  uint8_t GetState() const { return model_.State(); }
   void FillPortList();
   void StartElapsedTimer();
 
@@ -54,14 +62,10 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   void Timer1Timer();
   void Timer2Timer();
   void ButDodajClick();
-  void GridVeltDrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas);
-  void GridVeltMouseDown(Qt::MouseButton Button, int X, int Y);
+  // Clears the cards' statuses and lists the present ones into the table;
+  // true when one is of our kind.
   bool ListFoundCards();
   void ShowPendingMessage();
-
-  static int CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics);
-  static void SetGlyphFont(QFont& Font);
-  static int BoxGlyph(bool Selected);
 
   // EngineHost and the loader's message box.
   void LogLine(const std::string& Line) override;
@@ -72,13 +76,9 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   std::function<std::vector<PortInfo>()> PortLister = [] { return ListSerialPorts(); };
 
   // Fields.
-  uint8_t ProcState = 0;
   std::string FirmwareFile;
   TFirmHeader Header;
-  QString PortName;
-  bool PortOk = false;
   QDateTime StartTime;
-  QString PendingMessage;
   QString MessageOnScreen;
   std::string PreselectPort;  // from C=
   std::unique_ptr<TFirmWare> Firmware;
@@ -92,6 +92,7 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   TStringGrid* GridVelt;
   QProgressBar* ProgressBar1;
   QSpinBox* SpinEdit1;
+  std::unique_ptr<CardGridView> CardGrid;
   QFrame* StatusBar1;
   QTimer *Timer1, *Timer2;
 
@@ -102,12 +103,14 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
 
  private:
   void StopPath();
-  bool ProcessRunning() const;
-  void SizeColumns();
-  void SyncDependents();
+  void Apply(const StateActions& Actions);
+  void ShowEnabled();
   void SetComboText(const QString& Text);
   void OnIdle();
+  TCards Snapshot() const { return cards_ ? cards_->Snapshot() : TCards{}; }
 
+  WindowModel model_;
+  CardTable* cards_ = nullptr;  // the engine's
   Dialogs& boxes_;
   TForm2* log_ = nullptr;
   TDataModule* data_ = nullptr;
@@ -118,9 +121,5 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   bool idleScheduled_ = false;
   bool messageOpen_ = false;
 };
-
-// The fonts the window asks for, or the nearest installed ones.
-QFont UiFont(int Points, bool Bold = false);
-QFont ArialFont(int Pixels, bool Bold);
 
 }  // namespace velt

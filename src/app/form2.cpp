@@ -17,32 +17,44 @@ TForm2::TForm2(UiThread& Ui, QWidget* Parent) : QWidget(Parent), ui_(Ui) {
   Button1->setGeometry(784, 3, 75, 25);
   Button1->raise();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  paced_ = new QTimer(this);
+  paced_->setSingleShot(true);
+  connect(paced_, &QTimer::timeout, this, [this] { Flush(); });
+  clock_.start();
 }
 
 void TForm2::LogLine(const std::string& Line) {
-  bool post = false;
-  {
-    std::lock_guard lock(m_);
-    pending_.push_back(Line);
-    if (!ui_.IsUiThread() && !flushPosted_) post = flushPosted_ = true;
-  }
-  if (ui_.IsUiThread()) Flush();
-  else if (post) ui_.Post([this] { Flush(); });
+  if (!queue_.Append(Line)) return;  // a batch is on its way
+  if (ui_.IsUiThread()) FlushSoon();
+  else ui_.Post([this] { FlushSoon(); });
+}
+
+// Never at once: a line logged by a handler (the receive handler logs what
+// arrives before it hands it to the engine) must not wait for the text area.
+void TForm2::FlushSoon() {
+  if (!paced_->isActive()) paced_->start(static_cast<int>(pacer_.Delay(clock_.elapsed())));
 }
 
 void TForm2::Flush() {
-  std::vector<std::string> lines;
-  {
-    std::lock_guard lock(m_);
-    lines.swap(pending_);
-    flushPosted_ = false;
+  paced_->stop();
+  const std::vector<std::string> lines = queue_.Take();
+  pacer_.Done(clock_.elapsed());
+  if (lines.empty()) return;
+  QString text;
+  for (const auto& l : lines) {
+    if (!text.isEmpty()) text += '\n';
+    text += QString::fromLatin1(l.data(), static_cast<int>(l.size()));
   }
-  for (const auto& l : lines) Memo1->appendPlainText(QString::fromLatin1(l.data(), static_cast<int>(l.size())));
+  Memo1->appendPlainText(text);
 }
 
-void TForm2::Button1Click() { Memo1->clear(); }
+void TForm2::Button1Click() {
+  Flush();
+  Memo1->clear();
+}
 
-QStringList TForm2::Lines() const {
+QStringList TForm2::Lines() {
+  Flush();
   const QString text = Memo1->toPlainText();
   return text.isEmpty() ? QStringList() : text.split('\n');
 }

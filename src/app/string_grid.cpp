@@ -6,7 +6,7 @@
 namespace velt {
 
 TStringGrid::TStringGrid(int Rows, std::vector<int> ColWidths, QWidget* Parent)
-    : QAbstractScrollArea(Parent), rows_(Rows), widths_(std::move(ColWidths)), hidden_(static_cast<size_t>(Rows)) {
+    : QAbstractScrollArea(Parent), rows_(Rows), widths_(std::move(ColWidths)) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   verticalScrollBar()->setSingleStep(1);
@@ -50,6 +50,7 @@ void TStringGrid::RepaintNow() { viewport()->repaint(); }
 
 void TStringGrid::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
+  if (PaintStarts) PaintStarts();
   p.fillRect(viewport()->rect(), Qt::white);
   const int first = verticalScrollBar()->value() + 1;
   std::vector<int> rows = {0};
@@ -79,6 +80,7 @@ void TStringGrid::paintEvent(QPaintEvent*) {
     ++x;
   }
   p.drawLine(0, rowHeight_, x, rowHeight_);
+  if (PaintEnds) PaintEnds();
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* e) {

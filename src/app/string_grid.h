@@ -1,8 +1,8 @@
 #pragma once
 // A string grid whose cells are all painted by its owner: a fixed header
-// row, data rows of a default height, a vertical scroll bar, per-row hidden
-// texts. The owner draws each cell (DrawCell) and takes mouse presses
-// (MouseDown).
+// row, data rows of a default height, a vertical scroll bar. The owner draws
+// each cell (DrawCell, between PaintStarts and PaintEnds) and takes mouse
+// presses (MouseDown).
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QPainter>
@@ -18,14 +18,13 @@ class TStringGrid : public QAbstractScrollArea {
 
   std::function<void(int Col, int Row, const QRect& Rect, QPainter& Canvas)> DrawCell;
   std::function<void(Qt::MouseButton Button, int X, int Y)> MouseDown;
+  std::function<void()> PaintStarts, PaintEnds;
 
   int RowCount() const { return rows_; }
   int ColCount() const { return static_cast<int>(widths_.size()); }
   int DefaultRowHeight() const { return rowHeight_; }
   int ColWidth(int Col) const { return widths_[static_cast<size_t>(Col)]; }
   void SetColWidth(int Col, int Width);
-  // The hidden texts, one per row.
-  QString& Hidden(int Row) { return hidden_[static_cast<size_t>(Row)]; }
   // The cell under a point of the viewport; false outside the cells.
   bool MouseToCell(int X, int Y, int& Col, int& Row) const;
   QRect CellRect(int Col, int Row) const;
@@ -42,7 +41,6 @@ class TStringGrid : public QAbstractScrollArea {
   int rows_;
   std::vector<int> widths_;
   int rowHeight_ = 19;
-  std::vector<QString> hidden_;
 };
 
 }  // namespace velt

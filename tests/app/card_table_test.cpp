@@ -18,7 +18,7 @@ QImage Cell(Window& w, int col, int row) {
   img.fill(Qt::white);
   QPainter p(&img);
   p.setFont(w.form.GridVelt->font());
-  w.form.GridVeltDrawCell(col, row, rect, p);
+  w.form.CardGrid->DrawCell(col, row, rect, p);
   return img;
 }
 
@@ -34,15 +34,13 @@ bool HasPixel(const QImage& img, QRgb colour) { return Count(img, img.rect(), co
 
 }  // namespace
 
-TEST(CardTable, CentredXAndBoxGlyph) {
+TEST(CardTable, CentredX) {
   const QFont f("DejaVu Sans", 8);
   const QFontMetrics m(f);
   const QRect r(10, 0, 100, 19);
-  EXPECT_EQ(TForm1::CentredX(r, "abc", m), 10 + (100 - m.horizontalAdvance("abc")) / 2);
-  EXPECT_EQ(TForm1::CentredX(r, QString(60, 'W'), m), 10 + (100 - m.horizontalAdvance(QString(60, 'W'))) / 2);
-  EXPECT_LT(TForm1::CentredX(r, QString(60, 'W'), m), 10) << "a wider text starts left of the cell";
-  EXPECT_EQ(TForm1::BoxGlyph(true), 254);
-  EXPECT_EQ(TForm1::BoxGlyph(false), 168);
+  EXPECT_EQ(CardGridView::CentredX(r, "abc", m), 10 + (100 - m.horizontalAdvance("abc")) / 2);
+  EXPECT_EQ(CardGridView::CentredX(r, QString(60, 'W'), m), 10 + (100 - m.horizontalAdvance(QString(60, 'W'))) / 2);
+  EXPECT_LT(CardGridView::CentredX(r, QString(60, 'W'), m), 10) << "a wider text starts left of the cell";
 }
 
 TEST(CardTable, TextsColoursAndProgress) {
@@ -55,7 +53,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   c.VersionText = "v 1.01";
   c.AppDate = "12-05-2009";
   ASSERT_TRUE(w.form.ListFoundCards());
-  EXPECT_EQ(w.form.GridVelt->Hidden(1), "3");
+  EXPECT_EQ(w.RowAddress(1), 3);
 
   // An empty row is white and nothing else.
   EXPECT_EQ(Count(Cell(w, 2, 2), w.form.GridVelt->CellRect(2, 2), qRgb(255, 255, 255)),
@@ -115,7 +113,7 @@ TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
   w.form.ListFoundCards();
   auto click = [&](int col, int row) {
     const QRect r = w.form.GridVelt->CellRect(col, row);
-    w.form.GridVeltMouseDown(Qt::LeftButton, r.center().x(), r.center().y());
+    w.form.CardGrid->MouseDown(Qt::LeftButton, r.center().x(), r.center().y());
   };
   w.form.SetState(4);
   click(0, 1);
@@ -125,11 +123,11 @@ TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
   click(0, 2);
   EXPECT_EQ(w.Card(5).Selected, 0) << "never a card of another type";
   for (uint8_t s : {2, 3, 9, 13, 20, 36}) {
-    w.form.ProcState = s;
+    w.form.Model().AssignState(s);
     click(0, 1);
     EXPECT_EQ(w.Card(2).Selected, 1) << int(s);
   }
-  w.form.ProcState = 37;
+  w.form.Model().AssignState(37);
   click(0, 1);
   EXPECT_EQ(w.Card(2).Selected, 0);
 }
@@ -149,12 +147,12 @@ TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
   EXPECT_EQ(w.Card(9).VersionText, "Manual");
   EXPECT_EQ(w.Card(9).Selected, 1);
   EXPECT_EQ(w.Card(9).Kind, 1);
-  EXPECT_EQ(w.form.GridVelt->Hidden(2), "9");
+  EXPECT_EQ(w.RowAddress(2), 9);
   EXPECT_TRUE(w.form.ButProg->isEnabled());
   // A second listing clears the rows first: no card shows twice.
   w.Card(9).Present = 0;
   w.form.ListFoundCards();
-  EXPECT_EQ(w.form.GridVelt->Hidden(2), "");
+  EXPECT_EQ(w.RowAddress(2), -1);
 }
 
 namespace {
@@ -169,7 +167,7 @@ bool InkOutside(Window& w, int col, int row, std::string* what) {
     QPainter p(&img);
     p.translate(m - rect.left(), m - rect.top());
     p.setFont(w.form.GridVelt->font());
-    w.form.GridVeltDrawCell(col, row, rect, p);
+    w.form.CardGrid->DrawCell(col, row, rect, p);
   }
   const QRect inside(m, m, rect.width(), rect.height());
   for (int y = 0; y < img.height(); ++y)

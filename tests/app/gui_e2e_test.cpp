@@ -38,8 +38,8 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   w.boxes.answer = true;  // yes to the events question
   w.form.show();
   ASSERT_TRUE(Window::Until([&] { return w.form.GetState() == 4; }, 2000));
-  EXPECT_EQ(w.form.PortName.toStdString(), bus.SlavePath()) << "preselected from C=";
-  EXPECT_TRUE(w.form.PortOk);
+  EXPECT_EQ(w.form.Model().PortName(), bus.SlavePath()) << "preselected from C=";
+  EXPECT_TRUE(w.form.Model().PortOk());
   EXPECT_TRUE(w.log.Lines().contains(QString::fromStdString("Opened COM " + bus.SlavePath())));
 
   w.form.ButSzukajClick();
@@ -48,8 +48,8 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
       << w.boxes.messages.join(" | ").toStdString() << "; log " << w.log.Lines().mid(0, 30).join(" | ").toStdString();
   EXPECT_EQ(w.form.GetState(), 12);
   EXPECT_TRUE(w.boxes.messages.last().startsWith("If the base card"));
-  EXPECT_EQ(w.form.GridVelt->Hidden(1), "0");
-  EXPECT_EQ(w.form.GridVelt->Hidden(2), "1");
+  EXPECT_EQ(w.RowAddress(1), 0);
+  EXPECT_EQ(w.RowAddress(2), 1);
   if (qEnvironmentVariableIsSet("VELT_SCREENSHOTS"))
     w.form.grab().save(qEnvironmentVariable("VELT_SCREENSHOTS") + "/after-search.png");
 

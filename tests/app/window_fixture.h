@@ -1,6 +1,7 @@
 #pragma once
 // The main window with its log window, About window and engine, with the
 // message boxes recorded instead of shown.
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -50,6 +51,15 @@ struct Window {
   }
   // A card of the engine's table, to set up or read while no process runs.
   TCard& Card(int a) { return EngineProbe(data->Engine).UnlockedCard(a); }
+  // Whether the window lets itself be closed now.
+  bool CloseAccepted() {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(&form, &e);
+    return e.isAccepted();
+  }
+  QString Pending() const { return QString::fromStdString(form.Model().PendingMessage()); }
+  // The address the card table shows in a data row (-1: none).
+  int RowAddress(int row) const { return form.Model().Grid().Address(row); }
 
   RecordingDialogs boxes;
   QtUiThread ui;

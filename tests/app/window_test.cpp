@@ -1,5 +1,4 @@
 // The main window's states and handlers.
-#include <QCloseEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -18,11 +17,7 @@ struct Buttons {
   bool search, update, abort;
 };
 Buttons Read(TForm1& f) { return {f.ButSzukaj->isEnabled(), f.ButProg->isEnabled(), f.ButStop->isEnabled()}; }
-void Set(TForm1& f, Buttons b) {
-  f.ButSzukaj->setEnabled(b.search);
-  f.ButProg->setEnabled(b.update);
-  f.ButStop->setEnabled(b.abort);
-}
+void Set(TForm1& f, Buttons b) { f.Model().SetEnabled({b.search, b.update, b.abort}); }
 }  // namespace
 
 TEST(MainWindow, StateTableRowByRow) {
@@ -69,16 +64,16 @@ TEST(MainWindow, StateTableRowByRow) {
   EXPECT_FALSE(w.form.Timer1->isActive());
 
   for (uint8_t n : {38, 255}) {
-    w.form.PendingMessage.clear();
+    w.form.Model().DropPendingMessage();
     w.data->Comm.DeviceName = "/nonexistent";
     w.form.SetState(n);
     EXPECT_EQ(w.form.GetState(), 37);
-    EXPECT_EQ(w.form.PendingMessage, "Updating completed successfully.");
+    EXPECT_EQ(w.Pending(), "Updating completed successfully.");
     EXPECT_TRUE(w.form.ButSzukaj->isEnabled() && w.form.ButProg->isEnabled() && !w.form.ButStop->isEnabled());
   }
   w.Card(5).Status = 2;
   w.form.SetState(37);
-  EXPECT_EQ(w.form.PendingMessage, "Updating completed with errorrs!");
+  EXPECT_EQ(w.Pending(), "Updating completed with errorrs!");
 }
 
 TEST(MainWindow, SearchEndsWithTheHintAndNotFoundWhenNothingCanBeUpdated) {
@@ -86,13 +81,13 @@ TEST(MainWindow, SearchEndsWithTheHintAndNotFoundWhenNothingCanBeUpdated) {
   w.form.FormShow();
   w.form.SetState(12);
   EXPECT_EQ(w.form.GetState(), 13);
-  EXPECT_TRUE(w.form.PendingMessage.startsWith("VELT-1 PE/RE card not found\rIf the base card has not been detected\r"));
-  EXPECT_TRUE(w.form.PendingMessage.endsWith("\rAll operation may only be made with power supply disconnected!"));
+  EXPECT_TRUE(w.Pending().startsWith("VELT-1 PE/RE card not found\rIf the base card has not been detected\r"));
+  EXPECT_TRUE(w.Pending().endsWith("\rAll operation may only be made with power supply disconnected!"));
   w.Card(3).Present = 1;
   w.Card(3).Kind = 1;
   w.form.SetState(12);
   EXPECT_EQ(w.form.GetState(), 12);
-  EXPECT_TRUE(w.form.PendingMessage.startsWith("If the base card"));
+  EXPECT_TRUE(w.Pending().startsWith("If the base card"));
   EXPECT_TRUE(w.form.ButProg->isEnabled());
 }
 
@@ -105,8 +100,8 @@ TEST(MainWindow, ButtonsRefuseWithoutAUsablePort) {
   EXPECT_EQ(w.form.GetState(), 4);
 
   w.form.ComboBox1->setCurrentIndex(0);  // does not open: the trial fails
-  EXPECT_EQ(w.form.PortName, "/dev/ttyFAKE0");
-  EXPECT_FALSE(w.form.PortOk);
+  EXPECT_EQ(w.form.Model().PortName(), "/dev/ttyFAKE0");
+  EXPECT_FALSE(w.form.Model().PortOk());
   const QStringList log = w.log.Lines();
   ASSERT_GE(log.size(), 7);
   EXPECT_EQ(log.mid(0, 8), QStringList({"---1", "---2", "---3", "---4", "Selected COM /dev/ttyFAKE0", "---5", "---6",
@@ -117,27 +112,22 @@ TEST(MainWindow, ButtonsRefuseWithoutAUsablePort) {
   EXPECT_EQ(w.form.GetState(), 4);
   // Typed text leaves no item current: PortOk is true again, nothing else.
   w.form.ComboBox1->setEditText("typed");
-  EXPECT_TRUE(w.form.PortOk);
-  EXPECT_EQ(w.form.PortName, "/dev/ttyFAKE0");
+  EXPECT_TRUE(w.form.Model().PortOk());
+  EXPECT_EQ(w.form.Model().PortName(), "/dev/ttyFAKE0");
 }
 
 TEST(MainWindow, AbortByStateGroupAndClosing) {
   Window w;
   w.form.FormShow();
-  auto closeAccepted = [&] {
-    QCloseEvent e;
-    QCoreApplication::sendEvent(&w.form, &e);
-    return e.isAccepted();
-  };
   // Reset path.
-  w.form.PortName = "/dev/x";
+  w.form.Model().SetPort("/dev/x", true);
   w.form.SetState(1);
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 4);
-  EXPECT_TRUE(w.form.PortName.isEmpty());
+  EXPECT_TRUE(w.form.Model().PortName().empty());
   // Stop path during a search.
   w.form.SetState(9);
-  EXPECT_FALSE(closeAccepted());
+  EXPECT_FALSE(w.CloseAccepted());
   w.form.Panel2->show();
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 1);
@@ -145,7 +135,7 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
   EXPECT_TRUE(EngineProbe(w.data->Engine).StopFlag());
   // During an update it asks first.
   w.form.SetState(20);
-  EXPECT_FALSE(closeAccepted());
+  EXPECT_FALSE(w.CloseAccepted());
   w.boxes.answer = false;
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 20);
@@ -154,7 +144,7 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
   w.form.ButStopClick();
   EXPECT_EQ(w.form.GetState(), 1);
   w.form.SetState(37);
-  EXPECT_TRUE(closeAccepted());
+  EXPECT_TRUE(w.CloseAccepted());
 }
 
 // The card just written, its events and the quiet wait before the next card
@@ -163,11 +153,6 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
 TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
   Window w;
   w.form.FormShow();
-  auto closeAccepted = [&] {
-    QCloseEvent e;
-    QCoreApplication::sendEvent(&w.form, &e);
-    return e.isAccepted();
-  };
   std::vector<uint8_t> states = {2};
   for (uint8_t s = 14; s <= 36; ++s) states.push_back(s);
   for (const uint8_t s : states) {
@@ -175,7 +160,7 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
     EngineProbe(w.data->Engine).StopFlag() = false;
     w.form.SetState(14);
     w.form.SetState(s);
-    EXPECT_FALSE(closeAccepted());
+    EXPECT_FALSE(w.CloseAccepted());
     EXPECT_TRUE(w.form.ButStop->isEnabled());
     w.boxes.questions.clear();
     w.boxes.answer = false;
@@ -192,7 +177,7 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
     EXPECT_FALSE(w.form.ButStop->isEnabled());
   }
   w.form.SetState(37);
-  EXPECT_TRUE(closeAccepted());
+  EXPECT_TRUE(w.CloseAccepted());
 }
 
 // After an earlier process Update is on; a search must turn it off, and the
@@ -212,8 +197,7 @@ TEST(MainWindow, UpdateIsOffWhileASearchRuns) {
   // The operator's way in: a port that fails to open when the process starts
   // leaves the window in 8 with no worker; Update must do nothing there.
   w.form.SetState(37);
-  w.form.PortName = "/dev/ttyFAKE0";
-  w.form.PortOk = true;
+  w.form.Model().SetPort("/dev/ttyFAKE0", true);
   w.form.ButSzukajClick();
   ASSERT_EQ(w.form.GetState(), 8);
   EXPECT_FALSE(w.form.ButProg->isEnabled());

@@ -1,0 +1,156 @@
+#include "app/card_grid_view.h"
+
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QStyle>
+
+#include "engine/card_table.h"
+#include "app/ui_fonts.h"
+#include "engine/card_texts.h"
+#include "engine/steps.h"
+#include "firmware/firmware.h"
+
+namespace velt {
+
+namespace {
+QColor ToQColor(Rgb c) { return QColor(c.R, c.G, c.B); }
+
+// The tick box as a character of the installed glyph font.
+QString GlyphText(int Glyph, const QFont& Font) {
+  if (Font.family() == "Wingdings") return QString(QChar(Glyph));
+  return QString(QChar(Glyph == CardGridModel::BoxGlyph(true) ? 0x2611 : 0x2610));
+}
+}  // namespace
+
+CardGridView::CardGridView(WindowModel& Model, QWidget* Parent) : model_(Model) {
+  grid_ = new TStringGrid(CardGridModel::kRows,
+                          std::vector<int>(std::begin(CardGridModel::kWidths), std::end(CardGridModel::kWidths)),
+                          Parent);
+  grid_->setObjectName("GridVelt");
+  grid_->setFont(UiFont(8));
+  grid_->DrawCell = [this](int c, int r, const QRect& rect, QPainter& p) { DrawCell(c, r, rect, p); };
+  grid_->MouseDown = [this](Qt::MouseButton b, int x, int y) { MouseDown(b, x, y); };
+  grid_->PaintStarts = [this] { painting_ = Cards(); };
+  grid_->PaintEnds = [this] { painting_.reset(); };
+  paced_ = new QTimer(grid_);
+  paced_->setSingleShot(true);
+  QObject::connect(paced_, &QTimer::timeout, grid_, [this] { RepaintNow(); });
+  clock_.start();
+}
+
+TCards CardGridView::Cards() const { return cards_ ? cards_->Snapshot() : TCards{}; }
+
+void CardGridView::RepaintNow() {
+  paced_->stop();
+  grid_->RepaintNow();
+  pacer_.Done(clock_.elapsed());
+}
+
+void CardGridView::RepaintSoon() {
+  if (!paced_->isActive()) paced_->start(static_cast<int>(pacer_.Delay(clock_.elapsed())));
+}
+
+int CardGridView::CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics) {
+  return Rect.left() + (Rect.width() - Metrics.horizontalAdvance(Text)) / 2;
+}
+
+void CardGridView::SetGlyphFont(QFont& Font) {
+  const QString wingdings = QFontDatabase::families().contains("Wingdings") ? "Wingdings" : "";
+  Font = QFont(wingdings.isEmpty() ? FontFamily({"DejaVu Sans"}) : wingdings);
+  Font.setPointSize(14);
+}
+
+void CardGridView::DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas) {
+  if (Row == 0) {
+    Canvas.setPen(Qt::black);
+    const QString t = CardGridModel::Header(Col);
+    Canvas.drawText(QPoint(CentredX(Rect, t, Canvas.fontMetrics()), Rect.top() + 2 + Canvas.fontMetrics().ascent()), t);
+    return;
+  }
+  Canvas.fillRect(Rect, Qt::white);
+  const CellLook look = painting_ ? model_.Grid().Cell(Col, Row, *painting_, Records.size())
+                                  : model_.Grid().Cell(Col, Row, Cards(), Records.size());
+  if (look.Empty) return;
+  if (look.NewStatusText && cards_) cards_->SetStatusText(model_.Grid().Address(Row), *look.NewStatusText);
+  int top = Rect.top() + 2;
+  QString text = QString::fromLatin1(look.Text.data(), static_cast<qsizetype>(look.Text.size()));
+  if (look.Glyph) {
+    top = Rect.top();
+    QFont font = Canvas.font();
+    SetGlyphFont(font);
+    Canvas.setFont(font);
+    text = GlyphText(look.GlyphCode, font);
+  }
+  if (look.Bar) {
+    const QRect inner = Rect.adjusted(2, 2, -2, -2);
+    QRect bar = inner;
+    bar.setRight(inner.left() + CardGridModel::BarPixels(*look.Bar, inner.width()) - 1);
+    Canvas.fillRect(bar, ToQColor(kLime));
+    Canvas.setPen(ToQColor(kBlue));
+    Canvas.drawRect(inner.adjusted(0, 0, -1, -1));
+  }
+  if (text.isEmpty()) return;
+  const QFontMetrics metrics(Canvas.font());
+  const int left = look.Centred ? CentredX(Rect, text, metrics) : Rect.left() + 2;
+  Canvas.setPen(ToQColor(look.Colour));
+  Canvas.drawText(QPoint(left, top + metrics.ascent()), text);
+}
+
+void CardGridView::MouseDown(Qt::MouseButton, int X, int Y) {
+  if (!cards_) return;
+  int col, row;
+  if (!grid_->MouseToCell(X, Y, col, row)) return;
+  const int addr = model_.Grid().Toggled(col, row, Cards(), model_.ClicksAllowed());
+  if (addr >= 0 && cards_->ToggleTick(addr)) RepaintNow();
+}
+
+// The columns are at least as wide as the window was laid out for, and wide
+// enough for every text they show in the fonts this machine has (the window's
+// fonts fall back to wider ones where MS Sans Serif is missing). The state
+// column gives up what the others need beyond their widths, down to its own
+// widest text, so the table stays inside the grid.
+void CardGridView::SizeColumns() {
+  const QFontMetrics text(grid_->font());
+  QFont glyphFont = grid_->font();
+  SetGlyphFont(glyphFont);
+  const QFontMetrics glyph(glyphFont);
+  // Room for a text drawn 2 pixels in (or centred with 2 spare on each side).
+  auto room = [](const QFontMetrics& m, const QStringList& texts) {
+    int w = 0;
+    for (const QString& t : texts) w = std::max({w, m.horizontalAdvance(t), m.boundingRect(t).right() + 1});
+    return w + 4;
+  };
+  QStringList versions = {"Manual ", "--- "};
+  for (char d = '0'; d <= '9'; ++d) versions << QString("v %1.%1%1 %1%1-%1%1-%1%1%1%1").arg(QChar(d));
+  QStringList states;
+  TCard c;
+  c.VersionText = "---";
+  for (int s = 0; s <= kStepUpdateEnd; ++s) {
+    c.Status = static_cast<uint8_t>(s);
+    const QString t = QString::fromStdString(StateText(c));
+    states << t << "Error! " + t;
+  }
+  for (int pct : {100, 88}) {
+    const QString t = QString::fromStdString(ProgressText(pct, 100));
+    states << t << "Error! " + t;
+  }
+  const int want[4] = {
+      std::max(room(text, {CardGridModel::Header(0)}),
+               room(glyph, {GlyphText(CardGridModel::BoxGlyph(true), glyphFont),
+                            GlyphText(CardGridModel::BoxGlyph(false), glyphFont)})),
+      room(text, {CardGridModel::Header(1), "88"}),
+      room(text, QStringList{CardGridModel::Header(2)} + versions),
+      room(text, QStringList{CardGridModel::Header(3)} + states),
+  };
+  int used = 0;
+  for (int col = 0; col < 3; ++col) {
+    grid_->SetColWidth(col, std::max(grid_->ColWidth(col), want[col]));
+    used += grid_->ColWidth(col) + 1;  // and the line after it
+  }
+  grid_->ensurePolished();
+  const int scrollBar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
+  const int viewport = grid_->width() - 2 * grid_->frameWidth() - scrollBar;
+  grid_->SetColWidth(3, std::max(want[3], std::min(grid_->ColWidth(3), viewport - used - 1)));
+}
+
+}  // namespace velt

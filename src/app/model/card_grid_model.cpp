@@ -1,0 +1,103 @@
+#include "app/model/card_grid_model.h"
+
+#include <cmath>
+
+#include "engine/card_texts.h"
+#include "engine/steps.h"
+
+namespace velt {
+
+namespace {
+constexpr size_t kMaxStatusText = 255;
+constexpr size_t kMaxVersionCell = 21;
+}  // namespace
+
+const char* CardGridModel::Header(int Col) {
+  static const char* const headers[kColumns] = {"-", "Addr", "Version", "State"};
+  return Col >= 0 && Col < kColumns ? headers[Col] : "";
+}
+
+int CardGridModel::BarPixels(double Share, int InnerWidth) {
+  return static_cast<int>(std::nearbyint(Share * InnerWidth));
+}
+
+int CardGridModel::Address(int Row) const { return Row > 0 && Row < kRows ? rows_[Row] : -1; }
+
+bool CardGridModel::ListFoundCards(const TCards& Cards) {
+  for (int& r : rows_) r = -1;
+  bool ours = false;
+  int row = 0;
+  for (int a = 0; a < kCardCount; ++a) {
+    const TCard& c = Cards[static_cast<size_t>(a)];
+    if (!c.Present) continue;
+    rows_[++row] = a;
+    if (c.Kind == 1) ours = true;
+  }
+  return ours;
+}
+
+CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Records) const {
+  CellLook look;
+  const int addr = Address(Row);
+  if (addr < 0) return look;
+  const TCard& card = Cards[static_cast<size_t>(addr)];
+  if (!card.Present) return look;
+  look.Empty = false;
+  look.Colour = card.Kind == 2 ? kGrey : kBlack;
+  switch (Col) {
+    case 0:
+      look.Glyph = true;
+      look.GlyphCode = BoxGlyph(card.Selected != 0);
+      look.Text = std::string(1, static_cast<char>(look.GlyphCode));
+      break;
+    case 1:
+      look.Text = std::to_string(addr);
+      break;
+    case 2:
+      look.Text = (card.VersionText + " " + card.AppDate).substr(0, kMaxVersionCell);
+      break;
+    case 3:
+      look.Colour = kBlue;
+      if (card.Status == kStepFailed) {
+        look.Colour = kRed;
+        look.Text = "Error! " + card.StatusText;
+      } else if (IsProgramming(card.Status) && card.LinesDone <= 0) {
+        look.Text = ProgressText(0, Records);
+        return look;  // at the left; StatusText unchanged
+      } else if (IsProgramming(card.Status) && Records > 0) {
+        look.Bar = static_cast<double>(card.LinesDone) / static_cast<double>(Records);
+        look.Text = ProgressText(card.LinesDone, Records);
+      } else {
+        look.Text = StateText(card);
+      }
+      if (card.Status != kStepFailed) look.NewStatusText = look.Text.substr(0, kMaxStatusText);
+      look.Centred = true;
+      break;
+    default:
+      look.Empty = true;
+      break;
+  }
+  return look;
+}
+
+int CardGridModel::Toggled(int Col, int Row, const TCards& Cards, bool Allowed) const {
+  const int addr = Address(Row);
+  if (!Allowed || Col != 0 || addr < 0) return -1;
+  return Cards[static_cast<size_t>(addr)].Kind == 2 ? -1 : addr;
+}
+
+CardGridModel::AddResult CardGridModel::Add(int Addr, const TCards& Cards) {
+  AddResult r;
+  if (Addr < 0 || Addr >= kCardCount || Cards[static_cast<size_t>(Addr)].Present) return r;
+  r.Added = true;
+  for (int row = 1; row < kRows; ++row) {
+    if (rows_[row] < 0) {
+      rows_[row] = Addr;
+      r.Row = row;
+      break;
+    }
+  }
+  return r;
+}
+
+}  // namespace velt

@@ -1,0 +1,76 @@
+#pragma once
+// What the card table shows and does, apart from how it is drawn: which
+// address each row shows, each cell's text, colour and progress, what a
+// click or the Add button does. It reads a snapshot of the engine's 16 cards
+// and returns its edits of them as intents for the caller to apply.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "app/model/colours.h"
+#include "engine/card_table.h"
+
+namespace velt {
+
+// One cell as the table shows it.
+struct CellLook {
+  // The cell is painted white (every data cell is); Empty: nothing more.
+  bool Empty = true;
+  std::string Text;  // Latin-1; for column 0 the box glyph's one character
+  Rgb Colour = kBlack;
+  // Where the text goes: 2 pixels in from the cell's left, or centred.
+  bool Centred = false;
+  // Column 0: the text is a box glyph (254 ticked, 168 empty, in the glyph
+  // font), drawn at the cell's top instead of 2 pixels below it.
+  bool Glyph = false;
+  int GlyphCode = 0;
+  // The progress bar's share of the cell's inner width (2 pixels in on each
+  // side), in a lime fill with a blue frame; none when empty.
+  std::optional<double> Bar;
+  // The card's StatusText becomes this (the text column 3 last showed).
+  std::optional<std::string> NewStatusText;
+};
+
+class CardGridModel {
+ public:
+  static constexpr int kColumns = 4;
+  static constexpr int kRows = 17;  // the header row and one per address
+  static constexpr int kWidths[kColumns] = {25, 25, 95, 231};
+  static constexpr int kRowHeight = 19;
+
+  static const char* Header(int Col);
+  static int BoxGlyph(bool Selected) { return Selected ? 254 : 168; }
+  // The bar's width in pixels: the share of the inner width, rounded to the
+  // nearest pixel, halves to the even neighbour.
+  static int BarPixels(double Share, int InnerWidth);
+
+  // The bus address a data row shows (1 to 16); -1: none.
+  int Address(int Row) const;
+
+  // Lists the present cards into the rows, in address order, and clears the
+  // rows below them. True when a present card is of our kind (1). The
+  // caller clears the cards' statuses (the listing shows them as 0).
+  bool ListFoundCards(const TCards& Cards);
+
+  // The look of a cell. Records is the number of program lines of the image.
+  CellLook Cell(int Col, int Row, const TCards& Cards, size_t Records) const;
+
+  // The address whose tick a press at the cell flips, or -1 when the press
+  // does nothing. Allowed: whether the window's state takes clicks.
+  int Toggled(int Col, int Row, const TCards& Cards, bool Allowed) const;
+
+  // The Add button at an address: -1 when nothing happens (outside 0 to 15,
+  // or already present); otherwise the row that now shows it (-1 as well
+  // when no row is free: the card is still added), and the caller marks the
+  // card added by hand. Update turns on when a row was found.
+  struct AddResult {
+    bool Added = false;
+    int Row = -1;
+  };
+  AddResult Add(int Addr, const TCards& Cards);
+
+ private:
+  int rows_[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+}  // namespace velt

@@ -1,0 +1,31 @@
+#include "app/model/window_texts.h"
+
+#include <cstdio>
+
+namespace velt {
+
+Captions WindowCaptions(const std::string& Version) {
+  Captions c;
+  c.Title = kTitlePrefix + Version;
+  return c;
+}
+
+std::string BadPortMessage(const std::string& PortName) {
+  const std::string f = kBadPortMessage;
+  const size_t at = f.find("%s");
+  return f.substr(0, at) + PortName + f.substr(at + 2);
+}
+
+std::string UnusableFileMessage(const std::string& Name, bool Exists) {
+  return std::string(Exists ? "Selected file is not valid" : "Selected file not found") + "\r" + Name;
+}
+
+std::string ElapsedText(int64_t Seconds) {
+  const int64_t s = ((Seconds % 86400) + 86400) % 86400;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                static_cast<int>(s % 60));
+  return text;
+}
+
+}  // namespace velt

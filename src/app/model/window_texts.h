@@ -1,0 +1,58 @@
+#pragma once
+// The main window's own texts: title, captions, messages and their titles.
+// A carriage return in a message is a line break.
+#include <cstdint>
+#include <string>
+
+namespace velt {
+
+// The title of the plain message boxes (and the application's).
+inline constexpr const char* kApplicationTitle = "FlashVelt1PE";
+// The title of the Yes/No questions.
+inline constexpr const char* kQuestionTitle = "Warning";
+
+inline constexpr const char* kTitlePrefix = "VELT-1 PE/RE FLASH program v.";
+inline constexpr const char* kNoPortText = "---";
+
+inline constexpr const char* kNoPortMessage = "    COM port not selected!   ";
+inline constexpr const char* kBadPortMessage = "    Error opening port %s!    ";
+inline constexpr const char* kBeforeSearchMessage =
+    "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!";
+inline constexpr const char* kTerminateQuestion =
+    "Terminate updating?\rTermintation of updating will make the device unusable!";
+inline constexpr const char* kNotFoundLine = "VELT-1 PE/RE card not found\r";
+inline constexpr const char* kSearchHint =
+    "If the base card has not been detected\r"
+    "disconnect the expansion cards for updating time.\r"
+    " If an expansion card has not been detected\r"
+    " disconnect all other expansion cards from base card.\r"
+    "All operation may only be made with power supply disconnected!";
+
+// The captions SetCaptions gives the window.
+struct Captions {
+  std::string Title;               // the window's title
+  std::string SearchPanel = "Search ...";
+  std::string Add = "Add";
+  std::string Search = "Search";
+  std::string Update = "Update";
+  std::string Abort = "Abort";
+  std::string PortLabel = "Select COM port";
+  std::string PortText = kNoPortText;
+  std::string LogButton = "...";
+  std::string PictureLabel = "VELT 1 PE";
+};
+
+// The captions for an image of the given version.
+Captions WindowCaptions(const std::string& Version);
+
+// "    Error opening port NAME!    ".
+std::string BadPortMessage(const std::string& PortName);
+
+// The file named by P= that cannot be used: "Selected file is not valid" or
+// "Selected file not found", a line break, the name.
+std::string UnusableFileMessage(const std::string& Name, bool Exists);
+
+// The time since the elapsed count started, as hh:mm:ss (a day wraps).
+std::string ElapsedText(int64_t Seconds);
+
+}  // namespace velt

@@ -1,0 +1,252 @@
+// The card table's rows, cells and clicks, without a window.
+#include "app/model/card_grid_model.h"
+
+#include <gtest/gtest.h>
+
+using namespace velt;
+
+namespace {
+
+// A table showing one present card at address 3 in row 1.
+struct Table {
+  Table() {
+    TCard& c = cards[3];
+    c.Present = 1;
+    c.Kind = 1;
+    c.Selected = 1;
+    c.VersionText = "v 1.01";
+    c.AppDate = "12-05-2009";
+    grid.ListFoundCards(cards);
+  }
+  TCard& card() { return cards[3]; }
+  CellLook cell(int col, size_t records = 120) const { return grid.Cell(col, 1, cards, records); }
+  TCards cards{};
+  CardGridModel grid;
+};
+
+}  // namespace
+
+TEST(CardGridModel, HeadersAndGlyphs) {
+  EXPECT_STREQ(CardGridModel::Header(0), "-");
+  EXPECT_STREQ(CardGridModel::Header(1), "Addr");
+  EXPECT_STREQ(CardGridModel::Header(2), "Version");
+  EXPECT_STREQ(CardGridModel::Header(3), "State");
+  EXPECT_EQ(CardGridModel::BoxGlyph(true), 254);
+  EXPECT_EQ(CardGridModel::BoxGlyph(false), 168);
+}
+
+TEST(CardGridModel, ListingPutsPresentCardsInAddressOrder) {
+  TCards cards{};
+  CardGridModel grid;
+  for (int a : {0, 7, 15}) cards[static_cast<size_t>(a)].Present = 1;
+  cards[7].Kind = 2;
+  EXPECT_FALSE(grid.ListFoundCards(cards)) << "none of our kind";
+  EXPECT_EQ(grid.Address(1), 0);
+  EXPECT_EQ(grid.Address(2), 7);
+  EXPECT_EQ(grid.Address(3), 15);
+  EXPECT_EQ(grid.Address(4), -1);
+  EXPECT_EQ(grid.Address(0), -1) << "the header row";
+  cards[15].Kind = 1;
+  EXPECT_TRUE(grid.ListFoundCards(cards));
+  cards[0].Present = 0;
+  grid.ListFoundCards(cards);
+  EXPECT_EQ(grid.Address(1), 7);
+  EXPECT_EQ(grid.Address(2), 15);
+  EXPECT_EQ(grid.Address(3), -1) << "a card never shows twice";
+}
+
+TEST(CardGridModel, RowsWithoutAPresentCardStayEmpty) {
+  Table t;
+  EXPECT_TRUE(t.grid.Cell(0, 2, t.cards, 120).Empty) << "a row without an address";
+  t.card().Present = 0;
+  for (int col = 0; col < 4; ++col) EXPECT_TRUE(t.cell(col).Empty) << col;
+}
+
+TEST(CardGridModel, FirstThreeColumns) {
+  struct Case {
+    int kind;
+    uint8_t selected;
+    std::string version, date;
+    int glyph;
+    std::string versionCell;
+    Rgb colour;
+  } cases[] = {
+      {1, 1, "v 1.01", "12-05-2009", 254, "v 1.01 12-05-2009", kBlack},
+      {1, 0, "Manual", "", 168, "Manual ", kBlack},
+      {2, 0, "v 2.00", "01-01-2010", 168, "v 2.00 01-01-2010", kGrey},
+      {0, 0, "---", "", 168, "--- ", kBlack},
+      {1, 0, "v 12.345678", "12-05-2009", 168, "v 12.345678 12-05-200", kBlack},  // cut to 21
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    Table t;
+    t.card().Kind = c.kind;
+    t.card().Selected = c.selected;
+    t.card().VersionText = c.version;
+    t.card().AppDate = c.date;
+    const CellLook box = t.cell(0), addr = t.cell(1), version = t.cell(2);
+    EXPECT_TRUE(box.Glyph);
+    EXPECT_EQ(box.GlyphCode, c.glyph);
+    EXPECT_EQ(box.Colour, c.colour);
+    EXPECT_FALSE(addr.Glyph || version.Glyph);
+    EXPECT_EQ(addr.Text, "3");
+    EXPECT_EQ(version.Text, c.versionCell);
+    for (const CellLook& l : {box, addr, version}) {
+      EXPECT_FALSE(l.Empty);
+      EXPECT_EQ(l.Colour, c.colour);
+      EXPECT_FALSE(l.Centred) << "2 pixels in from the left";
+      EXPECT_FALSE(l.Bar.has_value());
+      EXPECT_FALSE(l.NewStatusText.has_value());
+    }
+  }
+}
+
+TEST(CardGridModel, StateColumnByStatus) {
+  struct Case {
+    uint8_t status;
+    std::string version;
+    std::string text;
+  } cases[] = {
+      {0, "---", "No firmware"},
+      {0, "v 1.01", ""},
+      {15, "v 1.01", "Device identification"},
+      {21, "v 1.01", ""},
+      {22, "v 1.01", "Memory clearing"},
+      {23, "v 1.01", "Memory clearing completed"},
+      {31, "v 1.01", "Updating completing"},
+      {32, "v 1.01", "Updating completing"},
+      {33, "v 1.01", "Updating completing"},
+      {34, "v 1.01", "Events removing ..."},
+      {35, "v 1.01", "Events removed!"},
+      {36, "v 1.01", "Updating completed"},
+      {37, "v 1.01", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.status));
+    for (int kind : {1, 2}) {
+      Table t;
+      t.card().Kind = kind;
+      t.card().Status = c.status;
+      t.card().VersionText = c.version;
+      const CellLook l = t.cell(3);
+      EXPECT_EQ(l.Text, c.text);
+      EXPECT_EQ(l.Colour, kBlue) << "blue whatever the kind";
+      EXPECT_TRUE(l.Centred);
+      EXPECT_FALSE(l.Bar.has_value());
+      ASSERT_TRUE(l.NewStatusText.has_value());
+      EXPECT_EQ(*l.NewStatusText, c.text);
+    }
+  }
+}
+
+TEST(CardGridModel, ProgressWhileTheFirmwareIsWritten) {
+  struct Case {
+    uint8_t status;
+    int32_t done;
+    size_t records;
+    std::string text;
+    double bar;  // < 0: none
+  } cases[] = {
+      {29, 30, 120, "Firmware updating 25%", 0.25},
+      {28, 1, 3, "Firmware updating 33%", 1.0 / 3},
+      {27, 120, 120, "Firmware updating 100%", 1.0},
+      {30, 42, 100, "Firmware updating 42%", 0.42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Table t;
+    t.card().Status = c.status;
+    t.card().LinesDone = c.done;
+    const CellLook l = t.cell(3, c.records);
+    EXPECT_EQ(l.Text, c.text);
+    EXPECT_EQ(l.Colour, kBlue);
+    EXPECT_TRUE(l.Centred);
+    ASSERT_TRUE(l.Bar.has_value());
+    EXPECT_DOUBLE_EQ(*l.Bar, c.bar);
+    EXPECT_EQ(l.NewStatusText, c.text);
+  }
+  // The first line not yet acknowledged: at the left, no bar, StatusText kept.
+  for (uint8_t s : {27, 28, 29, 30}) {
+    Table t;
+    t.card().Status = s;
+    t.card().LinesDone = 0;
+    const CellLook l = t.cell(3);
+    EXPECT_EQ(l.Text, "Firmware updating");
+    EXPECT_FALSE(l.Centred);
+    EXPECT_FALSE(l.Bar.has_value());
+    EXPECT_FALSE(l.NewStatusText.has_value());
+  }
+  // A quarter of 100 pixels; halves to the even neighbour.
+  EXPECT_EQ(CardGridModel::BarPixels(0.25, 100), 25);
+  EXPECT_EQ(CardGridModel::BarPixels(0.5, 5), 2);
+  EXPECT_EQ(CardGridModel::BarPixels(0.5, 7), 4);
+  EXPECT_EQ(CardGridModel::BarPixels(0.0, 7), 0);
+}
+
+TEST(CardGridModel, AFailureNamesTheLastStageInRed) {
+  for (const char* last : {"Memory clearing", "Firmware updating 42%", ""}) {
+    Table t;
+    t.card().Status = 2;
+    t.card().StatusText = last;
+    const CellLook l = t.cell(3);
+    EXPECT_EQ(l.Text, std::string("Error! ") + last);
+    EXPECT_EQ(l.Colour, kRed);
+    EXPECT_TRUE(l.Centred);
+    EXPECT_FALSE(l.NewStatusText.has_value()) << "StatusText is not changed";
+  }
+}
+
+TEST(CardGridModel, StatusTextKeepsAtMost255Characters) {
+  Table t;
+  t.card().Status = 0;
+  t.card().VersionText = "---";
+  EXPECT_LE(t.cell(3).NewStatusText->size(), 255u);
+}
+
+TEST(CardGridModel, APressFlipsOnlyAnOwnBoxInAnAllowedState) {
+  Table t;
+  t.cards[5].Present = 1;
+  t.cards[5].Kind = 2;
+  t.grid.ListFoundCards(t.cards);  // row 1: address 3, row 2: address 5
+  struct Case {
+    int col, row;
+    bool allowed;
+    int toggled;
+  } cases[] = {
+      {0, 1, true, 3}, {1, 1, true, -1}, {2, 1, true, -1}, {3, 1, true, -1}, {0, 1, false, -1},
+      {0, 2, true, -1},  // another type
+      {0, 3, true, -1},  // no card
+      {0, 0, true, -1},  // the header
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(t.grid.Toggled(c.col, c.row, t.cards, c.allowed), c.toggled) << c.col << "," << c.row << " " << c.allowed;
+}
+
+TEST(CardGridModel, AddTakesTheFirstFreeRow) {
+  TCards cards{};
+  CardGridModel grid;
+  cards[1].Present = 1;
+  grid.ListFoundCards(cards);
+  struct Case {
+    int addr;
+    bool added;
+    int row;
+  } cases[] = {{1, false, -1}, {-1, false, -1}, {16, false, -1}, {9, true, 2}, {0, true, 3}};
+  for (const Case& c : cases) {
+    const CardGridModel::AddResult r = grid.Add(c.addr, cards);
+    EXPECT_EQ(r.Added, c.added) << c.addr;
+    EXPECT_EQ(r.Row, c.row) << c.addr;
+    if (r.Added) cards[static_cast<size_t>(c.addr)].Present = 1;
+  }
+  EXPECT_EQ(grid.Address(2), 9);
+  EXPECT_EQ(grid.Address(3), 0);
+  // Every row taken: the card is added, no row shows it.
+  TCards full{};
+  for (TCard& c : full) c.Present = 1;
+  CardGridModel crowded;
+  crowded.ListFoundCards(full);  // 16 rows
+  full[4].Present = 0;           // gone since the listing
+  const CardGridModel::AddResult r = crowded.Add(4, full);
+  EXPECT_TRUE(r.Added);
+  EXPECT_EQ(r.Row, -1);
+}

@@ -1,0 +1,263 @@
+// The main window's decisions, without a window: the state table, the
+// buttons, the port box, the search panel's timer.
+#include "app/model/window_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace velt;
+
+namespace {
+
+const std::string kHint =
+    "If the base card has not been detected\r"
+    "disconnect the expansion cards for updating time.\r"
+    " If an expansion card has not been detected\r"
+    " disconnect all other expansion cards from base card.\r"
+    "All operation may only be made with power supply disconnected!";
+
+TCards With(std::initializer_list<std::pair<int, int>> PresentKinds, int FailedAddr = -1) {
+  TCards c{};
+  for (auto [addr, kind] : PresentKinds) {
+    c[static_cast<size_t>(addr)].Present = 1;
+    c[static_cast<size_t>(addr)].Kind = kind;
+  }
+  if (FailedAddr >= 0) c[static_cast<size_t>(FailedAddr)].Status = 2;
+  return c;
+}
+
+constexpr Controls kMixed{false, true, true};
+constexpr auto K = ElapsedTimer::Keep, Stop = ElapsedTimer::Stop, Start = ElapsedTimer::Start;
+
+}  // namespace
+
+TEST(WindowModel, StateTable) {
+  const TCards none{}, ours = With({{3, 1}}), others = With({{5, 2}}), failed = With({{3, 1}}, 3);
+  struct Row {
+    uint8_t in;
+    const TCards& cards;
+    uint8_t state;
+    Controls after;
+    bool closePort, clearStatuses;
+    ElapsedTimer timer1;
+    bool fillPorts, hidePanel;
+    const char* message;  // nullptr: none queued
+  } rows[] = {
+      {1, ours, 1, {true, true, false}, false, true, Stop, false, false, nullptr},
+      {1, others, 1, {true, false, false}, false, true, Stop, false, false, nullptr},
+      {2, none, 2, kMixed, true, false, Stop, false, false, nullptr},
+      {3, none, 3, {true, false, false}, false, false, K, false, false, nullptr},
+      {0, none, 3, {true, false, false}, false, false, K, false, false, nullptr},
+      {4, none, 4, kMixed, false, false, Stop, true, false, nullptr},
+      {8, none, 8, {false, false, true}, false, false, K, false, false, nullptr},
+      {10, none, 10, {false, false, true}, false, false, K, false, false, nullptr},
+      {11, none, 11, {false, false, true}, false, false, K, false, false, nullptr},
+      {13, none, 13, kMixed, false, false, K, false, false, nullptr},
+      {14, none, 14, {false, false, true}, false, false, K, false, false, nullptr},
+      {20, none, 20, kMixed, false, false, Start, false, false, nullptr},
+      {22, none, 22, kMixed, false, false, Start, false, false, nullptr},
+      {34, none, 34, kMixed, false, false, Stop, false, false, nullptr},
+      {37, none, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed successfully."},
+      {38, none, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed successfully."},
+      {255, none, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed successfully."},
+      {37, failed, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed with errorrs!"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.in));
+    WindowModel m;
+    m.SetEnabled(kMixed);
+    const StateActions a = m.SetState(r.in, r.cards);
+    EXPECT_EQ(a.State, r.state);
+    EXPECT_EQ(m.State(), r.state);
+    EXPECT_EQ(a.Enabled, r.after);
+    EXPECT_EQ(m.Enabled(), r.after);
+    EXPECT_EQ(a.ClosePort, r.closePort);
+    EXPECT_EQ(a.ClearStatuses, r.clearStatuses);
+    EXPECT_EQ(a.Timer1, r.timer1);
+    EXPECT_EQ(a.FillPortList, r.fillPorts);
+    EXPECT_EQ(a.ClearElapsedText, r.fillPorts) << "state 4 clears the elapsed time too";
+    EXPECT_EQ(a.HideSearchPanel, r.hidePanel);
+    EXPECT_EQ(a.Message.has_value(), r.message != nullptr);
+    if (r.message) {
+      EXPECT_EQ(*a.Message, r.message);
+      EXPECT_EQ(m.PendingMessage(), r.message);
+    }
+  }
+}
+
+// The update's own reports change nothing but the state (the card table is
+// repainted by every state).
+TEST(WindowModel, ReportsWithoutActionsKeepEverything) {
+  for (uint8_t n : {15, 23, 27, 28, 29, 31, 35, 36}) {
+    SCOPED_TRACE(int(n));
+    WindowModel m;
+    m.SetEnabled(kMixed);
+    const StateActions a = m.SetState(n, With({{1, 1}}));
+    EXPECT_EQ(a.State, n);
+    EXPECT_EQ(a.Enabled, kMixed);
+    EXPECT_FALSE(a.ClosePort || a.ClearStatuses || a.FillPortList || a.ClearElapsedText || a.HideSearchPanel);
+    EXPECT_EQ(a.Timer1, ElapsedTimer::Keep);
+    EXPECT_FALSE(a.Message.has_value());
+  }
+}
+
+TEST(WindowModel, SearchEndListsTheCardsAndQueuesTheHint) {
+  WindowModel m;
+  m.SetEnabled({false, false, true});
+  StateActions a = m.SetState(12, With({{4, 2}, {9, 1}, {2, 1}}));
+  EXPECT_EQ(a.State, 12);
+  EXPECT_EQ(a.Enabled, (Controls{true, true, false}));
+  EXPECT_TRUE(a.ClearStatuses && a.HideSearchPanel);
+  EXPECT_EQ(m.PendingMessage(), kHint);
+  EXPECT_EQ(m.Grid().Address(1), 2);
+  EXPECT_EQ(m.Grid().Address(2), 4);
+  EXPECT_EQ(m.Grid().Address(3), 9);
+  EXPECT_EQ(m.Grid().Address(4), -1);
+
+  // Nothing of our kind: 13, the "not found" line first, Update as it was.
+  for (bool updateBefore : {false, true}) {
+    m.SetEnabled({false, updateBefore, true});
+    a = m.SetState(12, With({{4, 2}}));
+    EXPECT_EQ(a.State, 13);
+    EXPECT_EQ(m.State(), 13);
+    EXPECT_EQ(a.Enabled, (Controls{true, updateBefore, false}));
+    EXPECT_EQ(m.PendingMessage(), "VELT-1 PE/RE card not found\r" + kHint);
+    EXPECT_EQ(m.Grid().Address(1), 4);
+    EXPECT_EQ(m.Grid().Address(2), -1) << "the rows of the earlier listing are cleared";
+  }
+  // The message is taken once.
+  EXPECT_EQ(m.TakePendingMessage(), "VELT-1 PE/RE card not found\r" + kHint);
+  EXPECT_EQ(m.PendingMessage(), "");
+}
+
+TEST(WindowModel, WhatEachStateAllows) {
+  struct Row {
+    int from, to;
+    AbortPress abort;
+    bool closeRefused, clicks;
+  } rows[] = {
+      {1, 1, AbortPress::Reset, false, true},
+      {2, 2, AbortPress::AskThenStop, true, false},  // a failed card: the update goes on
+      {3, 3, AbortPress::Nothing, false, false},
+      {4, 7, AbortPress::Reset, false, true},
+      {8, 8, AbortPress::Stop, true, true},
+      {9, 11, AbortPress::Stop, true, false},
+      {12, 12, AbortPress::Stop, false, true},
+      {13, 13, AbortPress::Nothing, false, false},
+      {14, 36, AbortPress::AskThenStop, true, false},
+      {37, 37, AbortPress::Reset, false, true},
+  };
+  for (const Row& r : rows) {
+    for (int s = r.from; s <= r.to; ++s) {
+      SCOPED_TRACE(s);
+      WindowModel m;
+      m.AssignState(static_cast<uint8_t>(s));
+      EXPECT_EQ(m.AbortPressed(), r.abort);
+      EXPECT_EQ(m.CloseRefused(), r.closeRefused);
+      EXPECT_EQ(m.ClicksAllowed(), r.clicks);
+      std::string message;
+      EXPECT_EQ(m.UpdatePressed(message) == UpdatePress::Ignore, r.closeRefused) << "Update does nothing while running";
+    }
+  }
+}
+
+TEST(WindowModel, SearchAndUpdateButtons) {
+  struct Row {
+    std::string port;
+    bool ok;
+    SearchPress search;
+    std::string searchMessage;
+    UpdatePress update;
+    std::string updateMessage;
+  } rows[] = {
+      {"", false, SearchPress::Refuse, "    COM port not selected!   ", UpdatePress::Refuse,
+       "    COM port not selected!   "},
+      {"", true, SearchPress::Refuse, "    COM port not selected!   ", UpdatePress::Refuse,
+       "    COM port not selected!   "},
+      {"COM3", false, SearchPress::Refuse, "    Error opening port COM3!    ", UpdatePress::Start, ""},
+      {"COM3", true, SearchPress::Start,
+       "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!", UpdatePress::Start, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port + (r.ok ? " ok" : " failed"));
+    WindowModel m;
+    m.AssignState(4);
+    m.SetPort(r.port, r.ok);
+    std::string message;
+    EXPECT_EQ(m.SearchPressed(message), r.search);
+    EXPECT_EQ(message, r.searchMessage);
+    message.clear();
+    EXPECT_EQ(m.UpdatePressed(message), r.update);
+    EXPECT_EQ(message, r.updateMessage);
+  }
+}
+
+TEST(WindowModel, PortBoxLogLines) {
+  WindowModel m;
+  m.SetPort("", false);
+  EXPECT_EQ(m.PortChanging(), (std::vector<std::string>{"---1", "---2"}));
+  EXPECT_TRUE(m.PortOk()) << "before any trial";
+  EXPECT_EQ(m.PortPicked("COM1"), (std::vector<std::string>{"---3", "---4", "Selected COM COM1", "---5"}));
+  EXPECT_EQ(m.PortName(), "COM1");
+  EXPECT_EQ(m.PortTried(false), (std::vector<std::string>{"---6", "! Bad open COM COM1"}));
+  EXPECT_FALSE(m.PortOk());
+  // Typed text: PortOk again, the name kept.
+  m.PortChanging();
+  EXPECT_TRUE(m.PortOk());
+  EXPECT_EQ(m.PortName(), "COM1");
+  m.PortPicked("COM2");
+  EXPECT_EQ(m.PortTried(true), (std::vector<std::string>{"---7", "---8", "Opened COM COM2", "---9"}));
+  EXPECT_TRUE(m.PortOk());
+  // Reset and ready clear the name.
+  for (uint8_t s : {3, 4}) {
+    m.PortPicked("COM2");
+    m.SetState(s, TCards{});
+    EXPECT_EQ(m.PortName(), "") << int(s);
+  }
+}
+
+TEST(WindowModel, SearchPanelFollowsTheSearch) {
+  WindowModel m;
+  struct Tick {
+    uint8_t state;
+    bool show, hide, read;
+  } ticks[] = {
+      {4, false, false, false},  {8, true, false, true},   {8, false, false, true},
+      {9, false, false, false},  {10, false, false, true}, {11, false, false, true},
+      {12, false, true, false},  {10, true, false, true},  {29, false, false, false},
+  };
+  for (const Tick& t : ticks) {
+    SCOPED_TRACE(int(t.state));
+    m.AssignState(t.state);
+    const SearchPanelTick r = m.Timer2Tick();
+    EXPECT_EQ(r.Show, t.show);
+    EXPECT_EQ(r.Hide, t.hide);
+    EXPECT_EQ(r.ReadProgress, t.read);
+  }
+  // The stop path hides it: the next search shows it afresh.
+  m.AssignState(8);
+  m.HideSearchPanel();
+  EXPECT_TRUE(m.Timer2Tick().Show);
+  for (auto [progress, bar] : {std::pair{0, 0}, {17, 17}, {30, 30}, {45, 30}})
+    EXPECT_EQ(WindowModel::SearchBarPosition(progress), bar) << progress;
+}
+
+TEST(WindowModel, AddOnlyBetweenProcessesAndUpdateFollowsARow) {
+  WindowModel m;
+  m.SetState(4, TCards{});
+  ASSERT_FALSE(m.Enabled().Update);
+  TCards cards = With({{1, 1}});
+  m.SetState(1, cards);  // lists card 1
+  m.SetEnabled({true, false, false});
+  EXPECT_FALSE(m.AddPressed(1, cards).Added) << "present already";
+  EXPECT_FALSE(m.Enabled().Update);
+  const CardGridModel::AddResult r = m.AddPressed(9, cards);
+  EXPECT_TRUE(r.Added);
+  EXPECT_EQ(r.Row, 2);
+  EXPECT_TRUE(m.Enabled().Update);
+  m.AssignState(14);
+  EXPECT_FALSE(m.AddPressed(10, cards).Added) << "while an update runs";
+  EXPECT_EQ(m.Grid().Address(3), -1);
+}
