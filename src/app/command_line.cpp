@@ -41,11 +41,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
 }
 
 std::string PortDevicePath(const std::string& PortName) {
+#ifndef _WIN32
   if (PortName.size() > 3 && PortName.compare(0, 3, "COM") == 0) {
     const int n = ParseIntOrMinusOne(PortName.substr(3));
     if (n > 0) return "/dev/ttyS" + std::to_string(n - 1);
   }
-  return PortName;
+#endif
+  return PortName;  // Windows opens "COMn" itself
 }
 
 }  // namespace velt

@@ -14,7 +14,8 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& Args);
 
-// The device a port name opens on this system: "COMn" is /dev/ttyS(n-1).
+// The device a port name opens on this system: "COMn" is /dev/ttyS(n-1) on
+// Linux and itself on Windows.
 std::string PortDevicePath(const std::string& PortName);
 
 }  // namespace velt

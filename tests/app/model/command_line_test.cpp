@@ -37,7 +37,11 @@ TEST(CommandLine, ImageAndPortArguments) {
     EXPECT_EQ(cl.PortName, c.port) << c.args[0];
     EXPECT_EQ(cl.NotAFile, c.notAFile) << c.args[0];
   }
+#ifdef _WIN32
+  EXPECT_EQ(PortDevicePath("COM3"), "COM3");
+#else
   EXPECT_EQ(PortDevicePath("COM3"), "/dev/ttyS2");
+#endif
   EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");
   std::remove(a.c_str());
   std::remove(b.c_str());
