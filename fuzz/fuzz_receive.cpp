@@ -12,6 +12,7 @@
 #include <deque>
 
 #include "engine/data_mod.h"
+#include "tests/support/engine_probe.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   QuietHost host;
   FeedingClock clock;
   TDataMod dm(port, ui, host, lines, clock);
+  testing::EngineProbe probe(dm);
   port.Open();
-  dm.CurAddr = Data[0] % 17;
-  {
-    std::lock_guard lock(dm.Lock);
-    for (auto& c : dm.Cards) c.Selected = c.ClearEvents = 1;
-  }
+  probe.CurAddr() = Data[0] % 17;
+  dm.Cards().EditAll([](TCards& cards) {
+    for (auto& c : cards) c.Selected = c.ClearEvents = 1;
+  });
   const uint8_t step = kSteps[Data[0] % sizeof kSteps];
-  dm.SetStep(step);
+  probe.SetStep(step);
   size_t pos = 1;
   // Bytes arrive in chunks, as the port's events would hand them over.
   auto deliver = [&] {
@@ -91,21 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const size_t n = std::min<size_t>(Size - pos, 1 + Data[pos] % 64);
     port.in.insert(port.in.end(), Data + pos, Data + pos + n);
     pos += n;
-    dm.CommRxCharSignal(static_cast<int32_t>(port.in.size()));
+    probe.CommRxCharSignal(static_cast<int32_t>(port.in.size()));
   };
   clock.feed = deliver;
   for (int cycle = 0; cycle < 64 && pos < Size; ++cycle) {
     deliver();
-    dm.DispatchStep();
-    if (dm.RxLen < 0 || dm.RxLen > TDataMod::kRxSize) std::abort();
+    probe.DispatchStep();
+    if (probe.RxLen() < 0 || probe.RxLen() > TDataMod::kRxSize) std::abort();
     // Answers may move the searched address past 15 (no end test after an
     // answer); it is then only polled, never a card index.
-    if (dm.CurAddr < 0) std::abort();
+    if (probe.CurAddr() < 0) std::abort();
   }
   bool events = false;
-  const int addr = TDataMod::FindCardMessage(dm.RxBuf, dm.RxLen, events);
+  const int addr = TDataMod::FindCardMessage(probe.UnlockedRxBuf(), probe.RxLen(), events);
   if (addr > 15) std::abort();
-  TDataMod::FindInBuffer(std::string(reinterpret_cast<const char*>(Data), std::min<size_t>(Size, 5)), dm.RxBuf,
-                         dm.RxLen);
+  TDataMod::FindInBuffer(std::string(reinterpret_cast<const char*>(Data), std::min<size_t>(Size, 5)),
+                         probe.UnlockedRxBuf(), probe.RxLen());
   return 0;
 }

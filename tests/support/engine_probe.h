@@ -39,6 +39,10 @@ struct EngineProbe {
     return dm.MakeFrame(Frame, Expected, Fmt, ReplyCode, Addr);
   }
   void SendFrame(const ByteString& Frame) { dm.SendFrame(Frame); }
+  void CommRxCharSignal(int32_t Count) { dm.CommRxCharSignal(Count); }
+  // The received bytes themselves, without the lock: only while no worker
+  // runs.
+  const uint8_t* UnlockedRxBuf() const { return dm.RxBuf; }
 
   // A card itself, without the table's lock: only while no worker runs.
   TCard& UnlockedCard(int Addr) { return dm.cards_.cards_.at(static_cast<size_t>(Addr)); }
