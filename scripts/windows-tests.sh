@@ -2,7 +2,7 @@
 # Cross-builds the Windows programs and tests with mingw-w64 and runs them
 # under Wine against the simulated bus:
 #   - the unit and engine tests (codecs, scrambler, loader, engine in virtual
-#     time) and the port component's tests against a COM port that Wine maps
+#     time), the window model's tests, and the port component's tests against a COM port that Wine maps
 #     to the pseudo-terminal of a velt-bus-sim;
 #   - velt-flash.exe updating three simulated cards through a COM port, the
 #     port list, a port lost during an update, and a missing port;
@@ -87,7 +87,7 @@ check() {
 }
 
 cd "$win/tests"
-for t in tools_test firmware_test engine_test; do
+for t in tools_test firmware_test engine_test app_model_test; do
   if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
 done
 if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+
+#include "support/temp_dir.h"
 
 using namespace velt;
 
 TEST(CommandLine, ImageAndPortArguments) {
-  const std::string dir = "/tmp/velt-cl-" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0700);
+  const std::string dir = velt::testing::MakeTempDir("velt-cl-");
   const std::string a = dir + "/first image.img", b = dir + "/second.img";
   std::fclose(std::fopen(a.c_str(), "w"));
   std::fclose(std::fopen(b.c_str(), "w"));
@@ -43,7 +43,5 @@ TEST(CommandLine, ImageAndPortArguments) {
   EXPECT_EQ(PortDevicePath("COM3"), "/dev/ttyS2");
 #endif
   EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");
-  std::remove(a.c_str());
-  std::remove(b.c_str());
-  ::rmdir(dir.c_str());
+  std::filesystem::remove_all(dir);
 }
