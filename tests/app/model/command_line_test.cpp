@@ -45,3 +45,18 @@ TEST(CommandLine, ImageAndPortArguments) {
   EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");
   std::filesystem::remove_all(dir);
 }
+
+TEST(CommandLine, SplitsAWholeLineAtBlanksOutsideQuotes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"FlashVelt1PE.exe", {"FlashVelt1PE.exe"}},
+      {"\"C:\\Program Files\\FlashVelt1PE.exe\" C=5", {"C:\\Program Files\\FlashVelt1PE.exe", "C=5"}},
+      {"prog  P=\"my image.img\"\tC=3 ", {"prog", "P=my image.img", "C=3"}},
+      {"prog P=a\\\"b c\"", {"prog", "P=a\\b c"}},  // no escape: the backslash stays
+      {"prog \"\"", {"prog", ""}},
+      {"  ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
