@@ -2,8 +2,10 @@
 # Cross-builds the Windows programs and tests with mingw-w64 and runs them
 # under Wine against the simulated bus:
 #   - the unit and engine tests (codecs, scrambler, loader, engine in virtual
-#     time), the window model's tests, and the port component's tests against a COM port that Wine maps
-#     to the pseudo-terminal of a velt-bus-sim;
+#     time), the window model's tests, and the port component's tests
+#     against a COM port that Wine maps to the pseudo-terminal of a
+#     velt-bus-sim;
+#   - the Win32 window driven by its messages on a virtual display (Xvfb);
 #   - velt-flash.exe updating three simulated cards through a COM port, the
 #     port list, a port lost during an update, and a missing port;
 #   - velt-image.exe packing the demo firmware.
@@ -24,6 +26,16 @@ cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DVELT_HOST_BIN="$linux" >/dev/null
 cmake --build "$win" --target windows-tests -j"$jobs"
 
+# The window's tests need a display: a virtual one of their own.
+xvfb_pid=
+if command -v Xvfb >/dev/null; then
+  rm -f "$win/xvfb-display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$win/xvfb-display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$win/xvfb-display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$win/xvfb-display")"
+fi
+
 # Debian keeps Wine's programs out of PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
@@ -35,6 +47,7 @@ sims=()
 cleanup() {
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   "$wineserver" -k >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -91,6 +104,15 @@ for t in tools_test firmware_test engine_test app_model_test; do
   if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
 done
 if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
+
+# The window, driven by its messages on the virtual display.
+if [ -z "$xvfb_pid" ]; then
+  check no "win32_window_test (no Xvfb: run scripts/setup.sh)"
+elif run ./win32_window_test.exe --gtest_brief=1; then
+  check ok "win32_window_test (the window's states)"
+else
+  check no win32_window_test
+fi
 
 cd "$win"
 # velt-image.exe packs the demo firmware exactly as the Linux build did.
