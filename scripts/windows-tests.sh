@@ -5,7 +5,8 @@
 #     time), the window model's tests, and the port component's tests
 #     against a COM port that Wine maps to the pseudo-terminal of a
 #     velt-bus-sim;
-#   - the Win32 window driven by its messages on a virtual display (Xvfb);
+#   - the Win32 window driven by its messages on a virtual display (Xvfb),
+#     and its search and update through a COM port;
 #   - velt-flash.exe updating three simulated cards through a COM port, the
 #     port list, a port lost during an update, and a missing port;
 #   - velt-image.exe packing the demo firmware.
@@ -83,12 +84,18 @@ start_sim "$port_bus" "$win/port-report.json" --card 3 --card 7:boot
 # its boot loader.
 start_sim "$e2e_bus" "$e2e_report" --card 0:events=e --card 3:type=v --card 7:boot
 e2e_sim=$sim_pid
+# The window's update: a card with stored events and one more.
+window_bus=$win/window-bus
+window_report=$win/window-report.json
+start_sim "$window_bus" "$window_report" --card 0:events=e --card 5
+window_sim=$sim_pid
 # The adapter pulled out during an update: the line closes after 5 lines.
 start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5
 map_com COM6 "$port_bus"
 map_com COM7 "$e2e_bus"
 map_com COM8 "$win/pull-bus"
 map_com COM9
+map_com COM10 "$window_bus"
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
 # is stopped).
@@ -105,13 +112,23 @@ for t in tools_test firmware_test engine_test app_model_test; do
 done
 if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
 
-# The window, driven by its messages on the virtual display.
+# The window, driven by its messages on the virtual display, and its search
+# and update of the card at 0 through COM10; then the simulator's report
+# must show the image in that card and not in the unticked one.
 if [ -z "$xvfb_pid" ]; then
   check no "win32_window_test (no Xvfb: run scripts/setup.sh)"
-elif run ./win32_window_test.exe --gtest_brief=1; then
-  check ok "win32_window_test (the window's states)"
+elif VELT_TEST_WINDOW_COM=COM10 run ./win32_window_test.exe --gtest_brief=1; then
+  check ok "win32_window_test (the window's states, and its update through COM10)"
 else
   check no win32_window_test
+fi
+kill -INT "$window_sim"
+wait "$window_sim" 2>/dev/null || true
+if run ./flash-report-check.exe ../demo-firmware.img "$window_report" 0 &&
+  ! run ./flash-report-check.exe ../demo-firmware.img "$window_report" 5 >/dev/null; then
+  check ok "the window's update put the image into the ticked card only"
+else
+  check no "the window's update put the image into the ticked card only"
 fi
 
 cd "$win"
