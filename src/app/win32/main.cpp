@@ -2,31 +2,15 @@
 // firmware image inside it.
 #include "app/win32/win32_api.h"
 
-#include <span>
-
 #include "app/command_line.h"
 #include "app/data_module.h"
 #include "app/win32/about_window.h"
+#include "app/win32/image_resource.h"
 #include "app/win32/log_window.h"
 #include "app/win32/main_window.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/win32_ui_thread.h"
-
-namespace {
-
-// The built-in image: the program's RCDATA resource RC_DANE (empty when it
-// is missing, which the loader reports).
-std::span<const uint8_t> ImageResource() {
-  HRSRC found = FindResourceW(nullptr, L"RC_DANE", MAKEINTRESOURCEW(10));  // RT_RCDATA
-  if (!found) return {};
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes) return {};
-  return {static_cast<const uint8_t*>(bytes), static_cast<size_t>(SizeofResource(nullptr, found))};
-}
-
-}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::vector<std::string> args = velt::SplitCommandLine(velt::Narrow(GetCommandLineW()));
@@ -34,7 +18,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   velt::MessageBoxes boxes;
   velt::Win32UiThread ui;
-  velt::MainWindow form1(boxes, ImageResource());
+  velt::MainWindow form1(boxes, velt::ImageResource());
   const bool loaded = form1.FormCreate(args);
   velt::LogWindow form2(ui);
   velt::TDataModule dataMod(ui, form1, velt::Records, velt::SystemClock::Instance());
