@@ -1,12 +1,16 @@
 // FlashVelt1PE.exe as one file: the built-in image as its resource RC_DANE
-// (read as the program reads it, and loadable), its icon, version
-// information and manifest.
+// (read as the program reads it, and loadable), the product picture, its
+// icon, version information and manifest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/win32/image_resource.h"
+#include "app/win32/picture.h"
 #include "app/win32/win32_text.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
@@ -38,6 +42,14 @@ TEST(ProgramFile, CarriesTheImageItsIconVersionAndManifest) {
   TFirmWare firmware(messages, image);
   EXPECT_TRUE(firmware.LoadImage("")) << messages.last;
   EXPECT_EQ(firmware.Header.Source, 1) << "the built-in image";
+
+  // The picture: the sources' card.jpg, which the system decodes.
+  std::ifstream jpeg(std::string(VELT_SOURCE_DIR) + "/resources/card.jpg", std::ios::binary);
+  const std::vector<uint8_t> card{std::istreambuf_iterator<char>(jpeg), std::istreambuf_iterator<char>()};
+  const std::span<const uint8_t> picture = ProgramResource(L"CARD_JPG", exe);
+  EXPECT_FALSE(card.empty());
+  EXPECT_TRUE(std::ranges::equal(picture, card)) << picture.size() << " bytes, card.jpg " << card.size();
+  EXPECT_FALSE(Picture(picture).Empty());
 
   EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr) << "the icon";
   EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16)), nullptr) << "the version";

@@ -2,8 +2,10 @@
 
 namespace velt {
 
-std::span<const uint8_t> ImageResource(HMODULE Module) {
-  HRSRC found = FindResourceW(Module, L"RC_DANE", MAKEINTRESOURCEW(10));  // RT_RCDATA
+std::span<const uint8_t> ImageResource(HMODULE Module) { return ProgramResource(L"RC_DANE", Module); }
+
+std::span<const uint8_t> ProgramResource(const wchar_t* Name, HMODULE Module) {
+  HRSRC found = FindResourceW(Module, Name, MAKEINTRESOURCEW(10));  // RT_RCDATA
   if (!found) return {};
   HGLOBAL loaded = LoadResource(Module, found);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;

@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/data_module.h"
 #include "app/model/window_texts.h"
+#include "app/win32/image_resource.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
 #include "tools/files.h"
@@ -19,7 +20,7 @@ constexpr int kPictureTop = 313, kStatusHeight = 19;
 }  // namespace
 
 MainWindow::MainWindow(MessageBoxes& Boxes, std::span<const uint8_t> BuiltInImage)
-    : boxes_(Boxes), builtIn_(BuiltInImage) {
+    : boxes_(Boxes), builtIn_(BuiltInImage), picture_(ProgramResource(L"CARD_JPG")) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
                                            ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&icc);
@@ -373,13 +374,14 @@ void MainWindow::Command(int Id, int Code) {
   }
 }
 
-// The product picture's place: black, with "VELT 1 PE" over it; the raised
-// command and manual-entry bands.
+// The product picture on black, centred, its proportions kept ("VELT 1 PE"
+// is a label over it); the raised command and manual-entry bands.
 void MainWindow::PaintPicture(HDC Dc) {
   RECT client;
   GetClientRect(window_, &client);
   RECT picture{0, Scaled(kPictureTop), client.right, client.bottom - Scaled(kStatusHeight)};
   FillRect(Dc, &picture, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  picture_.Draw(Dc, picture);
   RECT top{0, 0, client.right, Scaled(73)}, manual{0, Scaled(272), client.right, Scaled(kPictureTop)};
   DrawEdge(Dc, &top, EDGE_RAISED, BF_RECT);
   DrawEdge(Dc, &manual, EDGE_RAISED, BF_RECT);

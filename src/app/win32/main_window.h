@@ -17,6 +17,7 @@
 #include "app/win32/card_grid.h"
 #include "app/win32/log_window.h"
 #include "app/win32/message_boxes.h"
+#include "app/win32/picture.h"
 #include "engine/engine_host.h"
 #include "firmware/firmware.h"
 #include "serial/port_list.h"
@@ -113,6 +114,7 @@ class MainWindow : public EngineHost, public MessageSink {
   std::span<const uint8_t> builtIn_;
   WindowModel model_;
   std::unique_ptr<CardGrid> grid_;
+  Picture picture_;  // Image3's: the program's CARD_JPG, none in a test
   CardTable* cards_ = nullptr;
   LogWindow* log_ = nullptr;
   TDataModule* data_ = nullptr;
