@@ -122,7 +122,7 @@ elif VELT_TEST_WINDOW_COM=COM10 run ./win32_window_test.exe --gtest_brief=1; the
 else
   check no win32_window_test
 fi
-kill -INT "$window_sim"
+kill -INT "$window_sim" 2>/dev/null || true  # the report is written on the way out
 wait "$window_sim" 2>/dev/null || true
 if run ./flash-report-check.exe ../demo-firmware.img "$window_report" 0 &&
   ! run ./flash-report-check.exe ../demo-firmware.img "$window_report" 5 >/dev/null; then
