@@ -13,9 +13,12 @@
 # Wine's results count, not its timings. The Wine prefix lives in the Windows
 # build folder.
 #   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
+# With VELT_SCREENSHOTS=FOLDER (relative to the sources), the window's test
+# leaves its screenshots there as win32-*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+[ -z "${VELT_SCREENSHOTS:-}" ] || export VELT_SCREENSHOTS="$(realpath "$VELT_SCREENSHOTS")"
 linux=$(realpath -m "${1:-build}")
 win=$(realpath -m "${2:-build-win}")
 jobs=$(nproc)
@@ -121,6 +124,11 @@ elif VELT_TEST_WINDOW_COM=COM10 run ./win32_window_test.exe --gtest_brief=1; the
   check ok "win32_window_test (the window's states, and its update through COM10)"
 else
   check no win32_window_test
+fi
+if [ -n "${VELT_SCREENSHOTS:-}" ]; then
+  shopt -s nullglob
+  "$src/scripts/bmp_to_png.py" "$VELT_SCREENSHOTS"/win32-*.bmp
+  shopt -u nullglob
 fi
 kill -INT "$window_sim" 2>/dev/null || true  # the report is written on the way out
 wait "$window_sim" 2>/dev/null || true

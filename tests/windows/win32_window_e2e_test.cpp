@@ -42,6 +42,7 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   EXPECT_EQ(w.form.Model().Grid().Address(1), 0);
   EXPECT_EQ(w.form.Model().Grid().Address(2), 5);
   EXPECT_TRUE(w.Enabled(kButProg));
+  w.Screenshot("win32-after-search");
 
   // Only the card at 0 is to be updated: both unticked, 0 ticked again, by
   // presses on their boxes.
@@ -54,7 +55,16 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
 
   w.Click(kButProg);
   // Wine's port waits make each line slow: minutes, not seconds.
-  ASSERT_TRUE(Win32Window::Until([&] { return w.boxes.messages.size() >= 3; }, 600000))
+  bool shot = false;
+  ASSERT_TRUE(Win32Window::Until(
+      [&] {
+        if (!shot && w.data->Engine.Cards().Card(0).LinesDone >= 200) {
+          shot = true;
+          w.Screenshot("win32-during-update");
+        }
+        return w.boxes.messages.size() >= 3;
+      },
+      600000))
       << "the end message; state " << int(w.State());
   EXPECT_EQ(w.boxes.messages[2], "Updating completed successfully.");
   EXPECT_EQ(w.State(), 37);

@@ -5,6 +5,8 @@
 #include "app/win32/win32_api.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,6 +90,37 @@ struct Win32Window {
     return form.Model().Grid().Cell(Col, Row, data->Engine.Cards().Snapshot(), Records.size());
   }
   uint8_t State() const { return form.Model().State(); }
+  // With VELT_SCREENSHOTS naming a folder: the window's client area as it is
+  // on screen, as NAME.bmp there (24 bits).
+  void Screenshot(const std::string& Name) const {
+    const char* dir = std::getenv("VELT_SCREENSHOTS");
+    if (!dir || !*dir) return;
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r;
+    GetClientRect(form.Handle(), &r);
+    POINT at{0, 0};
+    ClientToScreen(form.Handle(), &at);
+    const int w = r.right, h = r.bottom, stride = (w * 3 + 3) & ~3;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    BitBlt(mem, 0, 0, w, h, screen, at.x, at.y, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h));
+    GetDIBits(mem, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    const DWORD offset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    const BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(offset + pixels.size()), 0, 0, offset};
+    std::ofstream out(std::string(dir) + "/" + Name + ".bmp", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  }
   bool CloseAccepted() {
     SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
     return !IsWindow(form.Handle());
