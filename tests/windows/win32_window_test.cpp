@@ -5,6 +5,8 @@
 
 #include "win32_window_fixture.h"
 
+#include <commctrl.h>
+
 using namespace velt;
 using namespace velt::testing;
 
@@ -179,4 +181,28 @@ TEST(Win32Window, AboutListsTheBuiltInImageAndAClickClosesIt) {
   EXPECT_EQ(Narrow(line), "Loader   v.1.1b 2009.12.02 EN");
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   EXPECT_FALSE(IsWindowVisible(about));
+}
+
+TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
+  Win32Window w;
+  w.form.Show();
+  HWND status = w.Control(kStatusBar1);
+  RECT bar, client;
+  GetWindowRect(status, &bar);
+  GetClientRect(w.form.Handle(), &client);
+  EXPECT_GT(bar.bottom - bar.top, 0);
+  EXPECT_EQ(bar.right - bar.left, client.right);
+  const auto elapsed = [&] {
+    wchar_t text[64] = L"";
+    SendMessageW(status, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+  };
+  EXPECT_EQ(elapsed(), "");
+  w.form.SetState(14);
+  w.form.SetState(22);  // memory clearing starts the count
+  SendMessageW(w.form.Handle(), WM_TIMER, 1, 0);
+  EXPECT_EQ(elapsed().substr(0, 6), "00:00:") << elapsed();
+  w.form.SetState(1);
+  w.Click(kButStop);  // the reset clears it
+  EXPECT_EQ(elapsed(), "");
 }

@@ -94,6 +94,7 @@ void MainWindow::CreateControls() {
   SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   int parts[] = {Scaled(70), Scaled(270), -1};
   SendMessageW(status, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
+  SendMessageW(status, WM_SIZE, 0, 0);  // along the bottom of the window, its own height
 }
 
 HWND MainWindow::Control(int Id) const {
@@ -418,6 +419,9 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
         return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
       }
       break;
+    case WM_SIZE:
+      SendMessageW(Control(kStatusBar1), WM_SIZE, 0, 0);
+      return 0;
     case WM_CLOSE:
       if (model_.CloseRefused()) return 0;
       DestroyWindow(window_);
