@@ -5,7 +5,7 @@ need=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
       qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2
       clang-14 libclang-rt-14-dev
       libcli11-dev nlohmann-json3-dev
-      g++-mingw-w64-x86-64-posix wine64 googletest)
+      g++-mingw-w64-x86-64-posix wine64 googletest xvfb xauth)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -2,17 +2,23 @@
 # Cross-builds the Windows programs and tests with mingw-w64 and runs them
 # under Wine against the simulated bus:
 #   - the unit and engine tests (codecs, scrambler, loader, engine in virtual
-#     time) and the port component's tests against a COM port that Wine maps
-#     to the pseudo-terminal of a velt-bus-sim;
+#     time), the window model's tests, and the port component's tests
+#     against a COM port that Wine maps to the pseudo-terminal of a
+#     velt-bus-sim;
+#   - the Win32 window driven by its messages on a virtual display (Xvfb),
+#     and its search and update through a COM port;
 #   - velt-flash.exe updating three simulated cards through a COM port, the
 #     port list, a port lost during an update, and a missing port;
 #   - velt-image.exe packing the demo firmware.
 # Wine's results count, not its timings. The Wine prefix lives in the Windows
 # build folder.
 #   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
+# With VELT_SCREENSHOTS=FOLDER (relative to the sources), the window's test
+# leaves its screenshots there as win32-*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
+[ -z "${VELT_SCREENSHOTS:-}" ] || export VELT_SCREENSHOTS="$(realpath "$VELT_SCREENSHOTS")"
 linux=$(realpath -m "${1:-build}")
 win=$(realpath -m "${2:-build-win}")
 jobs=$(nproc)
@@ -23,6 +29,16 @@ cmake --build "$linux" --target velt-bus-sim velt-image embed-file -j"$jobs"
 cmake -S . -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DVELT_HOST_BIN="$linux" >/dev/null
 cmake --build "$win" --target windows-tests -j"$jobs"
+
+# The window's tests need a display: a virtual one of their own.
+xvfb_pid=
+if command -v Xvfb >/dev/null; then
+  rm -f "$win/xvfb-display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$win/xvfb-display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$win/xvfb-display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$win/xvfb-display")"
+fi
 
 # Debian keeps Wine's programs out of PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -35,6 +51,7 @@ sims=()
 cleanup() {
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
   "$wineserver" -k >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -70,12 +87,18 @@ start_sim "$port_bus" "$win/port-report.json" --card 3 --card 7:boot
 # its boot loader.
 start_sim "$e2e_bus" "$e2e_report" --card 0:events=e --card 3:type=v --card 7:boot
 e2e_sim=$sim_pid
+# The window's update: a card with stored events and one more.
+window_bus=$win/window-bus
+window_report=$win/window-report.json
+start_sim "$window_bus" "$window_report" --card 0:events=e --card 5
+window_sim=$sim_pid
 # The adapter pulled out during an update: the line closes after 5 lines.
 start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5
 map_com COM6 "$port_bus"
 map_com COM7 "$e2e_bus"
 map_com COM8 "$win/pull-bus"
 map_com COM9
+map_com COM10 "$window_bus"
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
 # is stopped).
@@ -87,10 +110,34 @@ check() {
 }
 
 cd "$win/tests"
-for t in tools_test firmware_test engine_test; do
+for t in tools_test firmware_test engine_test app_model_test; do
   if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
 done
 if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_test; else check no port_test; fi
+
+# The window, driven by its messages on the virtual display, and its search
+# and update of the card at 0 through COM10; then the simulator's report
+# must show the image in that card and not in the unticked one.
+if [ -z "$xvfb_pid" ]; then
+  check no "win32_window_test (no Xvfb: run scripts/setup.sh)"
+elif VELT_TEST_WINDOW_COM=COM10 run ./win32_window_test.exe --gtest_brief=1; then
+  check ok "win32_window_test (the window's states, and its update through COM10)"
+else
+  check no win32_window_test
+fi
+if [ -n "${VELT_SCREENSHOTS:-}" ]; then
+  shopt -s nullglob
+  "$src/scripts/bmp_to_png.py" "$VELT_SCREENSHOTS"/win32-*.bmp
+  shopt -u nullglob
+fi
+kill -INT "$window_sim" 2>/dev/null || true  # the report is written on the way out
+wait "$window_sim" 2>/dev/null || true
+if run ./flash-report-check.exe ../demo-firmware.img "$window_report" 0 &&
+  ! run ./flash-report-check.exe ../demo-firmware.img "$window_report" 5 >/dev/null; then
+  check ok "the window's update put the image into the ticked card only"
+else
+  check no "the window's update put the image into the ticked card only"
+fi
 
 cd "$win"
 # velt-image.exe packs the demo firmware exactly as the Linux build did.

@@ -40,6 +40,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
   return c;
 }
 
+std::vector<std::string> SplitCommandLine(const std::string& Line) {
+  std::vector<std::string> args;
+  std::string arg;
+  bool inArg = false, quoted = false;
+  for (const char ch : Line) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"') {
+      quoted = !quoted;
+      inArg = true;
+    } else if (c <= ' ' && !quoted) {
+      if (inArg) args.push_back(arg);
+      arg.clear();
+      inArg = false;
+    } else {
+      arg += ch;
+      inArg = true;
+    }
+  }
+  if (inArg) args.push_back(arg);
+  return args;
+}
+
 std::string PortDevicePath(const std::string& PortName) {
 #ifndef _WIN32
   if (PortName.size() > 3 && PortName.compare(0, 3, "COM") == 0) {

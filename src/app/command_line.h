@@ -14,6 +14,12 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& Args);
 
+// A whole command line (as Windows hands it over, the program's name first)
+// split into arguments: blanks and control characters separate them, a
+// double quote starts or ends a stretch in which blanks belong to the
+// argument, the quotes are dropped; there is no escape character.
+std::vector<std::string> SplitCommandLine(const std::string& Line);
+
 // The device a port name opens on this system: "COMn" is /dev/ttyS(n-1) on
 // Linux and itself on Windows.
 std::string PortDevicePath(const std::string& PortName);

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+
+#include "support/temp_dir.h"
 
 using namespace velt;
 
 TEST(CommandLine, ImageAndPortArguments) {
-  const std::string dir = "/tmp/velt-cl-" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0700);
+  const std::string dir = velt::testing::MakeTempDir("velt-cl-");
   const std::string a = dir + "/first image.img", b = dir + "/second.img";
   std::fclose(std::fopen(a.c_str(), "w"));
   std::fclose(std::fopen(b.c_str(), "w"));
@@ -43,7 +43,20 @@ TEST(CommandLine, ImageAndPortArguments) {
   EXPECT_EQ(PortDevicePath("COM3"), "/dev/ttyS2");
 #endif
   EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");
-  std::remove(a.c_str());
-  std::remove(b.c_str());
-  ::rmdir(dir.c_str());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, SplitsAWholeLineAtBlanksOutsideQuotes) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"FlashVelt1PE.exe", {"FlashVelt1PE.exe"}},
+      {"\"C:\\Program Files\\FlashVelt1PE.exe\" C=5", {"C:\\Program Files\\FlashVelt1PE.exe", "C=5"}},
+      {"prog  P=\"my image.img\"\tC=3 ", {"prog", "P=my image.img", "C=3"}},
+      {"prog P=a\\\"b c\"", {"prog", "P=a\\b c"}},  // no escape: the backslash stays
+      {"prog \"\"", {"prog", ""}},
+      {"  ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }

@@ -1,0 +1,114 @@
+#include "app/win32/log_window.h"
+
+#include "app/win32/win32_text.h"
+#include "app/win32/window_setup.h"
+
+namespace velt {
+
+namespace {
+constexpr const wchar_t* kClassName = L"TForm2";
+constexpr UINT_PTR kFlushTimer = 1;
+}  // namespace
+
+LogWindow::LogWindow(UiThread& Ui) : ui_(Ui) {
+  RegisterWindowClass(kClassName, Proc);
+  window_ = CreateWindowExW(0, kClassName, L"Form2", WS_OVERLAPPEDWINDOW, Scaled(176), Scaled(161), Scaled(870),
+                            Scaled(640), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  font_ = UiFont(8, false);
+  RECT r;
+  GetClientRect(window_, &r);
+  memo_ = CreateChild(window_, L"EDIT", L"", WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0,
+                      r.right, r.bottom, kMemo1, font_, false);
+  SendMessageW(memo_, EM_SETLIMITTEXT, 0, 0);
+  button_ = CreateChild(window_, L"BUTTON", L"CLS", BS_PUSHBUTTON, 784, 3, 75, 25, kButton1, font_);
+  SetWindowPos(button_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+LogWindow::~LogWindow() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
+  DeleteObject(font_);
+}
+
+int64_t LogWindow::NowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void LogWindow::LogLine(const std::string& Line) {
+  if (!queue_.Append(Line)) return;  // a batch is on its way
+  if (ui_.IsUiThread()) FlushSoon();
+  else ui_.Post([this] { FlushSoon(); });
+}
+
+// Never at once: a line logged by a handler must not wait for the text area.
+void LogWindow::FlushSoon() {
+  if (flushArmed_) return;
+  flushArmed_ = true;
+  SetTimer(window_, kFlushTimer, static_cast<UINT>(std::max<int64_t>(USER_TIMER_MINIMUM, pacer_.Delay(NowMs()))),
+           nullptr);
+}
+
+void LogWindow::Flush() {
+  KillTimer(window_, kFlushTimer);
+  flushArmed_ = false;
+  const std::vector<std::string> lines = queue_.Take();
+  pacer_.Done(NowMs());
+  if (lines.empty()) return;
+  std::wstring text;
+  if (GetWindowTextLengthW(memo_) > 0) text = L"\r\n";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += L"\r\n";
+    text += Wide(lines[i]);
+  }
+  const int end = GetWindowTextLengthW(memo_);
+  SendMessageW(memo_, EM_SETSEL, end, end);
+  SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void LogWindow::Show() {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  SetForegroundWindow(window_);
+}
+
+void LogWindow::Button1Click() {
+  Flush();
+  SetWindowTextW(memo_, L"");
+}
+
+std::vector<std::string> LogWindow::Lines() {
+  Flush();
+  const std::string text = WindowText(memo_);
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  size_t from = 0;
+  for (;;) {
+    const size_t at = text.find("\r\n", from);
+    lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return lines;
+    from = at + 2;
+  }
+}
+
+LRESULT CALLBACK LogWindow::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  auto* self = reinterpret_cast<LogWindow*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
+  if (self) {
+    switch (Msg) {
+      case WM_TIMER:
+        if (W == kFlushTimer) self->Flush();
+        return 0;
+      case WM_COMMAND:
+        if (LOWORD(W) == kButton1 && HIWORD(W) == BN_CLICKED) self->Button1Click();
+        return 0;
+      case WM_SIZE:
+        MoveWindow(self->memo_, 0, 0, LOWORD(L), HIWORD(L), TRUE);
+        return 0;
+      case WM_CLOSE:
+        ShowWindow(Wnd, SW_HIDE);  // it lives for the whole run
+        return 0;
+    }
+  }
+  return DefWindowProcW(Wnd, Msg, W, L);
+}
+
+}  // namespace velt

@@ -1,0 +1,37 @@
+// FlashVelt1PE for Windows: the operator's window, one program file with the
+// firmware image inside it.
+#include "app/win32/win32_api.h"
+
+#include "app/command_line.h"
+#include "app/data_module.h"
+#include "app/win32/about_window.h"
+#include "app/win32/image_resource.h"
+#include "app/win32/log_window.h"
+#include "app/win32/main_window.h"
+#include "app/win32/message_boxes.h"
+#include "app/win32/win32_text.h"
+#include "app/win32/win32_ui_thread.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  std::vector<std::string> args = velt::SplitCommandLine(velt::Narrow(GetCommandLineW()));
+  if (!args.empty()) args.erase(args.begin());  // the program's name
+
+  velt::MessageBoxes boxes;
+  velt::Win32UiThread ui;
+  velt::MainWindow form1(boxes, velt::ImageResource());
+  const bool loaded = form1.FormCreate(args);
+  velt::LogWindow form2(ui);
+  velt::TDataModule dataMod(ui, form1, velt::Records, velt::SystemClock::Instance());
+  velt::AboutWindow about(*form1.Firmware);
+  form1.Attach(&form2, &dataMod, &about);
+  if (!loaded) return 1;  // the image did not load: the program ends before the operator can act
+  form1.Show();
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  dataMod.Engine.Shutdown();
+  dataMod.Comm.Close();
+  return 0;
+}

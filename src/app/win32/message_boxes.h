@@ -1,0 +1,19 @@
+#pragma once
+// The window's message boxes: plain ones titled "FlashVelt1PE" with OK, and
+// the Yes/No questions titled "Warning" (No the default). Tests put their
+// own in place to answer them.
+#include "app/win32/win32_api.h"
+
+#include <string>
+
+namespace velt {
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  virtual void Message(HWND Owner, const std::string& Text);
+  // True for Yes.
+  virtual bool Question(HWND Owner, const std::string& Text);
+};
+
+}  // namespace velt

@@ -1,0 +1,208 @@
+// The Win32 window as the operator sees it, driven by window messages:
+// captions, enabled and visible controls, the card table's cells, the log,
+// the message boxes, the About window.
+#include <gtest/gtest.h>
+
+#include "win32_window_fixture.h"
+
+#include <commctrl.h>
+
+using namespace velt;
+using namespace velt::testing;
+
+namespace {
+const std::string kHint =
+    "If the base card has not been detected\r"
+    "disconnect the expansion cards for updating time.\r"
+    " If an expansion card has not been detected\r"
+    " disconnect all other expansion cards from base card.\r"
+    "All operation may only be made with power supply disconnected!";
+
+struct Buttons {
+  bool search, update, abort;
+  friend bool operator==(const Buttons&, const Buttons&) = default;
+};
+Buttons Read(const Win32Window& w) { return {w.Enabled(kButSzukaj), w.Enabled(kButProg), w.Enabled(kButStop)}; }
+}  // namespace
+
+TEST(Win32Window, StartsReadyWithItsCaptionsAndPorts) {
+  Win32Window w;
+  ASSERT_TRUE(w.loaded);
+  w.form.Show();
+  EXPECT_EQ(w.State(), 4);
+  EXPECT_EQ(WindowText(w.form.Handle()), "VELT-1 PE/RE FLASH program v." + w.form.Header.Version);
+  const std::pair<int, const char*> captions[] = {
+      {kButSzukaj, "Search"}, {kButProg, "Update"}, {kButStop, "Abort"}, {kButDodaj, "Add"},
+      {kLabel2, "Select COM port"}, {kComboBox1, "---"}, {kPanel3, "Search ..."}, {kButton4, "..."},
+      {kLabel1, "VELT 1 PE"}, {kSpinEdit1, "0"},
+  };
+  for (auto [id, text] : captions) EXPECT_EQ(w.Text(id), text) << id;
+  EXPECT_EQ(Read(w), (Buttons{true, false, false}));
+  for (int id : {kComboBox1, kSpinEdit1, kButDodaj}) EXPECT_TRUE(w.Enabled(id)) << id;
+  EXPECT_FALSE(w.Visible(kPanel2));
+  ASSERT_EQ(SendMessageW(w.Control(kComboBox1), CB_GETCOUNT, 0, 0), 2);
+  wchar_t item[64] = L"";
+  SendMessageW(w.Control(kComboBox1), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(Narrow(item), "COM41  Test adapter");
+  EXPECT_EQ(GetDlgCtrlID(w.form.Grid().Handle()), CardGrid::kGridVelt);
+}
+
+TEST(Win32Window, StatesSetTheButtonsAndTheControlsFollowSearch) {
+  Win32Window w;
+  w.form.Show();
+  struct Row {
+    uint8_t in, state;
+    Buttons before, after;
+  } rows[] = {
+      {3, 3, {false, true, true}, {true, false, false}},
+      {8, 8, {true, false, false}, {false, false, true}},
+      {10, 10, {true, true, false}, {false, false, true}},
+      {14, 14, {true, true, false}, {false, false, true}},
+      {29, 29, {false, false, true}, {false, false, true}},
+      {2, 2, {false, true, true}, {false, true, true}},
+      {0, 3, {false, true, true}, {true, false, false}},
+      {1, 1, {false, true, true}, {true, false, false}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.in));
+    w.form.Model().SetEnabled({r.before.search, r.before.update, r.before.abort});
+    w.form.SetState(r.in);
+    EXPECT_EQ(w.State(), r.state);
+    EXPECT_EQ(Read(w), r.after);
+    for (int id : {kComboBox1, kSpinEdit1, kSpinEdit1Arrows, kButDodaj}) EXPECT_EQ(w.Enabled(id), r.after.search) << id;
+  }
+}
+
+TEST(Win32Window, ButtonsRefuseWithoutAUsablePortAndLogThePick) {
+  Win32Window w;
+  w.form.Show();
+  w.Click(kButSzukaj);
+  w.Click(kButProg);
+  ASSERT_EQ(w.boxes.messages.size(), 2u);
+  EXPECT_EQ(w.boxes.messages[0], "    COM port not selected!   ");
+  EXPECT_EQ(w.boxes.messages[1], "    COM port not selected!   ");
+  EXPECT_EQ(w.State(), 4);
+
+  w.PickPort(1);  // COM42: no such port
+  const std::vector<std::string> lines = w.log.Lines();
+  const std::vector<std::string> want = {"---1", "---2", "---3", "---4", "Selected COM COM42", "---5", "---6",
+                                         "! Bad open COM COM42"};
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(want.size())), want);
+  w.Click(kButSzukaj);
+  ASSERT_EQ(w.boxes.messages.size(), 3u);
+  EXPECT_EQ(w.boxes.messages[2], "    Error opening port COM42!    ");
+  EXPECT_EQ(w.State(), 4);
+
+  // CLS empties the log.
+  w.Click(kButton4);
+  EXPECT_TRUE(IsWindowVisible(w.log.Handle()));
+  SendMessageW(GetDlgItem(w.log.Handle(), LogWindow::kButton1), BM_CLICK, 0, 0);
+  EXPECT_TRUE(w.log.Lines().empty());
+}
+
+TEST(Win32Window, AddTicksAndClicksInTheCardTable) {
+  Win32Window w;
+  w.form.Show();
+  SetWindowTextW(w.Control(kSpinEdit1), L"5");
+  w.Click(kButDodaj);
+  EXPECT_EQ(w.form.Model().Grid().Address(1), 5);
+  EXPECT_EQ(w.Cell(1, 1).Text, "5");
+  EXPECT_EQ(w.Cell(2, 1).Text, "Manual ");
+  EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(true));
+  EXPECT_TRUE(w.Enabled(kButProg));
+  w.Click(kButDodaj);  // already there: nothing
+  EXPECT_EQ(w.form.Model().Grid().Address(2), -1);
+
+  w.ClickCell(0, 1);
+  EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(false));
+  w.ClickCell(1, 1);  // not the box
+  w.ClickCell(0, 2);  // no card
+  EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(false));
+  w.form.SetState(14);  // an update runs: no ticks
+  w.ClickCell(0, 1);
+  EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(false));
+  w.form.SetState(1);
+  w.ClickCell(0, 1);
+  EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(true));
+}
+
+TEST(Win32Window, SearchEndShowsTheHintOnceIdle) {
+  Win32Window w;
+  w.form.Show();
+  w.form.SetState(8);
+  // The search panel shows on the next tick of its timer, and hides at 12.
+  SendMessageW(w.form.Handle(), WM_TIMER, 2, 0);
+  EXPECT_TRUE(w.Visible(kPanel2));
+  w.form.SetState(12);
+  EXPECT_EQ(w.State(), 13);
+  EXPECT_FALSE(w.Visible(kPanel2));
+  EXPECT_TRUE(w.boxes.messages.empty()) << "shown once the window is idle";
+  ASSERT_TRUE(Win32Window::Until([&] { return !w.boxes.messages.empty(); }, 5000));
+  EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + kHint);
+}
+
+TEST(Win32Window, AbortAsksDuringAnUpdateAndCloseIsRefusedWhileItRuns) {
+  Win32Window w;
+  w.form.Show();
+  w.form.SetState(14);
+  EXPECT_FALSE(w.CloseAccepted());
+  w.boxes.answer = false;
+  w.Click(kButStop);
+  ASSERT_EQ(w.boxes.questions.size(), 1u);
+  EXPECT_EQ(w.boxes.questions[0],
+            "Terminate updating?\rTermintation of updating will make the device unusable!");
+  EXPECT_EQ(w.State(), 14);
+  w.boxes.answer = true;
+  w.Click(kButStop);
+  EXPECT_EQ(w.State(), 1);
+  EXPECT_EQ(Read(w), (Buttons{true, false, false}));
+  // Abort in state 1 resets the window.
+  w.Click(kButStop);
+  EXPECT_EQ(w.State(), 4);
+  EXPECT_EQ(w.Text(kComboBox1), "---");
+  EXPECT_TRUE(w.CloseAccepted());
+}
+
+TEST(Win32Window, AboutListsTheBuiltInImageAndAClickClosesIt) {
+  Win32Window w;
+  w.form.Show();
+  w.Click(kSpeedButton1);
+  HWND about = w.about->Handle();
+  EXPECT_TRUE(IsWindowVisible(about));
+  EXPECT_EQ(WindowText(about), "");
+  HWND list = w.about->List();
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  wchar_t line[128] = L"";
+  SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
+  EXPECT_EQ(Narrow(line).rfind("Firmware v." + w.form.Header.Version, 0), 0u) << Narrow(line);
+  EXPECT_TRUE(Narrow(line).ends_with(" (Memory)")) << Narrow(line);
+  SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(line));
+  EXPECT_EQ(Narrow(line), "Loader   v.1.1b 2009.12.02 EN");
+  SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+  EXPECT_FALSE(IsWindowVisible(about));
+}
+
+TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
+  Win32Window w;
+  w.form.Show();
+  HWND status = w.Control(kStatusBar1);
+  RECT bar, client;
+  GetWindowRect(status, &bar);
+  GetClientRect(w.form.Handle(), &client);
+  EXPECT_GT(bar.bottom - bar.top, 0);
+  EXPECT_EQ(bar.right - bar.left, client.right);
+  const auto elapsed = [&] {
+    wchar_t text[64] = L"";
+    SendMessageW(status, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+  };
+  EXPECT_EQ(elapsed(), "");
+  w.form.SetState(14);
+  w.form.SetState(22);  // memory clearing starts the count
+  SendMessageW(w.form.Handle(), WM_TIMER, 1, 0);
+  EXPECT_EQ(elapsed().substr(0, 6), "00:00:") << elapsed();
+  w.form.SetState(1);
+  w.Click(kButStop);  // the reset clears it
+  EXPECT_EQ(elapsed(), "");
+}
