@@ -23,6 +23,7 @@ const char* kCardHelp =
     "  keys: type=ti|v|s|r version=DDD date=DDMMYYYY events=d|e boot\n"
     "  faults: silent no-answer=00|01|12|10 boot-version=N erase-never\n"
     "  drop-ack-once=K drop-ack-always=K garbage high-address chatty\n"
+    "  stale-version\n"
     "  pull-cable-after=K delay-ack=K delay-ack-ms=N double-ack=K ack-gap-ms=N\n"
     "Stops on SIGINT or SIGTERM and writes its JSON report.";
 
