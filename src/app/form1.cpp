@@ -11,6 +11,7 @@
 #include "app/model/window_texts.h"
 #include "app/ui_fonts.h"
 #include "firmware/builtin_image.h"
+#include "serial/adapter_latency.h"
 #include "tools/files.h"
 
 // The window's pictures live in a resource file of this static library.
@@ -321,6 +322,11 @@ void TForm1::ComboBox1Change() {
   }
   for (const std::string& l : model_.PortTried(opened)) LogLine(l);
   if (!opened) LogLine(data_->Comm.LastOpenError());
+  // Once for each port: a slow adapter's latency timer and how to lower it.
+  if (opened && latencyNoted_.insert(device).second) {
+    const std::string note = SlowAdapterNote(device, ReadAdapterLatency(device));
+    if (!note.empty()) LogLine("Note: " + note);
+  }
 }
 
 void TForm1::ButSzukajClick() {

@@ -13,6 +13,7 @@
 #include "cli/search_progress.h"
 #include "engine/data_mod.h"
 #include "firmware/firmware.h"
+#include "serial/adapter_latency.h"
 #include "serial/comm64.h"
 #include "serial/stored_settings.h"
 #include "tools/terminal.h"
@@ -62,6 +63,8 @@ class FlashRun {
   int TrialOpen() {
     if (comm_.Open()) {
       comm_.Close();
+      if (const std::string note = SlowAdapterNote(o_.port, ReadAdapterLatency(o_.port)); !note.empty())
+        std::cerr << "velt-flash: note: " << note << "\n";
       SleepMs(500);
       return kOk;
     }
