@@ -1,9 +1,11 @@
 // Programming speed against the simulated bus (velt-bus-sim, run as its own
 // program), paced at the real line speed with zero card-side times. Prints
 // the median of several runs.
-//   flash-bench [--runs N] [--no-search] [--sleeping-bus]
+//   flash-bench [--runs N] [--no-search] [--sleeping-bus] [--adapter-latency MS]
 // --sleeping-bus runs the simulator without --precise: it then sleeps between
 // the line's moments, and a sleeping thread may wake late.
+// --adapter-latency MS: the simulator hands bytes on in bursts every MS, as a
+// USB adapter's latency timer does (1 ms low latency, 16 ms a common default).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,8 @@ namespace {
 
 // The simulator keeps the line's time to the microsecond unless told not to.
 bool gPrecise = true;
+// The simulated adapter's latency timer (--adapter-latency; empty: none).
+std::string gAdapterLatency;
 
 // CPU time the calling thread has used, in microseconds.
 uint64_t ThreadCpuUs() {
@@ -41,6 +45,7 @@ uint64_t ThreadCpuUs() {
 
 std::vector<std::string> WithBusMode(std::vector<std::string> Args) {
   if (gPrecise) Args.insert(Args.begin(), "--precise");
+  if (!gAdapterLatency.empty()) Args.insert(Args.begin(), {"--adapter-latency", gAdapterLatency});
   return Args;
 }
 
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--no-search")) search = false;
     else if (!std::strcmp(argv[i], "--sleeping-bus")) gPrecise = false;
+    else if (!std::strcmp(argv[i], "--adapter-latency") && i + 1 < argc) gAdapterLatency = argv[++i];
   }
   NullMessages messages;
   TFirmWare firmware(messages, BuiltInImage());
@@ -165,8 +171,10 @@ int main(int argc, char** argv) {
 
   std::printf("machine: %u cores; image: built in, version %s, %zu program lines\n",
               std::thread::hardware_concurrency(), firmware.Header.Version.c_str(), Records.size());
-  std::printf("line: 57600 baud, 11 bits a character, paced%s; card-side times zero; %d runs, medians\n\n",
+  std::printf("line: 57600 baud, 11 bits a character, paced%s; card-side times zero; %d runs, medians\n",
               gPrecise ? " (simulator --precise)" : " (simulator sleeping between the line's moments)", runs);
+  std::printf("adapter: %s\n\n", gAdapterLatency.empty() ? "none (bytes as they come)"
+                                                         : ("latency timer " + gAdapterLatency + " ms").c_str());
 
   std::vector<UpdateRun> all;
   for (int i = 0; i < runs; ++i) {

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "app/model/about_lines.h"
+#include "velt_version.h"
 
 namespace velt {
 
@@ -48,6 +49,8 @@ void TFAbout::FormShow() {
   const QString date = QLocale::system().toString(QDate(d.Year, static_cast<int>(d.Month), static_cast<int>(d.Day)),
                                                   QLocale::ShortFormat);
   for (const std::string& line : AboutLines(h, date.toStdString())) ListBox1->addItem(QString::fromStdString(line));
+  // The program's own version, as --version of the command-line tools gives it.
+  ListBox1->addItem(QString("FlashVelt1PE %1 (%2)").arg(kProjectVersion, kGitDescription));
 }
 
 }  // namespace velt

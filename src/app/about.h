@@ -1,5 +1,6 @@
 #pragma once
-// The About window: the loaded image's version, date and origin.
+// The About window: the loaded image's version, date and origin, then the
+// program's own version.
 #include <QListWidget>
 #include <QWidget>
 

@@ -4,13 +4,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QDate>
+#include <QLocale>
 #include <QThread>
 
 #include "app/command_line.h"
+#include "app/model/about_lines.h"
+#include "app/port_combo_box.h"
 #include "app/data_module.h"
 #include "app/model/window_texts.h"
 #include "app/ui_fonts.h"
 #include "firmware/builtin_image.h"
+#include "serial/adapter_latency.h"
 #include "tools/files.h"
 
 // The window's pictures live in a resource file of this static library.
@@ -46,7 +51,9 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   Label2 = new QLabel(Panel5);
   Label2->setObjectName("Label2");
   Label2->setGeometry(8, 32, 200, 14);
-  ComboBox1 = new QComboBox(Panel5);
+  auto* ports = new PortComboBox(Panel5);
+  ports->BeforePopup = [this] { RefreshPortList(); };
+  ComboBox1 = ports;
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
   ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -122,6 +129,10 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   StatusPanel1->setGeometry(72, 0, 200, 19);
   StatusPanel1->setFrameShape(QFrame::Panel);
   StatusPanel1->setFrameShadow(QFrame::Sunken);
+  StatusPanel2 = new QLabel(StatusBar1);
+  StatusPanel2->setObjectName("StatusPanel2");
+  StatusPanel2->setFrameShape(QFrame::Panel);
+  StatusPanel2->setFrameShadow(QFrame::Sunken);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
@@ -140,6 +151,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
   connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
+  connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { TypedPortEntered(); });
   resizeEvent(nullptr);
 }
 
@@ -151,6 +163,7 @@ void TForm1::resizeEvent(QResizeEvent*) {
   if (!picture_.isNull())
     Image3->setPixmap(picture_.scaled(Image3->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   StatusBar1->setGeometry(0, bottom, width(), 19);
+  StatusPanel2->setGeometry(274, 0, width() - 274, 19);
   Label1->raise();
 }
 
@@ -181,6 +194,7 @@ bool TForm1::FormCreate(const std::vector<std::string>& Args) {
     return false;
   }
   Firmware->GetHeader(Header);
+  ShowImagePanel();
   model_.AssignState(kStateReset);
   // The deferred message is shown whenever the event loop has nothing to do.
   if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread())) {
@@ -290,14 +304,37 @@ void TForm1::Apply(const StateActions& A) {
   if (A.HideSearchPanel) Panel2->hide();
 }
 
-void TForm1::FillPortList() {
-  const QSignalBlocker block(ComboBox1);
-  ComboBox1->clear();
+void TForm1::AddPorts() {
   for (const PortInfo& p : PortLister()) {
     const QString path = Q(p.Path);
     ComboBox1->addItem(p.Description.empty() ? path : path + "  " + Q(p.Description), path);
   }
+}
+
+void TForm1::FillPortList() {
+  const QSignalBlocker block(ComboBox1);
+  ComboBox1->clear();
+  AddPorts();
   SetComboText(kNoPortText);
+}
+
+void TForm1::RefreshPortList() {
+  const QSignalBlocker block(ComboBox1);
+  const QString text = ComboBox1->currentText();
+  const int index = ComboBox1->currentIndex();
+  const QString picked = index >= 0 && text == ComboBox1->itemText(index) ? ComboBox1->itemData(index).toString() : "";
+  ComboBox1->clear();
+  AddPorts();
+  const int again = picked.isEmpty() ? -1 : ComboBox1->findData(picked);
+  ComboBox1->setCurrentIndex(again);
+  if (again < 0) ComboBox1->setEditText(text);
+}
+
+void TForm1::ShowImagePanel() {
+  const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(Header)));
+  const QString date = QLocale::system().toString(QDate(d.Year, static_cast<int>(d.Month), static_cast<int>(d.Day)),
+                                                  QLocale::ShortFormat);
+  StatusPanel2->setText(Q(ImageStatusText(Header.Version, date.toStdString(), Header.Source != 0, Header.FileName)));
 }
 
 void TForm1::StartElapsedTimer() {
@@ -310,7 +347,18 @@ void TForm1::ComboBox1Change() {
   for (const std::string& l : model_.PortChanging()) LogLine(l);
   const int index = ComboBox1->currentIndex();
   if (index < 0 || ComboBox1->currentText() != ComboBox1->itemText(index)) return;  // typed text
-  const std::string device = ComboBox1->itemData(index).toString().toStdString();
+  TryPort(ComboBox1->itemData(index).toString().toStdString());
+}
+
+void TForm1::TypedPortEntered() {
+  const int index = ComboBox1->currentIndex();
+  const QString text = ComboBox1->currentText().trimmed();
+  // An item's own text was tried when it was picked.
+  if (text.isEmpty() || text == kNoPortText || (index >= 0 && text == ComboBox1->itemText(index))) return;
+  TryPort(text.toStdString());
+}
+
+void TForm1::TryPort(const std::string& device) {
   if (data_) data_->Comm.DeviceName = device;
   for (const std::string& l : model_.PortPicked(device)) LogLine(l);
   if (!data_) return;
@@ -321,6 +369,11 @@ void TForm1::ComboBox1Change() {
   }
   for (const std::string& l : model_.PortTried(opened)) LogLine(l);
   if (!opened) LogLine(data_->Comm.LastOpenError());
+  // Once for each port: a slow adapter's latency timer and how to lower it.
+  if (opened && latencyNoted_.insert(device).second) {
+    const std::string note = SlowAdapterNote(device, ReadAdapterLatency(device));
+    if (!note.empty()) LogLine("Note: " + note);
+  }
 }
 
 void TForm1::ButSzukajClick() {

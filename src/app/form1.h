@@ -4,6 +4,8 @@
 // message) and handing it the operator's clicks and the timers' ticks. The
 // card table is drawn by its own view.
 #include <QComboBox>
+#include <set>
+#include <string>
 #include <QDateTime>
 #include <QFrame>
 #include <QLabel>
@@ -50,10 +52,15 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   void SetState(uint8_t N) override;
   uint8_t GetState() const { return model_.State(); }
   void FillPortList();
+  // The port list made again as the selector opens; the text and the port
+  // picked stay.
+  void RefreshPortList();
   void StartElapsedTimer();
 
   // Handlers.
   void ComboBox1Change();
+  // Enter in the selector: a typed port is tried as a picked one is.
+  void TypedPortEntered();
   void ButSzukajClick();
   void ButProgClick();
   void ButStopClick();
@@ -81,12 +88,14 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   QDateTime StartTime;
   QString MessageOnScreen;
   std::string PreselectPort;  // from C=
+  std::set<std::string> latencyNoted_;  // ports whose adapter's latency timer was told
   std::unique_ptr<TFirmWare> Firmware;
 
   // Controls, named as the window's parts.
   QFrame *Panel5, *Panel1, *Panel2, *Panel4;
   QPushButton *ButSzukaj, *ButProg, *ButStop, *Button4, *ButDodaj;
   QLabel *Label2, *Panel3, *Image3, *Label1, *StatusPanel0, *StatusPanel1;
+  QLabel* StatusPanel2;  // the image: version, build date, built in or the file
   QComboBox* ComboBox1;
   QToolButton* SpeedButton1;
   TStringGrid* GridVelt;
@@ -106,6 +115,10 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   void Apply(const StateActions& Actions);
   void ShowEnabled();
   void SetComboText(const QString& Text);
+  void AddPorts();
+  // The port's trial opening and its log lines, picked or typed.
+  void TryPort(const std::string& Device);
+  void ShowImagePanel();
   void OnIdle();
   TCards Snapshot() const { return cards_ ? cards_->Snapshot() : TCards{}; }
 

@@ -29,7 +29,20 @@ std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update) 
   if (Card.Status == kStepFailed) return "Error! " + stage;
   const std::string word = UpdateResult(Card, Addr == Update.InProgress, Update.End);
   const std::string state = StateText(Card);
-  return word == "updated" && !state.empty() ? state : word;
+  const std::string result = word == "updated" && !state.empty() ? state : word;
+  const std::string read = ReadBackText(Update.ReadBacks[static_cast<size_t>(Addr)], Update.ImageVersion);
+  return read.empty() ? result : result + ", " + read;
+}
+
+bool ReadBackDiffers(const ReadBack& Read, const std::string& ImageVersion) {
+  return Read.Reported && !ImageVersion.empty() && Read.Reported->VersionText() != ImageVersion;
+}
+
+std::string ReadBackText(const ReadBack& Read, const std::string& ImageVersion) {
+  if (!Read.Asked) return "";
+  if (!Read.Reported) return "no answer when asked for its version";
+  const std::string now = "now v " + Read.Reported->VersionText();
+  return ReadBackDiffers(Read, ImageVersion) ? now + ", not the image's " + ImageVersion : now;
 }
 
 std::string CardReport(const TCards& Cards, const UpdateOutcome* After) {

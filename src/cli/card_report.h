@@ -14,8 +14,18 @@ const char* KindName(const TCard& Card);
 
 // The result column of a card after an update: "Error! " and the stage it
 // failed in, the card's state text when it was updated, else the word of
-// UpdateResult ("not updated", "skipped", ...).
+// UpdateResult ("not updated", "skipped", ...); then, after a comma, its
+// version read back when it was asked.
 std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update);
+
+// A card's version read back: "now v 1.02", with ", not the image's 1.03"
+// when it differs from the image's known version, or "no answer when asked
+// for its version"; empty when it was not asked.
+std::string ReadBackText(const ReadBack& Read, const std::string& ImageVersion);
+
+// True when the card answered with another version than the image's known
+// one.
+bool ReadBackDiffers(const ReadBack& Read, const std::string& ImageVersion);
 
 // The whole table, header first; After: the update's outcome for a Result
 // column (nullptr: none).

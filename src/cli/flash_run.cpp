@@ -13,6 +13,7 @@
 #include "cli/search_progress.h"
 #include "engine/data_mod.h"
 #include "firmware/firmware.h"
+#include "serial/adapter_latency.h"
 #include "serial/comm64.h"
 #include "serial/stored_settings.h"
 #include "tools/terminal.h"
@@ -62,6 +63,8 @@ class FlashRun {
   int TrialOpen() {
     if (comm_.Open()) {
       comm_.Close();
+      if (const std::string note = SlowAdapterNote(o_.port, ReadAdapterLatency(o_.port)); !note.empty())
+        std::cerr << "velt-flash: note: " << note << "\n";
       SleepMs(500);
       return kOk;
     }
@@ -112,6 +115,26 @@ class FlashRun {
     return n;
   }
 
+  // Each updated card is asked for its version; one that reports another
+  // version than the image's is named on stderr.
+  void ReadBackVersions() {
+    const UpdateOutcome outcome = Outcome();
+    const TCards cards = dm_.Cards().Snapshot();
+    if (!o_.json) std::printf("reading the versions back ...\n");
+    for (int a = 0; a < kCardCount; ++a) {
+      const TCard& c = cards[static_cast<size_t>(a)];
+      if (!c.Present || UpdateResult(c, a == outcome.InProgress, outcome.End).rfind("updated", 0) != 0) continue;
+      ReadBack& read = readBacks_[static_cast<size_t>(a)];
+      read.Asked = true;
+      read.Reported = dm_.ReadAppVersion(a);
+      if (ReadBackDiffers(read, outcome.ImageVersion))
+        std::cerr << "velt-flash: warning: card " << a << " reports version " << read.Reported->VersionText()
+                  << " after the update, but the image's firmware is " << outcome.ImageVersion << "\n";
+      else if (!read.Reported)
+        std::cerr << "velt-flash: warning: card " << a << " did not answer when asked for its version\n";
+    }
+  }
+
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
   bool AnyFailed() const { return dm_.Cards().AnyFailed(); }
   std::string EndMessage() const { return host_.EndMessage(); }
@@ -134,7 +157,8 @@ class FlashRun {
 
  private:
   UpdateOutcome Outcome() const {
-    return {end_, CardInProgress(dm_.GetCurAddr(), end_), progress_.LastStage()};
+    return {end_, CardInProgress(dm_.GetCurAddr(), end_), progress_.LastStage(), readBacks_,
+            image_ ? image_->CardVersion : ""};
   }
 
   void Abort() {
@@ -155,6 +179,7 @@ class FlashRun {
   SearchPrinter search_;
   LogFile log_;
   bool updating_ = false;
+  std::array<ReadBack, kCardCount> readBacks_;
   ProcessEnd end_ = ProcessEnd::NotStarted;
 };
 
@@ -216,6 +241,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   if (end == ProcessEnd::Interrupted) std::cerr << "velt-flash: " << AbortedText(o, run.InProgress()) << "\n";
   if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
+  if (end == ProcessEnd::Completed) run.ReadBackVersions();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
   const bool failed = run.AnyFailed();

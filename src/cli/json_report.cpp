@@ -28,6 +28,7 @@ Json ImageJson(const JsonImage& Image) {
   j["built_in"] = Image.BuiltIn;
   j["file"] = TextOrNull(Image.File);
   j["lines"] = Image.Lines;
+  j["card_version"] = TextOrNull(Image.CardVersion);
   return j;
 }
 
@@ -76,6 +77,16 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
       // card has acknowledged all the same.
       card["lines_done"] = result.rfind("updated", 0) == 0 ? static_cast<int64_t>(TotalLines) : int64_t{c.LinesDone};
       card["lines_total"] = TotalLines;
+      const ReadBack& read = Update->ReadBacks[static_cast<size_t>(a)];
+      if (read.Asked) {
+        // The version it reported when asked after the update; null: no answer.
+        card["version_after"] = read.Reported ? Json(read.Reported->VersionText()) : Json(nullptr);
+        card["date_after"] = read.Reported ? TextOrNull(IsoDay(read.Reported->Date.substr(0, 2) + "-" +
+                                                               read.Reported->Date.substr(2, 2) + "-" +
+                                                               read.Reported->Date.substr(4)))
+                                           : Json(nullptr);
+        card["version_differs"] = ReadBackDiffers(read, Update->ImageVersion);
+      }
     }
     card["version_number"] = TextOrNull(VersionNumber(c));
     card["date_iso"] = TextOrNull(IsoDay(c.AppDate));

@@ -20,6 +20,9 @@ struct JsonImage {
   bool BuiltIn = true;
   std::string File;     // the file's path; empty for the built-in image
   size_t Lines = 0;
+  // The version a card reports once written (the firmware's identity
+  // block, "1.02"); empty when the image has none.
+  std::string CardVersion;
 };
 
 struct JsonRun {

@@ -1,12 +1,20 @@
 #pragma once
 // What the last process left for velt-flash's reports of an update.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "cli/headless_host.h"
+#include "engine/app_version.h"
 #include "engine/card_table.h"
 
 namespace velt::flash {
+
+// A card's version read back after the update.
+struct ReadBack {
+  bool Asked = false;
+  std::optional<AppVersion> Reported;  // nothing: it did not answer
+};
 
 struct UpdateOutcome {
   ProcessEnd End = ProcessEnd::NotStarted;
@@ -16,6 +24,12 @@ struct UpdateOutcome {
   // Each card's last stage as the progress showed it ("Memory clearing",
   // "Firmware updating 40%", ...).
   std::array<std::string, kCardCount> LastStage;
+  // After a completed update, what each updated card reported when asked
+  // for its version.
+  std::array<ReadBack, kCardCount> ReadBacks;
+  // The version a card reports once written with the image (its firmware's
+  // identity block, "1.02"); empty when not known.
+  std::string ImageVersion;
 };
 
 // The card in progress for an engine at CurAddr after a process that ended

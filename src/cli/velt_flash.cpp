@@ -9,6 +9,8 @@
 #include "cli/flash_run.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
+#include "firmware/identity_block.h"
+#include "firmware/image_info.h"
 #include "serial/port_list.h"
 #include "tools/files.h"
 
@@ -65,7 +67,9 @@ int Main(int argc, char** argv) {
     }
     const TFirmHeader& h = firmware.Header;
     if (!o.image.empty() && h.Source != 0) return ImageError(o, o.image + ": cannot be read as a file");
-    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, Records.size()};
+    const auto identity = FindIdentity(PayloadOf(Records));
+    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, Records.size(),
+                      identity ? identity->VersionText() : ""};
     int64_t seconds = 0;
     const std::string date = cli::ParseSeconds(h.DateText, seconds) ? ", built " + cli::IsoDate(seconds) : "";
     if (!o.json)

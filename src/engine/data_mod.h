@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/app_version.h"
 #include "engine/card_table.h"
 #include "engine/engine_host.h"
 #include "engine/frame_layer.h"
@@ -58,6 +60,12 @@ class TDataMod {
   bool AnyCardFailed() const;
   // The message at the end of an update, from the cards' statuses.
   std::string EndMessage() const;
+
+  // Asks the card at Addr for its version, as the search's second pass does,
+  // every 300 ms until it answers or TimeoutMs has passed (then nothing).
+  // Only between processes, on the UI thread; the port is left closed. After
+  // an update, the closest thing to a verification the cards allow.
+  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = 3000);
 
   // The pieces the starts above are made of.
   // With RunHere the worker's loop runs on the calling thread until the
@@ -131,6 +139,8 @@ class TDataMod {
   ByteString ExpectedReply;
   int32_t FrameKey = -1;
   std::atomic<bool> StopFlag{false};
+  // Received bytes are kept while ReadAppVersion waits, whatever the step.
+  std::atomic<bool> ReadingBack{false};
   bool LastLine = false;
 
   CardTable cards_;

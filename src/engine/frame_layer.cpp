@@ -55,7 +55,7 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   const int32_t n = Comm.Read(block, Count);
   if (n <= 0) return;
   LogLine("RX:" + HexDump(block, static_cast<uint16_t>(n)));
-  if (Step < kStepSearchQuiet) return;
+  if (Step < kStepSearchQuiet && !ReadingBack) return;
   std::lock_guard lock(Lock);
   const uint8_t step = Step;
   if ((step == kStepSearchQuiet || step == kStepQuiet || step == kStepQuietNext) && RxLen + n > kRxSize) {

@@ -63,6 +63,15 @@ struct PortDevice::Native {
 
 namespace {
 
+// A USB adapter's driver hands received bytes on at once instead of when its
+// latency timer runs out, where it lets us ask; a pty refuses, quietly.
+void AskLowLatency(int fd) {
+  serial_struct s{};
+  if (::ioctl(fd, TIOCGSERIAL, &s) != 0 || (s.flags & ASYNC_LOW_LATENCY) != 0) return;
+  s.flags |= ASYNC_LOW_LATENCY;
+  ::ioctl(fd, TIOCSSERIAL, &s);
+}
+
 int OpenOnce(const std::string& name, int& err) {
   const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   err = fd < 0 ? errno : 0;
@@ -132,6 +141,7 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   ::tcsetattr(fd, TCSANOW, &t);
+  AskLowLatency(fd);
   // Whatever waits in the input queue was meant for someone before us.
   ::tcflush(fd, TCIFLUSH);
   std::shared_ptr<PortDevice> dev;

@@ -117,9 +117,17 @@ uint64_t BusSimulator::CharTimeUs(const LineSettings& s) const {
   return 11'000'000ull / s.Baud;
 }
 
+uint64_t AdapterDeliveryUs(uint64_t DueUs, uint64_t StartUs, uint32_t LatencyMs) {
+  if (LatencyMs == 0 || DueUs <= StartUs) return DueUs;
+  const uint64_t period = LatencyMs * 1000ull;
+  return StartUs + (DueUs - StartUs + period - 1) / period * period;
+}
+
 void BusSimulator::Queue(std::vector<Outgoing>& out, uint64_t baseUs, const LineSettings& s) {
-  for (Outgoing& o : out)
-    pending_.push_back({baseUs + o.DelayMs * 1000ull + o.Bytes.size() * CharTimeUs(s), std::move(o.Bytes), s});
+  for (Outgoing& o : out) {
+    const uint64_t due = baseUs + o.DelayMs * 1000ull + o.Bytes.size() * CharTimeUs(s);
+    pending_.push_back({AdapterDeliveryUs(due, startUs_, opt_.AdapterLatencyMs), std::move(o.Bytes), s});
+  }
   out.clear();
 }
 

@@ -24,7 +24,15 @@ struct BusOptions {
   // sleeping thread can wake milliseconds late on a loaded or virtual
   // machine. Costs one core while a card is written.
   bool Precise = false;
+  // A USB adapter's latency timer: the program receives bytes only when it
+  // runs out, every AdapterLatencyMs from the start (0: as they come).
+  uint32_t AdapterLatencyMs = 0;
 };
+
+// When bytes due at DueUs reach the program through an adapter whose timer
+// runs out every LatencyMs from StartUs: at the next such moment (DueUs
+// itself when it is one, or when LatencyMs is 0).
+uint64_t AdapterDeliveryUs(uint64_t DueUs, uint64_t StartUs, uint32_t LatencyMs);
 
 struct CardReport {
   CardConfig Config;

@@ -189,7 +189,7 @@ void SimCard::StartApplication(uint64_t NowMs) {
   messageAcked_ = false;
   nextMessage_ = NowMs + times_.MessagePeriodMs;
   uint8_t ident[6 + 3 + 8];
-  if (flash_.ReadBack(kIdentityAddress, ident, sizeof ident) &&
+  if (!cfg_.Fault.StaleVersion && flash_.ReadBack(kIdentityAddress, ident, sizeof ident) &&
       std::memcmp(ident, kIdentityMagic, 6) == 0) {
     version_.assign(reinterpret_cast<char*>(ident) + 6, 3);
     date_.assign(reinterpret_cast<char*>(ident) + 9, 8);

@@ -37,6 +37,7 @@ struct Faults {
   uint32_t DelayAckMs = 1100;        //   a copy that comes meanwhile is answered AckGapMs after it
   int DoubleAck = 0;                 // the k-th program line: every copy acknowledged twice, AckGapMs apart
   uint32_t AckGapMs = 3;
+  bool StaleVersion = false;         // the application reports its first version whatever is written
 };
 
 struct CardConfig {

@@ -63,6 +63,8 @@ bool ApplyKey(const std::string& key, const std::string& value, CardConfig& c, s
     c.Fault.HighAddress = true;
   } else if (key == "chatty") {
     c.Fault.Chatty = true;
+  } else if (key == "stale-version") {
+    c.Fault.StaleVersion = true;
   } else {
     return bad("unknown key");
   }

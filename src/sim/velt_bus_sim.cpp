@@ -16,13 +16,14 @@ namespace {
 const char* kUsage =
     "usage: velt-bus-sim [--link PATH] [--card SPEC]... [--config FILE] [--demo]\n"
     "                    [--fast | --precise] [--answer-delay MS] [--erase-ms MS] [--write-ms MS]\n"
-    "                    [--message-period MS] [--report FILE]\n";
+    "                    [--message-period MS] [--adapter-latency MS] [--report FILE]\n";
 
 const char* kCardHelp =
     "A card SPEC is ADDR[:key=value,...], e.g. 0:events=e,version=101  3:type=v  7:boot\n"
     "  keys: type=ti|v|s|r version=DDD date=DDMMYYYY events=d|e boot\n"
     "  faults: silent no-answer=00|01|12|10 boot-version=N erase-never\n"
     "  drop-ack-once=K drop-ack-always=K garbage high-address chatty\n"
+    "  stale-version\n"
     "  pull-cable-after=K delay-ack=K delay-ack-ms=N double-ack=K ack-gap-ms=N\n"
     "Stops on SIGINT or SIGTERM and writes its JSON report.";
 
@@ -82,6 +83,9 @@ int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::
   ms("--erase-ms", Options.Times.EraseMs, "Time to clear a card's program memory");
   ms("--write-ms", Options.Times.WriteMsPerLine, "Time to write one program line");
   ms("--message-period", Options.Times.MessagePeriodMs, "Period of a card's messages about stored events");
+  ms("--adapter-latency", Options.AdapterLatencyMs,
+     "Bytes reach the program in bursts, every MS, as through\n"
+     "a USB adapter's latency timer (0: as they come)");
   app.add_option("--report", ReportPath, "The JSON report on exit (default: standard output)")->type_name("FILE");
   app.final_callback([&Cards] {
     for (size_t i = 0; i < Cards.size(); ++i)

@@ -1,5 +1,7 @@
 // The main window's states and handlers.
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "app/window_fixture.h"
+#include "support/pty.h"
+#include "velt_version.h"
 
 using namespace velt;
 using namespace velt::testing;
@@ -277,18 +281,80 @@ TEST(MainWindow, AnImageFileThatIsNotThereEndsTheProgramNamingIt) {
   }
 }
 
+TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnEnter) {
+  Window w;
+  w.form.FormShow();
+  std::vector<PortInfo> ports = {{"/dev/ttyFAKE0", "Test adapter"}};
+  w.form.PortLister = [&ports] { return ports; };
+  QComboBox& box = *w.form.ComboBox1;
+
+  // An adapter plugged in after start appears when the list opens; the
+  // text stays, and nothing is tried.
+  ports.push_back({"/dev/ttyUSB7", "Plugged in later"});
+  const qsizetype logged = w.log.Lines().size();
+  box.showPopup();
+  box.hidePopup();
+  ASSERT_EQ(box.count(), 2);
+  EXPECT_EQ(box.itemText(1), "/dev/ttyUSB7  Plugged in later");
+  EXPECT_EQ(box.currentText(), "---");
+  EXPECT_EQ(w.log.Lines().size(), logged);
+
+  // A picked port stays picked when the list is made again.
+  box.setCurrentIndex(1);
+  EXPECT_EQ(w.form.Model().PortName(), "/dev/ttyUSB7");
+  ports.insert(ports.begin(), {"/dev/ttyACM0", ""});
+  box.showPopup();
+  box.hidePopup();
+  EXPECT_EQ(box.currentIndex(), 2);
+  EXPECT_EQ(box.currentText(), "/dev/ttyUSB7  Plugged in later");
+
+  // A typed port, confirmed with Enter, is tried as a picked one: one that
+  // opens and one that does not.
+  Pty pty;
+  struct Row {
+    std::string typed;
+    bool opens;
+    QString logLine;
+  } rows[] = {
+      {pty.SlavePath(), true, QString::fromStdString("Selected COM " + pty.SlavePath())},
+      {"/dev/ttyNOPE9", false, "! Bad open COM /dev/ttyNOPE9"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    box.setEditText(QString::fromStdString(r.typed));
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w.form.Model().PortName(), r.typed);
+    EXPECT_EQ(w.form.Model().PortOk(), r.opens);
+    EXPECT_TRUE(w.log.Lines().contains(r.logLine)) << w.log.Lines().join("|").toStdString();
+    EXPECT_EQ(w.data->Comm.DeviceName, r.typed);
+  }
+}
+
+TEST(MainWindow, TheStatusBarShowsTheImage) {
+  Window w;
+  EXPECT_TRUE(w.form.StatusPanel2->text().startsWith("Image v1.02, ")) << w.form.StatusPanel2->text().toStdString();
+  EXPECT_TRUE(w.form.StatusPanel2->text().endsWith(", built in"));
+  const std::string file = std::string(VELT_BINARY_DIR) + "/demo-firmware.img";
+  Window f({"P=" + file});
+  EXPECT_TRUE(f.form.StatusPanel2->text().endsWith(", demo-firmware.img")) << f.form.StatusPanel2->text().toStdString();
+  EXPECT_GE(f.form.StatusPanel2->x(), f.form.StatusPanel1->x() + f.form.StatusPanel1->width());
+}
+
 TEST(MainWindow, AboutAndLogWindows) {
   Window w;
   w.about->FormShow();
-  ASSERT_EQ(w.about->ListBox1->count(), 2);
+  ASSERT_EQ(w.about->ListBox1->count(), 3);
   EXPECT_TRUE(w.about->ListBox1->item(0)->text().startsWith("Firmware v.1.02  "));
   EXPECT_TRUE(w.about->ListBox1->item(0)->text().endsWith(" (Memory)"));
   EXPECT_EQ(w.about->ListBox1->item(1)->text(), "Loader   v.1.1b 2009.12.02 EN");
+  // The program's version last, as velt-flash --version gives it.
+  EXPECT_EQ(w.about->ListBox1->item(2)->text(), QString("FlashVelt1PE %1 (%2)").arg(kProjectVersion, kGitDescription));
+  EXPECT_TRUE(QString(kProjectVersion).contains(QRegularExpression("^\\d+\\.\\d+")));
 
   const std::string file = std::string(VELT_BINARY_DIR) + "/demo-firmware.img";
   Window f({"P=" + file});
   f.about->FormShow();
-  ASSERT_EQ(f.about->ListBox1->count(), 3);
+  ASSERT_EQ(f.about->ListBox1->count(), 4);
   EXPECT_TRUE(f.about->ListBox1->item(0)->text().endsWith(" (File)"));
   EXPECT_EQ(f.about->ListBox1->item(1)->text().toStdString(), file);
 

@@ -3,6 +3,7 @@
 // (valid UTF-8, comma-separated, the update's fields only for an update), the
 // progress line, and the choice of cards given by address.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +76,61 @@ TEST(CardReport, TheResultOfEachCardAfterAnUpdate) {
   }
 }
 
+TEST(CardReport, TheVersionReadBackBesideTheResult) {
+  const AppVersion v305{"305", "24122026"}, v102{"102", "12052009"};
+  struct Row {
+    const char* name;
+    ReadBack read;
+    const char* imageVersion;
+    const char* result;
+    bool differs;
+  } rows[] = {
+      {"not asked", {}, "3.05", "Updating completed", false},
+      {"the image's version", {true, v305}, "3.05", "Updating completed, now v 3.05", false},
+      {"another version", {true, v102}, "3.05", "Updating completed, now v 1.02, not the image's 3.05", true},
+      {"the image's version not known", {true, v102}, "", "Updating completed, now v 1.02", false},
+      {"no answer", {true, std::nullopt}, "3.05", "Updating completed, no answer when asked for its version", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UpdateOutcome u;
+    u.End = ProcessEnd::Completed;
+    u.ReadBacks[5] = row.read;
+    u.ImageVersion = row.imageVersion;
+    EXPECT_EQ(RowResult(5, Ours(kStepQuietNext), u), row.result);
+    EXPECT_EQ(ReadBackDiffers(row.read, row.imageVersion), row.differs);
+  }
+}
+
+TEST(JsonReport, TheVersionReadBackOnlyForACardThatWasAsked) {
+  TCards cards;
+  cards[1] = Ours(kStepQuietNext);
+  cards[2] = Ours(kStepQuietNext);
+  cards[3] = Ours(kStepQuietNext);
+  cards[4] = Ours(0, false);
+  UpdateOutcome u;
+  u.End = ProcessEnd::Completed;
+  u.ImageVersion = "3.05";
+  u.ReadBacks[1] = {true, AppVersion{"305", "24122026"}};
+  u.ReadBacks[2] = {true, AppVersion{"102", "12052009"}};
+  u.ReadBacks[3] = {true, std::nullopt};
+  const nlohmann::json j = nlohmann::json::parse(JsonReport({"update", "p", "updated", "", "", {}}, cards, &u, 9));
+  struct Row {
+    size_t index;
+    const char* json;
+  } rows[] = {
+      {0, R"({"version_after": "3.05", "date_after": "2026-12-24", "version_differs": false})"},
+      {1, R"({"version_after": "1.02", "date_after": "2009-05-12", "version_differs": true})"},
+      {2, R"({"version_after": null, "date_after": null, "version_differs": false})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    const nlohmann::json expected = nlohmann::json::parse(row.json);
+    for (const auto& [key, value] : expected.items()) EXPECT_EQ(j["cards"][row.index][key], value) << key;
+  }
+  EXPECT_FALSE(j["cards"][3].contains("version_after")) << "a skipped card is not asked";
+}
+
 TEST(CardReport, ATableRowForEachPresentCardInItsColumns) {
   TCards cards;
   cards[0] = Ours(kStepQuietNext);
@@ -142,16 +198,16 @@ TEST(JsonReport, CardsCommaSeparatedTextsAsValidUtf8AndTheUpdatesFieldsOnlyForAn
 }
 
 TEST(JsonReport, AnUpdatesImageAnErrorAndThePorts) {
-  const JsonImage builtIn{"1.02", "1797379200", true, "", 1568};
+  const JsonImage builtIn{"1.02", "1797379200", true, "", 1568, "1.02"};
   EXPECT_EQ(JsonError({"update", "/dev/ttyUSB0", "port error", "", "/dev/ttyUSB0: busy", builtIn}),
             "{\"command\": \"update\", \"port\": \"/dev/ttyUSB0\", \"result\": \"port error\", "
             "\"error\": \"/dev/ttyUSB0: busy\", \"image\": {\"version\": \"1.02\", \"build_time\": \"1797379200\", "
-            "\"date\": \"2026-12-16T00:00:00Z\", \"built_in\": true, \"file\": null, \"lines\": 1568}}\n");
-  const JsonImage file{"x", "soon", false, "/tmp/\xff.img", 3};
+            "\"date\": \"2026-12-16T00:00:00Z\", \"built_in\": true, \"file\": null, \"lines\": 1568, \"card_version\": \"1.02\"}}\n");
+  const JsonImage file{"x", "soon", false, "/tmp/\xff.img", 3, ""};
   EXPECT_EQ(JsonError({"update", "p", "image error", "", "bad", file}),
             "{\"command\": \"update\", \"port\": \"p\", \"result\": \"image error\", \"error\": \"bad\", "
             "\"image\": {\"version\": \"x\", \"build_time\": \"soon\", \"date\": null, \"built_in\": false, "
-            "\"file\": \"/tmp/\xef\xbf\xbd.img\", \"lines\": 3}}\n");
+            "\"file\": \"/tmp/\xef\xbf\xbd.img\", \"lines\": 3, \"card_version\": null}}\n");
   EXPECT_EQ(JsonPorts({{"/dev/ttyUSB0", "FT232R \"USB\" UART"}, {"/dev/ttyS0", ""}}),
             "{\"command\": \"ports\",\n"
             " \"ports\": [\n"

@@ -305,8 +305,12 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"lines_done\": 40, \"lines_total\": 40")) << r.out;
          EXPECT_TRUE(Has(r.out, "\"image\": {\"version\": \"3.05\", \"build_time\": \"1798070400\", "
                                 "\"date\": \"2026-12-24T00:00:00Z\", \"built_in\": false, \"file\": \"" +
-                                    image.path + "\", \"lines\": 40}"))
+                                    image.path + "\", \"lines\": 40, \"card_version\": \"3.05\"}"))
              << r.out;
+         // Asked for its version after the update, the card reports the image's.
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"version_after\": \"3.05\", \"date_after\": \"2026-12-24\", "
+                                             "\"version_differs\": false")) << r.out;
+         EXPECT_FALSE(Has(r.err, "warning")) << r.err;
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
          EXPECT_TRUE(Has(CardPart(report, 1), "\"version\": \"305\"")) << report;
        }},
@@ -317,6 +321,17 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(r.err, "card 2: Error! ")) << r.err;  // beside the JSON, not inside it
          EXPECT_TRUE(Has(CardPart(r.out, 3), "\"result\": \"updated\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(report, 3), ranges)) << report;
+       }},
+      {"a card whose firmware did not take", {"--card", "1:version=101,stale-version", "--card", "2"},
+       with({"--yes"}), "", false, 0,
+       [&](const FlashOutcome& r, const std::string&) {
+         EXPECT_TRUE(Has(r.err, "velt-flash: warning: card 1 reports version 1.01 after the update, but the "
+                                "image's firmware is 3.05\n")) << r.err;
+         EXPECT_FALSE(Has(r.err, "card 2")) << r.err;
+         const size_t row = r.out.rfind("\n1     VELT-1");
+         ASSERT_NE(row, std::string::npos) << r.out;
+         EXPECT_TRUE(Has(r.out.substr(row), "Updating completed, now v 1.01, not the image's 3.05\n")) << r.out;
+         EXPECT_TRUE(Has(r.out.substr(row), "Updating completed, now v 3.05\n")) << r.out;
        }},
       {"Ctrl-C while a card is written",
        {"--card", "1:version=101", "--write-ms", "100"}, with({"--yes"}), "", true, 130,

@@ -21,6 +21,7 @@ inline sim::CardConfig CardAt(int addr, const std::string& more = "") {
     else if (item == "boot") c.StartInBoot = true;
     else if (item == "silent") c.Fault.Silent = true;
     else if (item == "chatty") c.Fault.Chatty = true;
+    else if (item == "stale-version") c.Fault.StaleVersion = true;
     else if (item == "erase-never") c.Fault.EraseNever = true;
     else if (item.rfind("type=", 0) == 0) c.Type = item.substr(5);
     else if (item.rfind("version=", 0) == 0) c.Version = item.substr(8);

@@ -146,3 +146,36 @@ TEST(BusSimulator, SurvivesManyReopensWithoutSpinningAndLinksTheSlave) {
   bus.Stop();
   EXPECT_EQ(::access(link.c_str(), F_OK), -1) << "the link is removed on stop";
 }
+
+TEST(BusSimulator, AnAdaptersLatencyTimerHandsAnswersOnWhenItRunsOut) {
+  struct Row {
+    uint64_t due, start;
+    uint32_t latencyMs;
+    uint64_t delivered;
+  } rows[] = {
+      {1'000'500, 1'000'000, 0, 1'000'500},   // no adapter timer: as they come
+      {1'000'500, 1'000'000, 16, 1'016'000},  // the next time the timer runs out
+      {1'016'000, 1'000'000, 16, 1'016'000},  // just then
+      {1'016'001, 1'000'000, 16, 1'032'000},
+      {1'000'001, 1'000'000, 1, 1'001'000},
+      {999'000, 1'000'000, 16, 999'000},      // before the start: as it comes
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(AdapterDeliveryUs(r.due, r.start, r.latencyMs), r.delivered) << r.due << " " << r.latencyMs;
+
+  // On the pseudo-terminal: one question after the other's answer, each
+  // answer at a later run-out of the timer than the one before, so four
+  // take more than three periods, wherever the first starts.
+  CardConfig a;
+  BusOptions options{true, "", {}};
+  options.AdapterLatencyMs = 100;
+  BusSimulator bus(options, {a});
+  std::string err;
+  ASSERT_TRUE(bus.Start(err)) << err;
+  Port port(bus.SlavePath());
+  port.Set(B4800, false);
+  ASSERT_EQ(port.Ask(std::string("\x00RNG", 4), 5000, 6), std::string("\x00ti101", 6));
+  const uint64_t t0 = NowUs();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(port.Ask(std::string("\x00RNG", 4), 5000, 6), std::string("\x00ti101", 6));
+  EXPECT_GT(NowUs() - t0, 300'000u);
+}

@@ -28,4 +28,11 @@ std::string ElapsedText(int64_t Seconds) {
   return text;
 }
 
+std::string ImageStatusText(const std::string& Version, const std::string& Date, bool BuiltIn,
+                            const std::string& FileName) {
+  const size_t slash = FileName.find_last_of("/\\");
+  const std::string origin = BuiltIn ? "built in" : slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  return "Image v" + Version + ", " + Date + ", " + origin;
+}
+
 }  // namespace velt

@@ -52,6 +52,11 @@ std::string BadPortMessage(const std::string& PortName);
 // "Selected file not found", a line break, the name.
 std::string UnusableFileMessage(const std::string& Name, bool Exists);
 
+// The status bar's image panel: "Image v1.02, DATE, built in", or the
+// file's name (without its folder) in place of "built in".
+std::string ImageStatusText(const std::string& Version, const std::string& Date, bool BuiltIn,
+                            const std::string& FileName);
+
 // The time since the elapsed count started, as hh:mm:ss (a day wraps).
 std::string ElapsedText(int64_t Seconds);
 

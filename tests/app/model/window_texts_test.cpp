@@ -40,6 +40,21 @@ TEST(WindowTexts, Messages) {
   EXPECT_STREQ(kTerminateQuestion, "Terminate updating?\rTermintation of updating will make the device unusable!");
 }
 
+TEST(WindowTexts, TheImageInTheStatusBar) {
+  struct Row {
+    bool builtIn;
+    const char* file;
+    const char* text;
+  } rows[] = {
+      {true, "", "Image v1.02, 16.12.2026, built in"},
+      {true, "/ignored/x.img", "Image v1.02, 16.12.2026, built in"},
+      {false, "/home/op/new.img", "Image v1.02, 16.12.2026, new.img"},
+      {false, "C:\\images\\new.img", "Image v1.02, 16.12.2026, new.img"},
+      {false, "new.img", "Image v1.02, 16.12.2026, new.img"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ImageStatusText("1.02", "16.12.2026", r.builtIn, r.file), r.text) << r.file;
+}
+
 TEST(WindowTexts, ElapsedTime) {
   struct Case {
     int64_t seconds;

@@ -1,0 +1,56 @@
+# Bash completion for velt-flash, velt-image and velt-bus-sim.
+
+_velt_ports() {
+  local p
+  for p in /dev/ttyUSB* /dev/ttyACM* /dev/ttyS* /dev/serial/by-id/* /tmp/velt-bus; do
+    [ -e "$p" ] && printf '%s\n' "$p"
+  done
+}
+
+_velt_flash() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  case "$prev" in
+    -p|--port) mapfile -t COMPREPLY < <(compgen -W "$(_velt_ports)" -- "$cur"); return ;;
+    -i|--image|--log) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+    --cards) return ;;
+  esac
+  if [ "$COMP_CWORD" -eq 1 ]; then
+    mapfile -t COMPREPLY < <(compgen -W "ports search update --help --version" -- "$cur")
+  else
+    mapfile -t COMPREPLY < <(compgen -W "--port --image --cards --yes --no --json --log --help" -- "$cur")
+  fi
+}
+
+_velt_image() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  case "$prev" in
+    -o|--output) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+    --format) mapfile -t COMPREPLY < <(compgen -W "hex bin" -- "$cur"); return ;;
+  esac
+  if [ "$COMP_CWORD" -eq 1 ]; then
+    mapfile -t COMPREPLY < <(compgen -W "pack inspect unpack --help --version" -- "$cur")
+  elif [[ "$cur" == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "--output --version --date --unix --line-size --base --seed --format --help" -- "$cur")
+  else
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  fi
+}
+
+_velt_bus_sim() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  case "$prev" in
+    --link|--config|--report) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+  esac
+  mapfile -t COMPREPLY < <(compgen -W "--link --card --config --demo --fast --precise --answer-delay --erase-ms
+    --write-ms --message-period --adapter-latency --report --help --version" -- "$cur")
+}
+
+complete -F _velt_flash velt-flash
+complete -F _velt_image velt-image
+complete -F _velt_bus_sim velt-bus-sim

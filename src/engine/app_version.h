@@ -1,0 +1,23 @@
+#pragma once
+// What a card's application answers when asked for its version ("VRZ"): its
+// address byte, "wd", the three version digits and its build date as eight
+// characters DDMMYYYY.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velt {
+
+struct AppVersion {
+  std::string Digits;  // "102"
+  std::string Date;    // "16122026"
+  // "1.02": the first digit, a point, the other two.
+  std::string VersionText() const { return Digits.substr(0, 1) + "." + Digits.substr(1); }
+  bool operator==(const AppVersion&) const = default;
+};
+
+// The answer of the card at Addr among Len received bytes; nothing when it
+// is not all there (three digits, eight date characters).
+std::optional<AppVersion> FindVersionAnswer(const uint8_t* Bytes, int Len, int Addr);
+
+}  // namespace velt

@@ -1,0 +1,52 @@
+// Reading a card's version back after an update: the question of the search's
+// second pass, to one address, between processes.
+#include <cctype>
+
+#include "engine/app_version.h"
+#include "engine/data_mod.h"
+
+namespace velt {
+
+std::optional<AppVersion> FindVersionAnswer(const uint8_t* Bytes, int Len, int Addr) {
+  for (int i = 0; i + 14 <= Len; ++i) {
+    if (Bytes[i] != Addr || Bytes[i + 1] != 'w' || Bytes[i + 2] != 'd') continue;
+    AppVersion v{std::string(reinterpret_cast<const char*>(Bytes) + i + 3, 3),
+                 std::string(reinterpret_cast<const char*>(Bytes) + i + 6, 8)};
+    bool digits = true;
+    for (unsigned char c : v.Digits) digits = digits && std::isdigit(c);
+    if (digits) return v;
+  }
+  return std::nullopt;
+}
+
+std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs) {
+  if (Busy() || !IsCardAddress(Addr)) return std::nullopt;
+  SetAppLine();
+  if (!Comm.Open()) return std::nullopt;
+  ReadingBack = true;
+  ClearRx();
+  const uint32_t start = Now();
+  uint32_t sent = start;
+  bool first = true;
+  std::optional<AppVersion> found;
+  while (!found && static_cast<uint32_t>(Now() - start) < TimeoutMs) {
+    if (first || static_cast<uint32_t>(Now() - sent) >= 300) {
+      // A fresh question each time: what came before answers something else.
+      ClearRx();
+      SendPlain(Addr, "VRZ");
+      sent = Now();
+      first = false;
+    }
+    Pause(10);
+    // The port's reports reach the engine through the UI thread's queue.
+    if (ui_.IsUiThread()) ui_.ServeUntil([] { return true; });
+    uint8_t buf[kRxSize];
+    const int len = CopyRx(buf);
+    found = FindVersionAnswer(buf, len, Addr);
+  }
+  ReadingBack = false;
+  Comm.Close();
+  return found;
+}
+
+}  // namespace velt
