@@ -1,6 +1,5 @@
 #include "app/card_grid_view.h"
 
-#include <QFontDatabase>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -28,6 +27,7 @@ CardGridView::CardGridView(WindowModel& Model, QWidget* Parent) : model_(Model) 
                           Parent);
   grid_->setObjectName("GridVelt");
   grid_->setFont(UiFont(8));
+  glyphFont_ = GlyphFont();
   grid_->DrawCell = [this](int c, int r, const QRect& rect, QPainter& p) { DrawCell(c, r, rect, p); };
   grid_->MouseDown = [this](Qt::MouseButton b, int x, int y) { MouseDown(b, x, y); };
   grid_->PaintStarts = [this] { painting_ = Cards(); };
@@ -54,10 +54,10 @@ int CardGridView::CentredX(const QRect& Rect, const QString& Text, const QFontMe
   return Rect.left() + (Rect.width() - Metrics.horizontalAdvance(Text)) / 2;
 }
 
-void CardGridView::SetGlyphFont(QFont& Font) {
-  const QString wingdings = QFontDatabase::families().contains("Wingdings") ? "Wingdings" : "";
-  Font = QFont(wingdings.isEmpty() ? FontFamily({"DejaVu Sans"}) : wingdings);
-  Font.setPointSize(14);
+QFont CardGridView::GlyphFont() {
+  QFont font(FontFamily({"Wingdings", "DejaVu Sans"}));
+  font.setPointSize(14);
+  return font;
 }
 
 void CardGridView::DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canvas) {
@@ -76,10 +76,8 @@ void CardGridView::DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canva
   QString text = QString::fromLatin1(look.Text.data(), static_cast<qsizetype>(look.Text.size()));
   if (look.Glyph) {
     top = Rect.top();
-    QFont font = Canvas.font();
-    SetGlyphFont(font);
-    Canvas.setFont(font);
-    text = GlyphText(look.GlyphCode, font);
+    Canvas.setFont(glyphFont_);
+    text = GlyphText(look.GlyphCode, glyphFont_);
   }
   if (look.Bar) {
     const QRect inner = Rect.adjusted(2, 2, -2, -2);
@@ -111,9 +109,7 @@ void CardGridView::MouseDown(Qt::MouseButton, int X, int Y) {
 // widest text, so the table stays inside the grid.
 void CardGridView::SizeColumns() {
   const QFontMetrics text(grid_->font());
-  QFont glyphFont = grid_->font();
-  SetGlyphFont(glyphFont);
-  const QFontMetrics glyph(glyphFont);
+  const QFontMetrics glyph(glyphFont_);
   // Room for a text drawn 2 pixels in (or centred with 2 spare on each side).
   auto room = [](const QFontMetrics& m, const QStringList& texts) {
     int w = 0;
@@ -136,8 +132,8 @@ void CardGridView::SizeColumns() {
   }
   const int want[4] = {
       std::max(room(text, {CardGridModel::Header(0)}),
-               room(glyph, {GlyphText(CardGridModel::BoxGlyph(true), glyphFont),
-                            GlyphText(CardGridModel::BoxGlyph(false), glyphFont)})),
+               room(glyph, {GlyphText(CardGridModel::BoxGlyph(true), glyphFont_),
+                            GlyphText(CardGridModel::BoxGlyph(false), glyphFont_)})),
       room(text, {CardGridModel::Header(1), "88"}),
       room(text, QStringList{CardGridModel::Header(2)} + versions),
       room(text, QStringList{CardGridModel::Header(3)} + states),

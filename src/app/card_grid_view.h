@@ -36,7 +36,9 @@ class CardGridView {
   void SizeColumns();
 
   static int CentredX(const QRect& Rect, const QString& Text, const QFontMetrics& Metrics);
-  static void SetGlyphFont(QFont& Font);
+  // The tick boxes' font: Wingdings where installed, else a font with the
+  // ballot-box characters (looked up once, not on every cell).
+  static QFont GlyphFont();
 
  private:
   TCards Cards() const;
@@ -47,6 +49,7 @@ class CardGridView {
   Pacer pacer_;
   QElapsedTimer clock_;
   QTimer* paced_;
+  QFont glyphFont_;
 };
 
 }  // namespace velt
