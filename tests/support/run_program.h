@@ -12,8 +12,9 @@ struct ProgramRun {
   std::string out;
 };
 
-inline ProgramRun RunProgram(const std::string& Program, const std::string& Args) {
-  const std::string cmd = std::string(VELT_BINARY_DIR) + "/" + Program + " " + Args + " 2>&1 </dev/null";
+// Runs a shell command line; stdout and stderr together, standard input empty.
+inline ProgramRun RunCommand(const std::string& CommandLine) {
+  const std::string cmd = "{ " + CommandLine + "; } 2>&1 </dev/null";
   FILE* p = ::popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -21,6 +22,10 @@ inline ProgramRun RunProgram(const std::string& Program, const std::string& Args
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   const int status = ::pclose(p);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+inline ProgramRun RunProgram(const std::string& Program, const std::string& Args) {
+  return RunCommand(std::string(VELT_BINARY_DIR) + "/" + Program + " " + Args);
 }
 
 }  // namespace velt::testing
