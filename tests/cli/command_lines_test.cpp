@@ -90,6 +90,9 @@ TEST(CommandLines, ShortFormsEqualsFormsAndThePortFromTheEnvironment) {
       // The image is checked before the port: -i named it, -y was taken.
       {"velt-flash update -y -p " + port + " -i " + dir + "/none.img", "", 2, "none.img"},
       {"velt-flash update --yes --image=" + dir + "/none.img", port, 2, "none.img"},
+      // Without -i, the built-in image is named before anything else is done.
+      {"velt-flash update -y -p " + port, "", 3, "program lines (built in)\nvelt-flash: "},
+      {"velt-flash update -y --json -p " + port, "", 3, "\"built_in\": true, \"file\": null"},
       {"velt-image pack " + dir + "/fw.bin --output=" + dir + "/a.img --version=7 --line-size=0x10 --format=bin", "",
        0, "a.img: 3 records, 40 payload bytes at 0x000000..0x000027, version 7"},
       {"velt-image pack " + dir + "/fw.bin -o" + dir + "/b.img --version 7 --base=0x100", "", 0,
