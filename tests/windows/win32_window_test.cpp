@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include "velt_version.h"
+
 using namespace velt;
 using namespace velt::testing;
 
@@ -172,13 +174,15 @@ TEST(Win32Window, AboutListsTheBuiltInImageAndAClickClosesIt) {
   EXPECT_TRUE(IsWindowVisible(about));
   EXPECT_EQ(WindowText(about), "");
   HWND list = w.about->List();
-  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
   wchar_t line[128] = L"";
   SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
   EXPECT_EQ(Narrow(line).rfind("Firmware v." + w.form.Header.Version, 0), 0u) << Narrow(line);
   EXPECT_TRUE(Narrow(line).ends_with(" (Memory)")) << Narrow(line);
   SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(line));
   EXPECT_EQ(Narrow(line), "Loader   v.1.1b 2009.12.02 EN");
+  SendMessageW(list, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(line));
+  EXPECT_EQ(Narrow(line), std::string("FlashVelt1PE ") + kProjectVersion + " (" + kGitDescription + ")");
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   EXPECT_FALSE(IsWindowVisible(about));
 }
@@ -205,4 +209,94 @@ TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
   w.form.SetState(1);
   w.Click(kButStop);  // the reset clears it
   EXPECT_EQ(elapsed(), "");
+}
+
+TEST(Win32Window, TheStatusBarsLastPanelShowsTheImage) {
+  Win32Window w;
+  w.form.Show();
+  wchar_t text[128] = L"";
+  SendMessageW(w.Control(kStatusBar1), SB_GETTEXTW, 2, reinterpret_cast<LPARAM>(text));
+  const std::string panel = Narrow(text);
+  EXPECT_EQ(panel.rfind("Image v" + w.form.Header.Version + ", ", 0), 0u) << panel;
+  EXPECT_TRUE(panel.ends_with(", built in")) << panel;
+  // The date as the About window writes it.
+  w.Click(kSpeedButton1);
+  wchar_t line[128] = L"";
+  SendMessageW(w.about->List(), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
+  const std::string date = panel.substr(panel.find(", ") + 2, panel.rfind(", ") - panel.find(", ") - 2);
+  EXPECT_FALSE(date.empty());
+  EXPECT_NE(Narrow(line).find(date), std::string::npos) << Narrow(line) << " / " << date;
+}
+
+TEST(Win32Window, ThePortListIsMadeAgainAsItOpensKeepingTextAndPick) {
+  struct Row {
+    const char* name;
+    int pick;              // item picked first, or -1
+    const char* typed;     // else the text typed, or nullptr
+    std::vector<PortInfo> after;
+    const char* text;      // the box's text after opening
+    int selected;          // the item selected then
+  } rows[] = {
+      {"picked port moves down", 1, nullptr, {{"COM40", ""}, {"COM41", "Test adapter"}, {"COM42", ""}}, "COM42", 2},
+      {"picked port gone", 0, nullptr, {{"COM42", ""}}, "COM41  Test adapter", -1},
+      {"typed text", -1, "COM7", {{"COM40", ""}, {"COM41", ""}, {"COM42", ""}}, "COM7", -1},
+      {"nothing picked", -1, nullptr, {{"COM40", ""}}, "---", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Win32Window w;
+    w.form.Show();
+    HWND combo = w.Control(kComboBox1);
+    if (r.pick >= 0) w.PickPort(r.pick);
+    if (r.typed) SetWindowTextW(combo, Wide(r.typed).c_str());
+    const size_t logged = w.log.Lines().size();
+    w.form.PortLister = [&r] { return r.after; };
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(r.after.size()));
+    EXPECT_EQ(w.form.PortDevices().size(), r.after.size());
+    EXPECT_EQ(w.Text(kComboBox1), r.text);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), r.selected);
+    EXPECT_EQ(w.log.Lines().size(), logged) << "nothing is tried or logged";
+  }
+}
+
+TEST(Win32Window, APortTypedAndEnteredIsTriedAsAPickedOne) {
+  struct Row {
+    const char* typed;
+    const char* tried;  // the port tried, or nullptr
+  } rows[] = {
+      {"COM43", "COM43"},
+      {"  COM44 ", "COM44"},
+      {"---", nullptr},
+      {"", nullptr},
+      {"COM41  Test adapter", nullptr},  // the picked item's own text
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    Win32Window w;
+    w.form.Show();
+    HWND combo = w.Control(kComboBox1);
+    w.PickPort(0);
+    SetWindowTextW(combo, Wide(r.typed).c_str());
+    const std::vector<std::string> before = w.log.Lines();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    SendMessageW(info.hwndItem, WM_KEYDOWN, VK_RETURN, 0);
+    const std::vector<std::string> lines = w.log.Lines();
+    const std::vector<std::string> added(lines.begin() + static_cast<long>(before.size()), lines.end());
+    if (!r.tried) {
+      EXPECT_TRUE(added.empty()) << added.front();
+      continue;
+    }
+    const std::string port = r.tried;
+    const std::vector<std::string> want = {"---3", "---4", "Selected COM " + port, "---5", "---6",
+                                           "! Bad open COM " + port};
+    ASSERT_GE(added.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(added.begin(), added.begin() + static_cast<long>(want.size())), want);
+    w.Click(kButSzukaj);
+    ASSERT_FALSE(w.boxes.messages.empty());
+    EXPECT_EQ(w.boxes.messages.back(), "    Error opening port " + port + "!    ");
+  }
 }
