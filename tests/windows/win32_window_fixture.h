@@ -4,6 +4,8 @@
 // messages as the operator's clicks would send them.
 #include "app/win32/win32_api.h"
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -90,12 +92,22 @@ struct Win32Window {
     return form.Model().Grid().Cell(Col, Row, data->Engine.Cards().Snapshot(), Records.size());
   }
   uint8_t State() const { return form.Model().State(); }
+  // The text of a part of the status bar (1: the elapsed time, 2: the image).
+  std::string StatusText(int Part) const {
+    wchar_t text[256] = L"";
+    if (LOWORD(SendMessageW(Control(kStatusBar1), SB_GETTEXTLENGTHW, Part, 0)) >= 256) return "(too long)";
+    SendMessageW(Control(kStatusBar1), SB_GETTEXTW, Part, reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+  }
   // With VELT_SCREENSHOTS naming a folder: the window's client area as it is
   // on screen, as NAME.bmp there (24 bits).
   void Screenshot(const std::string& Name) const {
     const char* dir = std::getenv("VELT_SCREENSHOTS");
     if (!dir || !*dir) return;
     RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // What was drawn reaches the screen while the thread waits for messages
+    // (Wine hands its window surfaces to the X server then).
+    Settle();
     RECT r;
     GetClientRect(form.Handle(), &r);
     POINT at{0, 0};

@@ -196,11 +196,7 @@ TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
   GetClientRect(w.form.Handle(), &client);
   EXPECT_GT(bar.bottom - bar.top, 0);
   EXPECT_EQ(bar.right - bar.left, client.right);
-  const auto elapsed = [&] {
-    wchar_t text[64] = L"";
-    SendMessageW(status, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text));
-    return Narrow(text);
-  };
+  const auto elapsed = [&] { return w.StatusText(1); };
   EXPECT_EQ(elapsed(), "");
   w.form.SetState(14);
   w.form.SetState(22);  // memory clearing starts the count
@@ -214,9 +210,7 @@ TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
 TEST(Win32Window, TheStatusBarsLastPanelShowsTheImage) {
   Win32Window w;
   w.form.Show();
-  wchar_t text[128] = L"";
-  SendMessageW(w.Control(kStatusBar1), SB_GETTEXTW, 2, reinterpret_cast<LPARAM>(text));
-  const std::string panel = Narrow(text);
+  const std::string panel = w.StatusText(2);
   EXPECT_EQ(panel.rfind("Image v" + w.form.Header.Version + ", ", 0), 0u) << panel;
   EXPECT_TRUE(panel.ends_with(", built in")) << panel;
   // The date as the About window writes it.
