@@ -33,7 +33,7 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   ASSERT_FALSE(w.boxes.messages.empty());
   EXPECT_EQ(w.boxes.messages[0],
             "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!");
-  ASSERT_TRUE(Win32Window::Until([&] { return w.boxes.messages.size() >= 2; }, 60000))
+  ASSERT_TRUE(w.Until([&] { return w.boxes.messages.size() >= 2; }, 60000))
       << "the search hint; state " << int(w.State());
   EXPECT_EQ(w.State(), 12);
   EXPECT_EQ(w.boxes.messages[1].rfind("If the base card", 0), 0u) << w.boxes.messages[1];
@@ -58,7 +58,7 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   // Wine's port waits make each line slow: minutes, not seconds.
   bool shot = false;
   std::string elapsedDuring;
-  ASSERT_TRUE(Win32Window::Until(
+  ASSERT_TRUE(w.Until(
       [&] {
         if (!shot && w.data->Engine.Cards().Card(0).LinesDone >= 200) {
           shot = true;

@@ -51,12 +51,14 @@ struct Win32Window {
     Until([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
 
-  // Runs the window's messages until Done() or Ms have passed.
-  static bool Until(const std::function<bool()>& Done, int Ms) {
+  // Runs the window's messages until Done() or Ms have passed; the keys as
+  // the program's own loop takes them.
+  bool Until(const std::function<bool()>& Done, int Ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
     for (;;) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (form.DialogKey(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
@@ -66,7 +68,7 @@ struct Win32Window {
     }
   }
   // Runs the messages waiting now (and what they post at once).
-  static void Settle() { Until([] { return false; }, 50); }
+  void Settle() { Until([] { return false; }, 50); }
 
   HWND Control(int Id) const { return form.Control(Id); }
   std::string Text(int Id) const { return WindowText(Control(Id)); }
@@ -101,7 +103,7 @@ struct Win32Window {
   }
   // With VELT_SCREENSHOTS naming a folder: the window's client area as it is
   // on screen, as NAME.bmp there (24 bits).
-  void Screenshot(const std::string& Name) const {
+  void Screenshot(const std::string& Name) {
     const char* dir = std::getenv("VELT_SCREENSHOTS");
     if (!dir || !*dir) return;
     RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "velt_version.h"
 
 using namespace velt;
@@ -140,7 +142,7 @@ TEST(Win32Window, SearchEndShowsTheHintOnceIdle) {
   EXPECT_EQ(w.State(), 13);
   EXPECT_FALSE(w.Visible(kPanel2));
   EXPECT_TRUE(w.boxes.messages.empty()) << "shown once the window is idle";
-  ASSERT_TRUE(Win32Window::Until([&] { return !w.boxes.messages.empty(); }, 5000));
+  ASSERT_TRUE(w.Until([&] { return !w.boxes.messages.empty(); }, 5000));
   EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + kHint);
 }
 
@@ -293,4 +295,54 @@ TEST(Win32Window, APortTypedAndEnteredIsTriedAsAPickedOne) {
     ASSERT_FALSE(w.boxes.messages.empty());
     EXPECT_EQ(w.boxes.messages.back(), "    Error opening port " + port + "!    ");
   }
+}
+
+TEST(Win32Window, TheKeyboardMovesBetweenTheEnabledControlsAndPressesThem) {
+  Win32Window w;
+  w.form.Show();
+  // The focus, as the id of the window's control that holds it (the port
+  // box's text is the port box's).
+  const auto focused = [&] {
+    HWND f = GetFocus();
+    while (f && GetParent(f) != w.form.Handle()) f = GetParent(f);
+    return f ? GetDlgCtrlID(f) : 0;
+  };
+  const auto key = [&](UINT Vk) {
+    PostMessageW(GetFocus(), WM_KEYDOWN, Vk, 0);
+    PostMessageW(GetFocus(), WM_KEYUP, Vk, 0xC0000001);
+    w.Settle();
+  };
+  ASSERT_EQ(focused(), kButSzukaj) << "the first control has the keyboard";
+  struct Row {
+    uint8_t state;
+    std::vector<int> tabs;  // the controls Tab reaches in turn, from the first
+  } rows[] = {
+      {4, {kComboBox1, kSpeedButton1, kButton4, kSpinEdit1, kButDodaj, kButSzukaj}},
+      {10, {kSpeedButton1, kButton4, kButStop}},  // a search runs: Abort only
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.state));
+    w.form.SetState(r.state);
+    SetFocus(GetNextDlgTabItem(w.form.Handle(), nullptr, FALSE));
+    for (int id : r.tabs) {
+      key(VK_TAB);
+      EXPECT_EQ(focused(), id);
+    }
+  }
+  // Abort turned off with the keyboard on it: the next control takes it.
+  w.form.SetState(1);
+  EXPECT_NE(focused(), 0);
+  EXPECT_TRUE(IsWindowEnabled(GetFocus()));
+
+  // Space presses the focused button (no port: the box says so).
+  SetFocus(w.Control(kButSzukaj));
+  key(VK_SPACE);
+  ASSERT_EQ(w.boxes.messages.size(), 1u);
+  EXPECT_EQ(w.boxes.messages[0], "    COM port not selected!   ");
+  // Enter in the port box, through the loop, tries the port typed.
+  SetWindowTextW(w.Control(kComboBox1), L"COM45");
+  SetFocus(w.Control(kComboBox1));
+  key(VK_RETURN);
+  const std::vector<std::string> lines = w.log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Selected COM COM45"), lines.end());
 }

@@ -165,6 +165,14 @@ void MainWindow::Show() {
   }
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
+  SetFocus(GetNextDlgTabItem(window_, nullptr, FALSE));
+}
+
+bool MainWindow::DialogKey(MSG* Msg) {
+  if (Msg->message < WM_KEYFIRST || Msg->message > WM_KEYLAST) return false;
+  for (HWND w : {window_, log_ ? log_->Handle() : nullptr})
+    if (w && (Msg->hwnd == w || IsChild(w, Msg->hwnd))) return IsDialogMessageW(w, Msg) != FALSE;
+  return false;
 }
 
 void MainWindow::SetCaptions() {
@@ -185,6 +193,7 @@ void MainWindow::SetCaptions() {
 // follow Search.
 void MainWindow::ShowEnabled() {
   const Controls& c = model_.Enabled();
+  HWND focused = GetFocus();
   EnableWindow(Control(kButSzukaj), c.Search);
   EnableWindow(Control(kButProg), c.Update);
   EnableWindow(Control(kButStop), c.Abort);
@@ -192,6 +201,9 @@ void MainWindow::ShowEnabled() {
   EnableWindow(Control(kSpinEdit1), c.Search);
   EnableWindow(Control(kSpinEdit1Arrows), c.Search);
   EnableWindow(Control(kButDodaj), c.Search);
+  // A control turned off hands the keyboard on to the next one.
+  if (focused && IsChild(window_, focused) && !IsWindowEnabled(focused))
+    SetFocus(GetNextDlgTabItem(window_, focused, FALSE));
 }
 
 void MainWindow::SetState(uint8_t N) { Apply(model_.SetState(N, Snapshot())); }
@@ -482,6 +494,15 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
     case WM_SIZE:
       SendMessageW(Control(kStatusBar1), WM_SIZE, 0, 0);
       return 0;
+    case WM_ACTIVATE:
+      // The keyboard goes back to the control that had it.
+      if (LOWORD(W) == WA_INACTIVE) {
+        focus_ = GetFocus();
+      } else if (focus_ && IsChild(window_, focus_) && IsWindowEnabled(focus_)) {
+        SetFocus(focus_);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (model_.CloseRefused()) return 0;
       DestroyWindow(window_);

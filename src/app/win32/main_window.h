@@ -85,6 +85,11 @@ class MainWindow : public EngineHost, public MessageSink {
   void Timer2Timer();
   void ShowPendingMessage();
 
+  // The keyboard as in a dialog, for the main window and the log window:
+  // Tab between the enabled controls in their order, Space on a button,
+  // arrows in the lists. True when Msg was taken (not to be dispatched).
+  bool DialogKey(MSG* Msg);
+
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
   void ShowMessage(const std::string& Text) override;
@@ -140,6 +145,7 @@ class MainWindow : public EngineHost, public MessageSink {
   bool showPosted_ = false;
   bool created_ = false;
   bool refreshing_ = false;  // the port list is being made again
+  HWND focus_ = nullptr;     // the control that had the keyboard when the window was left
 };
 
 }  // namespace velt
