@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/win32/window_setup.h"
 #include "velt_version.h"
 
 using namespace velt;
@@ -345,4 +346,28 @@ TEST(Win32Window, TheKeyboardMovesBetweenTheEnabledControlsAndPressesThem) {
   key(VK_RETURN);
   const std::vector<std::string> lines = w.log.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Selected COM COM45"), lines.end());
+}
+
+TEST(Win32Window, TheCardTablesColumnsHaveRoomForTheirTextsInTheFontInUse) {
+  Win32Window w;
+  w.form.Show();
+  HWND grid = w.form.Grid().Handle();
+  HDC dc = GetDC(grid);
+  HFONT font = UiFont(8, false);  // the table's
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT client;
+  GetClientRect(grid, &client);
+  for (int col = 0; col < CardGridModel::kColumns; ++col) {
+    const RECT cell = w.form.Grid().CellRect(col, 0);
+    for (const std::string& text : CardGridModel::ColumnTexts(col)) {
+      SIZE size{};
+      const std::wstring wide = Wide(text);
+      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+      EXPECT_GE(cell.right - cell.left, size.cx + 4) << col << ": " << text;
+    }
+    EXPECT_LE(cell.right, client.right) << col << ": the table stays within the grid";
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(grid, dc);
 }
