@@ -9,7 +9,9 @@
 #     and its search and update through a COM port;
 #   - velt-flash.exe updating three simulated cards through a COM port, the
 #     port list, a port lost during an update, and a missing port;
-#   - velt-image.exe packing the demo firmware.
+#   - velt-image.exe packing the demo firmware;
+#   - the release folder: the three programs, each importing only DLLs that
+#     Windows itself has, and README-windows.txt.
 # Wine's results count, not its timings. The Wine prefix lives in the Windows
 # build folder.
 #   scripts/windows-tests.sh [LINUX_BUILD [WINDOWS_BUILD]]   (default build, build-win)
@@ -195,6 +197,25 @@ if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
   check ok "a missing port exits 3"
 else
   check no "a missing port: exit $rc, $why"
+fi
+
+# The release folder, ready to zip: nothing to put beside the programs.
+missing=
+for f in FlashVelt1PE.exe velt-flash.exe velt-image.exe README-windows.txt; do
+  [ -s "$win/release/$f" ] || missing+=" $f"
+done
+system32=$(ls "$WINEPREFIX/drive_c/windows/system32")
+objdump=$(command -v x86_64-w64-mingw32-objdump || echo objdump)
+foreign=
+for f in "$win"/release/*.exe; do
+  for dll in $("$objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    grep -qixF "$dll" <<<"$system32" || foreign+=" $(basename "$f"):$dll"
+  done
+done
+if [ -z "$missing" ] && [ -z "$foreign" ]; then
+  check ok "the release folder (three programs importing system DLLs only, README-windows.txt)"
+else
+  check no "the release folder: missing${missing:- nothing}, not Windows' own:${foreign:- none}"
 fi
 
 exit $failed

@@ -50,7 +50,7 @@ void TFAbout::FormShow() {
                                                   QLocale::ShortFormat);
   for (const std::string& line : AboutLines(h, date.toStdString())) ListBox1->addItem(QString::fromStdString(line));
   // The program's own version, as --version of the command-line tools gives it.
-  ListBox1->addItem(QString("FlashVelt1PE %1 (%2)").arg(kProjectVersion, kGitDescription));
+  ListBox1->addItem(QString::fromStdString(ProgramVersionLine(kProjectVersion, kGitDescription)));
 }
 
 }  // namespace velt

@@ -116,37 +116,22 @@ void CardGridView::SizeColumns() {
     for (const QString& t : texts) w = std::max({w, m.horizontalAdvance(t), m.boundingRect(t).right() + 1});
     return w + 4;
   };
-  QStringList versions = {"Manual ", "--- "};
-  for (char d = '0'; d <= '9'; ++d) versions << QString("v %1.%1%1 %1%1-%1%1-%1%1%1%1").arg(QChar(d));
-  QStringList states;
-  TCard c;
-  c.VersionText = "---";
-  for (int s = 0; s <= kStepUpdateEnd; ++s) {
-    c.Status = static_cast<uint8_t>(s);
-    const QString t = QString::fromStdString(StateText(c));
-    states << t << "Error! " + t;
-  }
-  for (int pct : {100, 88}) {
-    const QString t = QString::fromStdString(ProgressText(pct, 100));
-    states << t << "Error! " + t;
-  }
-  const int want[4] = {
-      std::max(room(text, {CardGridModel::Header(0)}),
-               room(glyph, {GlyphText(CardGridModel::BoxGlyph(true), glyphFont_),
-                            GlyphText(CardGridModel::BoxGlyph(false), glyphFont_)})),
-      room(text, {CardGridModel::Header(1), "88"}),
-      room(text, QStringList{CardGridModel::Header(2)} + versions),
-      room(text, QStringList{CardGridModel::Header(3)} + states),
+  auto texts = [](int col) {
+    QStringList list;
+    for (const std::string& t : CardGridModel::ColumnTexts(col)) list << QString::fromStdString(t);
+    return list;
   };
-  int used = 0;
-  for (int col = 0; col < 3; ++col) {
-    grid_->SetColWidth(col, std::max(grid_->ColWidth(col), want[col]));
-    used += grid_->ColWidth(col) + 1;  // and the line after it
-  }
+  const std::array<int, CardGridModel::kColumns> need = {
+      std::max(room(text, texts(0)), room(glyph, {GlyphText(CardGridModel::BoxGlyph(true), glyphFont_),
+                                                  GlyphText(CardGridModel::BoxGlyph(false), glyphFont_)})),
+      room(text, texts(1)), room(text, texts(2)), room(text, texts(3))};
   grid_->ensurePolished();
   const int scrollBar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
   const int viewport = grid_->width() - 2 * grid_->frameWidth() - scrollBar;
-  grid_->SetColWidth(3, std::max(want[3], std::min(grid_->ColWidth(3), viewport - used - 1)));
+  const std::array<int, CardGridModel::kColumns> laid = {grid_->ColWidth(0), grid_->ColWidth(1), grid_->ColWidth(2),
+                                                         grid_->ColWidth(3)};
+  const std::array<int, CardGridModel::kColumns> fitted = CardGridModel::FittedWidths(laid, need, viewport);
+  for (int col = 0; col < CardGridModel::kColumns; ++col) grid_->SetColWidth(col, fitted[col]);
 }
 
 }  // namespace velt

@@ -369,11 +369,8 @@ void TForm1::TryPort(const std::string& device) {
   }
   for (const std::string& l : model_.PortTried(opened)) LogLine(l);
   if (!opened) LogLine(data_->Comm.LastOpenError());
-  // Once for each port: a slow adapter's latency timer and how to lower it.
-  if (opened && latencyNoted_.insert(device).second) {
-    const std::string note = SlowAdapterNote(device, ReadAdapterLatency(device));
-    if (!note.empty()) LogLine("Note: " + note);
-  }
+  if (opened)
+    for (const std::string& l : model_.AdapterLatencyRead(ReadAdapterLatency(device))) LogLine(l);
 }
 
 void TForm1::ButSzukajClick() {

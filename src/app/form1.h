@@ -4,7 +4,6 @@
 // message) and handing it the operator's clicks and the timers' ticks. The
 // card table is drawn by its own view.
 #include <QComboBox>
-#include <set>
 #include <string>
 #include <QDateTime>
 #include <QFrame>
@@ -88,7 +87,6 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   QDateTime StartTime;
   QString MessageOnScreen;
   std::string PreselectPort;  // from C=
-  std::set<std::string> latencyNoted_;  // ports whose adapter's latency timer was told
   std::unique_ptr<TFirmWare> Firmware;
 
   // Controls, named as the window's parts.

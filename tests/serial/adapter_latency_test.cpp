@@ -1,5 +1,5 @@
 // An adapter's latency timer read from a fake sysfs tree, through the port's
-// name or a symlink to it, and the note said when it is slow.
+// name or a symlink to it (Linux), and the note said when it is slow.
 #include "serial/adapter_latency.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 using namespace velt;
 namespace fs = std::filesystem;
 
+// Windows keeps the timer in the driver's settings: nothing to read there.
+#ifndef _WIN32
 TEST(AdapterLatency, TheTimerOfTheAdapterBehindThePort) {
   const fs::path root = velt::testing::MakeTempDir("velt-latency-");
   const fs::path sys = root / "sys", dev = root / "dev";
@@ -52,6 +54,7 @@ TEST(AdapterLatency, TheTimerOfTheAdapterBehindThePort) {
   }
   fs::remove_all(root);
 }
+#endif
 
 TEST(AdapterLatency, TheNoteOnlyAbove2MsWithTheCommandThatLowersIt) {
   const std::string control = "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer";

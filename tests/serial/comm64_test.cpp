@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/comm_port_cases.h"
 #include "support/cpu_time.h"
 #include "support/pty.h"
 
@@ -32,6 +33,11 @@ class CommTest : public ::testing::Test {
     // Event threads end by themselves once the UI side has served them.
     EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000));
   }
+  // The pty's slave by its path and as "pts/N" (opened as /dev/pts/N).
+  PortUnderTest Port() {
+    return {ui, comm, {pty.SlavePath(), pty.SlavePath().substr(5)}, "/nonexistent/ttyX", [this] { pty.Send("x"); },
+            5000};
+  }
   QueueUiThread ui;
   Pty pty;
   TComm64 comm{ui};
@@ -41,25 +47,7 @@ class CommTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(CommTest, OpenCloseReopenAndTheDevPrefix) {
-  EXPECT_EQ(comm.CommHandle(), -1);
-  comm.DeviceName = "/nonexistent/ttyX";
-  EXPECT_FALSE(comm.Open());
-  EXPECT_FALSE(comm.IsOpen());
-  EXPECT_EQ(comm.CommHandle(), -1);
-  EXPECT_EQ(comm.LastOpenFailure(), OpenFailure::NoDevice);
-  EXPECT_NE(comm.LastOpenError().find("no such device"), std::string::npos);
-
-  comm.DeviceName = pty.SlavePath().substr(5);  // "pts/N": opens as /dev/pts/N
-  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
-  EXPECT_TRUE(comm.IsOpen());
-  EXPECT_EQ(TC32Thread::LiveCount(), 1);
-  comm.Close();
-  EXPECT_EQ(comm.CommHandle(), 0);
-  EXPECT_FALSE(comm.IsOpen());
-  comm.DeviceName = pty.SlavePath();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(comm.Open());  // an open port is closed and reopened
-  ASSERT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 1; }, 5000));
-
+  OpensClosesAndReopens(Port());
   const char ping[] = "ping";
   EXPECT_EQ(comm.Write(ping, 4), 4);
   EXPECT_EQ(pty.Receive(), "ping");
@@ -170,40 +158,11 @@ TEST_F(CommTest, ReadEndsAQuarterSecondAfterTheLastByte) {
   EXPECT_LT(ms, 3000);
 }
 
-TEST_F(CommTest, CloseInsideTheReceiveHandlerDoesNotBlock) {
-  comm.DeviceName = pty.SlavePath();
-  bool closedInside = false;
-  comm.OnRxCharSignal = [&](TComm64& c, int32_t) {
-    c.Close();
-    closedInside = !c.IsOpen();
-  };
-  ASSERT_TRUE(comm.Open());
-  pty.Send("x");
-  ASSERT_TRUE(ui.PumpUntil([&] { return closedInside; }, 5000));
-  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000));
-}
+TEST_F(CommTest, CloseInsideTheReceiveHandlerDoesNotBlock) { CloseInsideTheReceiveHandlerDoesNotBlock(Port()); }
 
-TEST_F(CommTest, CloseRightAfterOpenStopsTheThread) {
-  comm.DeviceName = pty.SlavePath();
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(comm.Open());
-    comm.Close();
-  }
-  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000));
-}
+TEST_F(CommTest, CloseRightAfterOpenStopsTheThread) { CloseRightAfterOpenStopsTheThread(Port(), 20); }
 
-TEST_F(CommTest, TransfersThatMoveNothing) {
-  char b[4] = {};
-  EXPECT_EQ(comm.Write(b, 0), -2);
-  EXPECT_EQ(comm.Read(b, 0), -1);
-  EXPECT_EQ(comm.FailCount(), 0);
-  EXPECT_LE(comm.Write(b, 4), 0);  // not open
-  EXPECT_LE(comm.Read(b, 4), 0);
-  EXPECT_EQ(comm.FailCount(), 2);
-  comm.DeviceName = pty.SlavePath();
-  ASSERT_TRUE(comm.Open());
-  EXPECT_EQ(comm.FailCount(), 0);
-}
+TEST_F(CommTest, TransfersThatMoveNothing) { TransfersThatMoveNothing(Port()); }
 
 TEST_F(CommTest, TheOtherEndHangingUpEndsInAClosedPortWithoutSpinning) {
   comm.DeviceName = pty.SlavePath();

@@ -17,6 +17,7 @@
 
 #include "serial/comm64.h"
 #include "support/boot_request.h"
+#include "support/comm_port_cases.h"
 #include "tools/scrambler.h"
 
 using namespace velt;
@@ -75,6 +76,12 @@ class ComPortTest : public ::testing::Test {
   bool Send(const std::string& Frame) {
     return comm.Write(Frame.data(), static_cast<int32_t>(Frame.size())) == static_cast<int32_t>(Frame.size());
   }
+  // The port by its name and its device path; bytes arrive as the card at 3
+  // answers (at the application's line settings).
+  PortUnderTest Port() {
+    AppLine();
+    return {ui, comm, {name, "\\\\.\\" + name}, "COM97", [this] { ASSERT_TRUE(Send(kAskType)); }, kLongMs};
+  }
 
   QueueUiThread ui;
   TComm64 comm{ui};
@@ -85,28 +92,7 @@ class ComPortTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ComPortTest, OpensByNameAndByDevicePathAndNamesAMissingPort) {
-  EXPECT_EQ(comm.CommHandle(), -1);
-  comm.DeviceName = "COM97";
-  EXPECT_FALSE(comm.Open());
-  EXPECT_EQ(comm.CommHandle(), -1);
-  EXPECT_EQ(comm.LastOpenFailure(), OpenFailure::NoDevice);
-  EXPECT_EQ(comm.LastOpenError(), "COM97: no such device");
-
-  for (const std::string& device : {name, "\\\\.\\" + name}) {
-    SCOPED_TRACE(device);
-    comm.DeviceName = device;
-    ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
-    EXPECT_TRUE(comm.IsOpen());
-    EXPECT_NE(comm.CommHandle(), -1);
-    EXPECT_NE(comm.CommHandle(), 0);
-    comm.Close();
-    EXPECT_EQ(comm.CommHandle(), 0);
-    EXPECT_FALSE(comm.IsOpen());
-  }
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(comm.Open());  // an open port is closed and reopened
-  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 1; }, kLongMs));
-}
+TEST_F(ComPortTest, OpensByNameAndByDevicePathAndNamesAMissingPort) { OpensClosesAndReopens(Port()); }
 
 TEST_F(ComPortTest, APortHeldByAnotherIsBusy) {
   ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
@@ -204,40 +190,11 @@ TEST_F(ComPortTest, CloseEndsAReadThatWaitsForItsFirstByte) {
   EXPECT_LE(reader.get(), 0);
 }
 
-TEST_F(ComPortTest, CloseInsideTheReceiveHandlerDoesNotBlock) {
-  AppLine();
-  bool closedInside = false;
-  comm.OnRxCharSignal = [&](TComm64& c, int32_t) {
-    c.Close();
-    closedInside = !c.IsOpen();
-  };
-  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
-  ASSERT_TRUE(Send(kAskType));
-  ASSERT_TRUE(ui.PumpUntil([&] { return closedInside; }, kLongMs));
-  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
-}
+TEST_F(ComPortTest, CloseInsideTheReceiveHandlerDoesNotBlock) { CloseInsideTheReceiveHandlerDoesNotBlock(Port()); }
 
-TEST_F(ComPortTest, CloseRightAfterOpenStopsTheThread) {
-  for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
-    comm.Close();
-  }
-  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
-}
+TEST_F(ComPortTest, CloseRightAfterOpenStopsTheThread) { CloseRightAfterOpenStopsTheThread(Port(), 10); }
 
-TEST_F(ComPortTest, TransfersThatMoveNothing) {
-  char b[4] = {};
-  EXPECT_EQ(comm.Write(b, 0), -2);
-  EXPECT_EQ(comm.Read(b, 0), -1);
-  EXPECT_EQ(comm.FailCount(), 0);
-  EXPECT_LE(comm.Write(b, 4), 0);  // not open
-  EXPECT_LE(comm.Read(b, 4), 0);
-  EXPECT_EQ(comm.FailCount(), 2);
-  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
-  EXPECT_EQ(comm.FailCount(), 0);
-  EXPECT_EQ(comm.Write(b, 0), -2);
-  EXPECT_EQ(comm.FailCount(), 0);
-}
+TEST_F(ComPortTest, TransfersThatMoveNothing) { TransfersThatMoveNothing(Port()); }
 
 TEST_F(ComPortTest, UnreadInputDoesNotOutliveThePort) {
   AppLine();

@@ -33,7 +33,7 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   ASSERT_FALSE(w.boxes.messages.empty());
   EXPECT_EQ(w.boxes.messages[0],
             "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!");
-  ASSERT_TRUE(Win32Window::Until([&] { return w.boxes.messages.size() >= 2; }, 60000))
+  ASSERT_TRUE(w.Until([&] { return w.boxes.messages.size() >= 2; }, 60000))
       << "the search hint; state " << int(w.State());
   EXPECT_EQ(w.State(), 12);
   EXPECT_EQ(w.boxes.messages[1].rfind("If the base card", 0), 0u) << w.boxes.messages[1];
@@ -53,19 +53,26 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   w.ClickCell(0, 1);
   EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(true));
 
+  const std::string elapsedBefore = w.StatusText(1);
   w.Click(kButProg);
   // Wine's port waits make each line slow: minutes, not seconds.
   bool shot = false;
-  ASSERT_TRUE(Win32Window::Until(
+  std::string elapsedDuring;
+  ASSERT_TRUE(w.Until(
       [&] {
         if (!shot && w.data->Engine.Cards().Card(0).LinesDone >= 200) {
           shot = true;
+          // Seconds into the update: the elapsed time has ticked on (its
+          // timer's messages are not crowded out by the engine's).
+          elapsedDuring = w.StatusText(1);
           w.Screenshot("win32-during-update");
         }
         return w.boxes.messages.size() >= 3;
       },
       600000))
       << "the end message; state " << int(w.State());
+  EXPECT_TRUE(elapsedDuring.starts_with("00:") && elapsedDuring != elapsedBefore)
+      << "before: " << elapsedBefore << ", during: " << elapsedDuring;
   EXPECT_EQ(w.boxes.messages[2], "Updating completed successfully.");
   EXPECT_EQ(w.State(), 37);
   EXPECT_EQ(w.Cell(3, 1).Text, "Updating completed");

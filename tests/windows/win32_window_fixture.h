@@ -4,6 +4,8 @@
 // messages as the operator's clicks would send them.
 #include "app/win32/win32_api.h"
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -49,12 +51,14 @@ struct Win32Window {
     Until([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
 
-  // Runs the window's messages until Done() or Ms have passed.
-  static bool Until(const std::function<bool()>& Done, int Ms) {
+  // Runs the window's messages until Done() or Ms have passed; the keys as
+  // the program's own loop takes them.
+  bool Until(const std::function<bool()>& Done, int Ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
     for (;;) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (form.DialogKey(&msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
@@ -64,7 +68,7 @@ struct Win32Window {
     }
   }
   // Runs the messages waiting now (and what they post at once).
-  static void Settle() { Until([] { return false; }, 50); }
+  void Settle() { Until([] { return false; }, 50); }
 
   HWND Control(int Id) const { return form.Control(Id); }
   std::string Text(int Id) const { return WindowText(Control(Id)); }
@@ -90,12 +94,22 @@ struct Win32Window {
     return form.Model().Grid().Cell(Col, Row, data->Engine.Cards().Snapshot(), Records.size());
   }
   uint8_t State() const { return form.Model().State(); }
+  // The text of a part of the status bar (1: the elapsed time, 2: the image).
+  std::string StatusText(int Part) const {
+    wchar_t text[256] = L"";
+    if (LOWORD(SendMessageW(Control(kStatusBar1), SB_GETTEXTLENGTHW, Part, 0)) >= 256) return "(too long)";
+    SendMessageW(Control(kStatusBar1), SB_GETTEXTW, Part, reinterpret_cast<LPARAM>(text));
+    return Narrow(text);
+  }
   // With VELT_SCREENSHOTS naming a folder: the window's client area as it is
   // on screen, as NAME.bmp there (24 bits).
-  void Screenshot(const std::string& Name) const {
+  void Screenshot(const std::string& Name) {
     const char* dir = std::getenv("VELT_SCREENSHOTS");
     if (!dir || !*dir) return;
     RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // What was drawn reaches the screen while the thread waits for messages
+    // (Wine hands its window surfaces to the X server then).
+    Settle();
     RECT r;
     GetClientRect(form.Handle(), &r);
     POINT at{0, 0};

@@ -7,6 +7,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+#include "app/win32/window_setup.h"
+#include "velt_version.h"
+
 using namespace velt;
 using namespace velt::testing;
 
@@ -138,7 +143,7 @@ TEST(Win32Window, SearchEndShowsTheHintOnceIdle) {
   EXPECT_EQ(w.State(), 13);
   EXPECT_FALSE(w.Visible(kPanel2));
   EXPECT_TRUE(w.boxes.messages.empty()) << "shown once the window is idle";
-  ASSERT_TRUE(Win32Window::Until([&] { return !w.boxes.messages.empty(); }, 5000));
+  ASSERT_TRUE(w.Until([&] { return !w.boxes.messages.empty(); }, 5000));
   EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + kHint);
 }
 
@@ -172,13 +177,15 @@ TEST(Win32Window, AboutListsTheBuiltInImageAndAClickClosesIt) {
   EXPECT_TRUE(IsWindowVisible(about));
   EXPECT_EQ(WindowText(about), "");
   HWND list = w.about->List();
-  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
   wchar_t line[128] = L"";
   SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
   EXPECT_EQ(Narrow(line).rfind("Firmware v." + w.form.Header.Version, 0), 0u) << Narrow(line);
   EXPECT_TRUE(Narrow(line).ends_with(" (Memory)")) << Narrow(line);
   SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(line));
   EXPECT_EQ(Narrow(line), "Loader   v.1.1b 2009.12.02 EN");
+  SendMessageW(list, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(line));
+  EXPECT_EQ(Narrow(line), std::string("FlashVelt1PE ") + kProjectVersion + " (" + kGitDescription + ")");
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
   EXPECT_FALSE(IsWindowVisible(about));
 }
@@ -192,11 +199,7 @@ TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
   GetClientRect(w.form.Handle(), &client);
   EXPECT_GT(bar.bottom - bar.top, 0);
   EXPECT_EQ(bar.right - bar.left, client.right);
-  const auto elapsed = [&] {
-    wchar_t text[64] = L"";
-    SendMessageW(status, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text));
-    return Narrow(text);
-  };
+  const auto elapsed = [&] { return w.StatusText(1); };
   EXPECT_EQ(elapsed(), "");
   w.form.SetState(14);
   w.form.SetState(22);  // memory clearing starts the count
@@ -205,4 +208,166 @@ TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
   w.form.SetState(1);
   w.Click(kButStop);  // the reset clears it
   EXPECT_EQ(elapsed(), "");
+}
+
+TEST(Win32Window, TheStatusBarsLastPanelShowsTheImage) {
+  Win32Window w;
+  w.form.Show();
+  const std::string panel = w.StatusText(2);
+  EXPECT_EQ(panel.rfind("Image v" + w.form.Header.Version + ", ", 0), 0u) << panel;
+  EXPECT_TRUE(panel.ends_with(", built in")) << panel;
+  // The date as the About window writes it.
+  w.Click(kSpeedButton1);
+  wchar_t line[128] = L"";
+  SendMessageW(w.about->List(), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
+  const std::string date = panel.substr(panel.find(", ") + 2, panel.rfind(", ") - panel.find(", ") - 2);
+  EXPECT_FALSE(date.empty());
+  EXPECT_NE(Narrow(line).find(date), std::string::npos) << Narrow(line) << " / " << date;
+}
+
+TEST(Win32Window, ThePortListIsMadeAgainAsItOpensKeepingTextAndPick) {
+  struct Row {
+    const char* name;
+    int pick;              // item picked first, or -1
+    const char* typed;     // else the text typed, or nullptr
+    std::vector<PortInfo> after;
+    const char* text;      // the box's text after opening
+    int selected;          // the item selected then
+  } rows[] = {
+      {"picked port moves down", 1, nullptr, {{"COM40", ""}, {"COM41", "Test adapter"}, {"COM42", ""}}, "COM42", 2},
+      {"picked port gone", 0, nullptr, {{"COM42", ""}}, "COM41  Test adapter", -1},
+      {"typed text", -1, "COM7", {{"COM40", ""}, {"COM41", ""}, {"COM42", ""}}, "COM7", -1},
+      {"nothing picked", -1, nullptr, {{"COM40", ""}}, "---", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Win32Window w;
+    w.form.Show();
+    HWND combo = w.Control(kComboBox1);
+    if (r.pick >= 0) w.PickPort(r.pick);
+    if (r.typed) SetWindowTextW(combo, Wide(r.typed).c_str());
+    const size_t logged = w.log.Lines().size();
+    w.form.PortLister = [&r] { return r.after; };
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(r.after.size()));
+    EXPECT_EQ(w.form.PortDevices().size(), r.after.size());
+    EXPECT_EQ(w.Text(kComboBox1), r.text);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), r.selected);
+    EXPECT_EQ(w.log.Lines().size(), logged) << "nothing is tried or logged";
+  }
+}
+
+TEST(Win32Window, APortTypedAndEnteredIsTriedAsAPickedOne) {
+  struct Row {
+    const char* typed;
+    const char* tried;  // the port tried, or nullptr
+  } rows[] = {
+      {"COM43", "COM43"},
+      {"  COM44 ", "COM44"},
+      {"---", nullptr},
+      {"", nullptr},
+      {"COM41  Test adapter", nullptr},  // the picked item's own text
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    Win32Window w;
+    w.form.Show();
+    HWND combo = w.Control(kComboBox1);
+    w.PickPort(0);
+    SetWindowTextW(combo, Wide(r.typed).c_str());
+    const std::vector<std::string> before = w.log.Lines();
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    SendMessageW(info.hwndItem, WM_KEYDOWN, VK_RETURN, 0);
+    const std::vector<std::string> lines = w.log.Lines();
+    const std::vector<std::string> added(lines.begin() + static_cast<long>(before.size()), lines.end());
+    if (!r.tried) {
+      EXPECT_TRUE(added.empty()) << added.front();
+      continue;
+    }
+    const std::string port = r.tried;
+    const std::vector<std::string> want = {"---3", "---4", "Selected COM " + port, "---5", "---6",
+                                           "! Bad open COM " + port};
+    ASSERT_GE(added.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(added.begin(), added.begin() + static_cast<long>(want.size())), want);
+    w.Click(kButSzukaj);
+    ASSERT_FALSE(w.boxes.messages.empty());
+    EXPECT_EQ(w.boxes.messages.back(), "    Error opening port " + port + "!    ");
+  }
+}
+
+TEST(Win32Window, TheKeyboardMovesBetweenTheEnabledControlsAndPressesThem) {
+  Win32Window w;
+  w.form.Show();
+  // The focus, as the id of the window's control that holds it (the port
+  // box's text is the port box's).
+  const auto focused = [&] {
+    HWND f = GetFocus();
+    while (f && GetParent(f) != w.form.Handle()) f = GetParent(f);
+    return f ? GetDlgCtrlID(f) : 0;
+  };
+  const auto key = [&](UINT Vk) {
+    PostMessageW(GetFocus(), WM_KEYDOWN, Vk, 0);
+    PostMessageW(GetFocus(), WM_KEYUP, Vk, 0xC0000001);
+    w.Settle();
+  };
+  ASSERT_EQ(focused(), kButSzukaj) << "the first control has the keyboard";
+  struct Row {
+    uint8_t state;
+    std::vector<int> tabs;  // the controls Tab reaches in turn, from the first
+  } rows[] = {
+      {4, {kComboBox1, kSpeedButton1, kButton4, kSpinEdit1, kButDodaj, kButSzukaj}},
+      {10, {kSpeedButton1, kButton4, kButStop}},  // a search runs: Abort only
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.state));
+    w.form.SetState(r.state);
+    SetFocus(GetNextDlgTabItem(w.form.Handle(), nullptr, FALSE));
+    for (int id : r.tabs) {
+      key(VK_TAB);
+      EXPECT_EQ(focused(), id);
+    }
+  }
+  // Abort turned off with the keyboard on it: the next control takes it.
+  w.form.SetState(1);
+  EXPECT_NE(focused(), 0);
+  EXPECT_TRUE(IsWindowEnabled(GetFocus()));
+
+  // Space presses the focused button (no port: the box says so).
+  SetFocus(w.Control(kButSzukaj));
+  key(VK_SPACE);
+  ASSERT_EQ(w.boxes.messages.size(), 1u);
+  EXPECT_EQ(w.boxes.messages[0], "    COM port not selected!   ");
+  // Enter in the port box, through the loop, tries the port typed.
+  SetWindowTextW(w.Control(kComboBox1), L"COM45");
+  SetFocus(w.Control(kComboBox1));
+  key(VK_RETURN);
+  const std::vector<std::string> lines = w.log.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Selected COM COM45"), lines.end());
+}
+
+TEST(Win32Window, TheCardTablesColumnsHaveRoomForTheirTextsInTheFontInUse) {
+  Win32Window w;
+  w.form.Show();
+  HWND grid = w.form.Grid().Handle();
+  HDC dc = GetDC(grid);
+  HFONT font = UiFont(8, false);  // the table's
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT client;
+  GetClientRect(grid, &client);
+  for (int col = 0; col < CardGridModel::kColumns; ++col) {
+    const RECT cell = w.form.Grid().CellRect(col, 0);
+    for (const std::string& text : CardGridModel::ColumnTexts(col)) {
+      SIZE size{};
+      const std::wstring wide = Wide(text);
+      GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+      EXPECT_GE(cell.right - cell.left, size.cx + 4) << col << ": " << text;
+    }
+    EXPECT_LE(cell.right, client.right) << col << ": the table stays within the grid";
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(grid, dc);
 }

@@ -30,4 +30,8 @@ std::vector<std::string> AboutLines(const TFirmHeader& Header, const std::string
   return lines;
 }
 
+std::string ProgramVersionLine(const std::string& Version, const std::string& GitDescription) {
+  return "FlashVelt1PE " + Version + " (" + GitDescription + ")";
+}
+
 }  // namespace velt

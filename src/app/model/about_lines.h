@@ -22,4 +22,8 @@ std::string OriginText(const TFirmHeader& Header);
 // origin; the file's name when the image came from a file; the loader line.
 std::vector<std::string> AboutLines(const TFirmHeader& Header, const std::string& Date);
 
+// The window's last line: the program's own version and git description, as
+// --version of the command-line tools gives them.
+std::string ProgramVersionLine(const std::string& Version, const std::string& GitDescription);
+
 }  // namespace velt

@@ -1,5 +1,6 @@
 #include "app/model/card_grid_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/card_texts.h"
@@ -15,6 +16,43 @@ constexpr size_t kMaxVersionCell = 21;
 const char* CardGridModel::Header(int Col) {
   static const char* const headers[kColumns] = {"-", "Addr", "Version", "State"};
   return Col >= 0 && Col < kColumns ? headers[Col] : "";
+}
+
+std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
+  std::vector<std::string> texts = {Header(Col)};
+  if (Col == 1) texts.push_back("88");
+  if (Col == 2) {
+    texts.insert(texts.end(), {"Manual ", "--- "});
+    for (char d = '0'; d <= '9'; ++d) {
+      const std::string x(1, d), xx(2, d);
+      texts.push_back("v " + x + "." + xx + " " + xx + "-" + xx + "-" + xx + xx);
+    }
+  }
+  if (Col == 3) {
+    std::vector<std::string> states;
+    TCard c;
+    c.VersionText = "---";
+    for (int s = 0; s <= kStepUpdateEnd; ++s) {
+      c.Status = static_cast<uint8_t>(s);
+      states.push_back(StateText(c));
+    }
+    for (int pct : {100, 88}) states.push_back(ProgressText(pct, 100));
+    for (const std::string& t : states) texts.insert(texts.end(), {t, "Error! " + t});
+  }
+  return texts;
+}
+
+std::array<int, CardGridModel::kColumns> CardGridModel::FittedWidths(const std::array<int, kColumns>& Laid,
+                                                                     const std::array<int, kColumns>& Need,
+                                                                     int Viewport) {
+  std::array<int, kColumns> w{};
+  int used = 0;
+  for (int col = 0; col < kColumns - 1; ++col) {
+    w[col] = std::max(Laid[col], Need[col]);
+    used += w[col] + 1;  // and the line after it
+  }
+  w[kColumns - 1] = std::max(Need[kColumns - 1], std::min(Laid[kColumns - 1], Viewport - used - 1));
+  return w;
 }
 
 int CardGridModel::BarPixels(double Share, int InnerWidth) {

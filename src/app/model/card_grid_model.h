@@ -3,9 +3,11 @@
 // address each row shows, each cell's text, colour and progress, what a
 // click or the Add button does. It reads a snapshot of the engine's 16 cards
 // and returns its edits of them as intents for the caller to apply.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/model/colours.h"
 #include "engine/card_table.h"
@@ -43,6 +45,17 @@ class CardGridModel {
   // The bar's width in pixels: the share of the inner width, rounded to the
   // nearest pixel, halves to the even neighbour.
   static int BarPixels(double Share, int InnerWidth);
+
+  // The texts a column must have room for: its header and the widest texts
+  // its cells show (column 0's boxes are the view's to measure).
+  static std::vector<std::string> ColumnTexts(int Col);
+  // The columns' widths for the fonts in use: Laid as laid out (the state
+  // column filling the grid), Need the room each column's texts need in
+  // pixels. Columns 0 to 2 are at least as laid out and as needed; the state
+  // column gives up what they take beyond that, down to its own need, so the
+  // table stays within Viewport (a line of 1 pixel after each column).
+  static std::array<int, kColumns> FittedWidths(const std::array<int, kColumns>& Laid,
+                                                const std::array<int, kColumns>& Need, int Viewport);
 
   // The bus address a data row shows (1 to 16); -1: none.
   int Address(int Row) const;

@@ -96,6 +96,13 @@ std::vector<std::string> WindowModel::PortTried(bool Opened) {
   return {"---6", "! Bad open COM " + portName_};
 }
 
+std::vector<std::string> WindowModel::AdapterLatencyRead(const std::optional<AdapterLatency>& Latency) {
+  if (!latencyNoted_.insert(portName_).second) return {};
+  const std::string note = SlowAdapterNote(portName_, Latency);
+  if (note.empty()) return {};
+  return {"Note: " + note};
+}
+
 SearchPress WindowModel::SearchPressed(std::string& Message) const {
   if (portName_.empty()) {
     Message = kNoPortMessage;

@@ -6,11 +6,13 @@
 // knows no window toolkit.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/model/card_grid_model.h"
 #include "engine/card_table.h"
+#include "serial/adapter_latency.h"
 
 namespace velt {
 
@@ -82,6 +84,9 @@ class WindowModel {
   std::vector<std::string> PortChanging();
   std::vector<std::string> PortPicked(const std::string& Device);
   std::vector<std::string> PortTried(bool Opened);
+  // After the port named last opened: the note on a slow adapter's latency
+  // timer and how to lower it, once for each port.
+  std::vector<std::string> AdapterLatencyRead(const std::optional<AdapterLatency>& Latency);
   const std::string& PortName() const { return portName_; }
   bool PortOk() const { return portOk_; }
   void SetPort(const std::string& Name, bool Ok) { portName_ = Name, portOk_ = Ok; }
@@ -116,6 +121,7 @@ class WindowModel {
   Controls enabled_;
   std::string portName_;
   bool portOk_ = false;
+  std::set<std::string> latencyNoted_;  // ports whose adapter's latency timer was told
   bool panelShown_ = false;
   std::string pending_;
   CardGridModel grid_;

@@ -2,25 +2,17 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "app/model/about_lines.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
+#include "velt_version.h"
 
 namespace velt {
 
 namespace {
 constexpr const wchar_t* kClassName = L"TFAbout";
-
-// The date in the system's short date format.
-std::string ShortDate(const CivilDate& D) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(D.Year);
-  t.wMonth = static_cast<WORD>(D.Month);
-  t.wDay = static_cast<WORD>(D.Day);
-  wchar_t text[80] = L"";
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, text, 80);
-  return Narrow(text);
-}
 }  // namespace
 
 AboutWindow::AboutWindow(const TFirmWare& Firmware) : firmware_(Firmware) {
@@ -50,8 +42,9 @@ void AboutWindow::FormShow() {
   SendMessageW(list_, LB_RESETCONTENT, 0, 0);
   TFirmHeader h;
   firmware_.GetHeader(h);
-  const std::string date = ShortDate(DateTimeToCivil(UnixToDateTime(BuildSeconds(h))));
-  for (const std::string& line : AboutLines(h, date))
+  std::vector<std::string> lines = AboutLines(h, ImageBuildDate(h));
+  lines.push_back(ProgramVersionLine(kProjectVersion, kGitDescription));
+  for (const std::string& line : lines)
     SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(line).c_str()));
 }
 

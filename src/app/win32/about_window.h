@@ -1,6 +1,7 @@
 #pragma once
 // The About window "FAbout": a tool window on top of the others, centred,
-// listing the loaded image's version, date and origin and the loader line.
+// listing the loaded image's version, date and origin, the loader line and
+// the program's own version.
 // Any mouse button on the list closes it.
 #include "app/win32/win32_api.h"
 

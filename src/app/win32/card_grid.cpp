@@ -1,6 +1,7 @@
 #include "app/win32/card_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "app/win32/win32_text.h"
@@ -49,13 +50,44 @@ CardGrid::CardGrid(WindowModel& Model, HWND Parent, int X, int Y, int W, int H) 
   if (HasFont(L"Wingdings"))
     glyphFont_ = CreateFontW(-MulDiv(14, Scaled(96), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Wingdings");
-  // The state column takes the rest of the grid's width.
-  RECT client;
-  GetClientRect(window_, &client);
-  int used = 0;
-  for (int c = 0; c < 3; ++c) used += widths_[c] + 1;
-  widths_[3] = std::max(widths_[3], static_cast<int>(client.right) - GetSystemMetrics(SM_CXVSCROLL) - used - 1);
   UpdateScrollBar();
+  FitColumns();
+}
+
+// The state column takes the rest of the grid's width as laid out; then
+// every column is made wide enough for its texts in the fonts this machine
+// has (the window's fonts fall back to wider ones where MS Sans Serif is
+// missing).
+void CardGrid::FitColumns() {
+  RECT client;
+  GetClientRect(window_, &client);  // without the scroll bar
+  const int viewport = client.right;
+  std::array<int, CardGridModel::kColumns> laid{}, need{};
+  int used = 0;
+  for (int c = 0; c < CardGridModel::kColumns; ++c) {
+    laid[c] = widths_[c];
+    if (c < CardGridModel::kColumns - 1) used += laid[c] + 1;
+  }
+  laid[3] = std::max(laid[3], viewport - used - 1);
+  HDC dc = GetDC(window_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  // Room for a text drawn 2 pixels in (or centred with 2 spare on each side).
+  for (int c = 0; c < CardGridModel::kColumns; ++c)
+    for (const std::string& t : CardGridModel::ColumnTexts(c))
+      need[c] = std::max(need[c], TextWidth(dc, Wide(t)) + Scaled(4));
+  if (glyphFont_) {
+    SelectObject(dc, glyphFont_);
+    for (bool ticked : {true, false})
+      need[0] = std::max(need[0],
+                         TextWidth(dc, std::wstring(1, static_cast<wchar_t>(CardGridModel::BoxGlyph(ticked)))) +
+                             Scaled(4));
+  } else {
+    need[0] = std::max(need[0], Scaled(13) + Scaled(4));  // the drawn box
+  }
+  SelectObject(dc, old);
+  ReleaseDC(window_, dc);
+  const std::array<int, CardGridModel::kColumns> fitted = CardGridModel::FittedWidths(laid, need, viewport);
+  std::copy(fitted.begin(), fitted.end(), widths_);
 }
 
 int64_t CardGrid::NowMs() const {

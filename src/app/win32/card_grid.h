@@ -39,6 +39,7 @@ class CardGrid {
   void DrawCell(HDC Dc, int Col, int Row, const RECT& Rect, const TCards& Cards);
   void Scroll(int Request);
   void UpdateScrollBar();
+  void FitColumns();
   int VisibleRows() const;
   int64_t NowMs() const;
 

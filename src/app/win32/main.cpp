@@ -28,6 +28,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   form1.Show();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (form1.DialogKey(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

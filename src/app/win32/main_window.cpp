@@ -8,6 +8,7 @@
 #include "app/win32/image_resource.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
+#include "serial/adapter_latency.h"
 #include "tools/files.h"
 
 namespace velt {
@@ -17,6 +18,7 @@ constexpr const wchar_t* kClassName = L"TForm1";
 constexpr UINT_PTR kTimer1 = 1, kTimer2 = 2;
 constexpr int kClientWidth = 403, kClientHeight = 533;
 constexpr int kPictureTop = 313, kStatusHeight = 19;
+constexpr int kImagePanel = 2;  // the status bar's part showing the image
 }  // namespace
 
 MainWindow::MainWindow(MessageBoxes& Boxes, std::span<const uint8_t> BuiltInImage)
@@ -54,8 +56,12 @@ void MainWindow::CreateControls() {
   button(kButProg, 80, 3, 75, 25);
   button(kButStop, 157, 3, 75, 25);
   CreateChild(window_, L"STATIC", L"", SS_LEFT, 8, 32, 200, 14, kLabel2, font_);
-  CreateChild(window_, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 8, 48, 240, 200,
-              kComboBox1, font_);
+  HWND combo = CreateChild(window_, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 8, 48,
+                           240, 200, kComboBox1, font_);
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (GetComboBoxInfo(combo, &info))
+    SetWindowSubclass(info.hwndItem, PortEditProc, 1, reinterpret_cast<DWORD_PTR>(this));
   HWND about = button(kSpeedButton1, 361, 2, 24, 24, BS_PUSHBUTTON | BS_ICON | BS_FLAT);
   if (HICON icon = static_cast<HICON>(
           LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, Scaled(16), Scaled(16), 0)))
@@ -132,6 +138,10 @@ bool MainWindow::FormCreate(const std::vector<std::string>& Args) {
     return false;
   }
   Firmware->GetHeader(Header);
+  SendMessageW(Control(kStatusBar1), SB_SETTEXTW, kImagePanel,
+               reinterpret_cast<LPARAM>(
+                   Wide(ImageStatusText(Header.Version, ImageBuildDate(Header), Header.Source != 0, Header.FileName))
+                       .c_str()));
   model_.AssignState(kStateReset);
   created_ = true;
   return true;
@@ -155,6 +165,14 @@ void MainWindow::Show() {
   }
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
+  SetFocus(GetNextDlgTabItem(window_, nullptr, FALSE));
+}
+
+bool MainWindow::DialogKey(MSG* Msg) {
+  if (Msg->message < WM_KEYFIRST || Msg->message > WM_KEYLAST) return false;
+  for (HWND w : {window_, log_ ? log_->Handle() : nullptr})
+    if (w && (Msg->hwnd == w || IsChild(w, Msg->hwnd))) return IsDialogMessageW(w, Msg) != FALSE;
+  return false;
 }
 
 void MainWindow::SetCaptions() {
@@ -175,6 +193,7 @@ void MainWindow::SetCaptions() {
 // follow Search.
 void MainWindow::ShowEnabled() {
   const Controls& c = model_.Enabled();
+  HWND focused = GetFocus();
   EnableWindow(Control(kButSzukaj), c.Search);
   EnableWindow(Control(kButProg), c.Update);
   EnableWindow(Control(kButStop), c.Abort);
@@ -182,6 +201,9 @@ void MainWindow::ShowEnabled() {
   EnableWindow(Control(kSpinEdit1), c.Search);
   EnableWindow(Control(kSpinEdit1Arrows), c.Search);
   EnableWindow(Control(kButDodaj), c.Search);
+  // A control turned off hands the keyboard on to the next one.
+  if (focused && IsChild(window_, focused) && !IsWindowEnabled(focused))
+    SetFocus(GetNextDlgTabItem(window_, focused, FALSE));
 }
 
 void MainWindow::SetState(uint8_t N) { Apply(model_.SetState(N, Snapshot())); }
@@ -225,17 +247,51 @@ void MainWindow::ShowPendingMessage() {
   model_.DropPendingMessage();
 }
 
-void MainWindow::FillPortList() {
+void MainWindow::AddPorts() {
   HWND combo = Control(kComboBox1);
-  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   devices_.clear();
   for (const PortInfo& p : PortLister()) {
     devices_.push_back(p.Path);
     const std::string shown = p.Description.empty() ? p.Path : p.Path + "  " + p.Description;
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(shown).c_str()));
   }
+}
+
+void MainWindow::FillPortList() {
+  HWND combo = Control(kComboBox1);
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  AddPorts();
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   SetWindowTextW(combo, Wide(kNoPortText).c_str());
+}
+
+int MainWindow::PickedItem() const {
+  HWND combo = Control(kComboBox1);
+  const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (index < 0 || static_cast<size_t>(index) >= devices_.size()) return -1;
+  wchar_t item[256] = L"";
+  if (SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= 256) return -1;
+  SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(item));
+  return WindowText(combo) == Narrow(item) ? static_cast<int>(index) : -1;
+}
+
+void MainWindow::RefreshPortList() {
+  HWND combo = Control(kComboBox1);
+  const std::string text = WindowText(combo);
+  const int index = PickedItem();
+  const std::string picked = index >= 0 ? devices_[static_cast<size_t>(index)] : "";
+  refreshing_ = true;
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  AddPorts();
+  size_t again = 0;
+  while (again < devices_.size() && (picked.empty() || devices_[again] != picked)) ++again;
+  if (again < devices_.size()) {
+    SendMessageW(combo, CB_SETCURSEL, again, 0);
+  } else {
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetWindowTextW(combo, Wide(text).c_str());
+  }
+  refreshing_ = false;
 }
 
 void MainWindow::StartElapsedTimer() {
@@ -253,9 +309,21 @@ void MainWindow::ComboBox1Change(bool Picked) {
   for (const std::string& l : model_.PortChanging()) LogLine(l);
   const LRESULT index = SendMessageW(Control(kComboBox1), CB_GETCURSEL, 0, 0);
   if (!Picked || index < 0 || static_cast<size_t>(index) >= devices_.size()) return;  // typed text
-  const std::string device = devices_[static_cast<size_t>(index)];
-  if (data_) data_->Comm.DeviceName = device;
-  for (const std::string& l : model_.PortPicked(device)) LogLine(l);
+  TryPort(devices_[static_cast<size_t>(index)]);
+}
+
+void MainWindow::TypedPortEntered() {
+  std::string text = WindowText(Control(kComboBox1));
+  const size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+  text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+  // An item's own text was tried when it was picked.
+  if (text.empty() || text == kNoPortText || PickedItem() >= 0) return;
+  TryPort(text);
+}
+
+void MainWindow::TryPort(const std::string& Device) {
+  if (data_) data_->Comm.DeviceName = Device;
+  for (const std::string& l : model_.PortPicked(Device)) LogLine(l);
   if (!data_) return;
   const bool opened = data_->Comm.Open();
   if (opened) {
@@ -264,6 +332,8 @@ void MainWindow::ComboBox1Change(bool Picked) {
   }
   for (const std::string& l : model_.PortTried(opened)) LogLine(l);
   if (!opened) LogLine(data_->Comm.LastOpenError());
+  if (opened)
+    for (const std::string& l : model_.AdapterLatencyRead(ReadAdapterLatency(Device))) LogLine(l);
 }
 
 void MainWindow::ButSzukajClick() {
@@ -369,6 +439,8 @@ void MainWindow::Command(int Id, int Code) {
     case kSpeedButton1: if (Code == BN_CLICKED && about_) about_->Show(); break;
     case kButton4: if (Code == BN_CLICKED && log_) log_->Show(); break;
     case kComboBox1:
+      if (refreshing_) break;
+      if (Code == CBN_DROPDOWN) RefreshPortList();
       if (Code == CBN_SELCHANGE) ComboBox1Change(true);
       if (Code == CBN_EDITCHANGE) ComboBox1Change(false);
       break;
@@ -422,6 +494,15 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
     case WM_SIZE:
       SendMessageW(Control(kStatusBar1), WM_SIZE, 0, 0);
       return 0;
+    case WM_ACTIVATE:
+      // The keyboard goes back to the control that had it.
+      if (LOWORD(W) == WA_INACTIVE) {
+        focus_ = GetFocus();
+      } else if (focus_ && IsChild(window_, focus_) && IsWindowEnabled(focus_)) {
+        SetFocus(focus_);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (model_.CloseRefused()) return 0;
       DestroyWindow(window_);
@@ -431,6 +512,18 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
       return 0;
   }
   return DefWindowProcW(window_, Msg, W, L);
+}
+
+// Enter in the port box's text: the box itself tells its window nothing of it.
+LRESULT CALLBACK MainWindow::PortEditProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR, DWORD_PTR Self) {
+  if (Msg == WM_GETDLGCODE && W == VK_RETURN) return DLGC_WANTALLKEYS;
+  if (Msg == WM_KEYDOWN && W == VK_RETURN) {
+    reinterpret_cast<MainWindow*>(Self)->TypedPortEntered();
+    return 0;
+  }
+  if (Msg == WM_CHAR && W == '\r') return 0;  // no beep
+  if (Msg == WM_NCDESTROY) RemoveWindowSubclass(Wnd, PortEditProc, 1);
+  return DefSubclassProc(Wnd, Msg, W, L);
 }
 
 LRESULT CALLBACK MainWindow::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {

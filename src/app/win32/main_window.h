@@ -71,7 +71,12 @@ class MainWindow : public EngineHost, public MessageSink {
   void SetState(uint8_t N) override;
   void SetCaptions();
   void FillPortList();
+  // The port list made again as the list opens; the text and the port
+  // picked stay.
+  void RefreshPortList();
   void ComboBox1Change(bool Picked);
+  // Enter in the port box: a typed port is tried as a picked one is.
+  void TypedPortEntered();
   void ButSzukajClick();
   void ButProgClick();
   void ButStopClick();
@@ -79,6 +84,11 @@ class MainWindow : public EngineHost, public MessageSink {
   void Timer1Timer();
   void Timer2Timer();
   void ShowPendingMessage();
+
+  // The keyboard as in a dialog, for the main window and the log window:
+  // Tab between the enabled controls in their order, Space on a button,
+  // arrows in the lists. True when Msg was taken (not to be dispatched).
+  bool DialogKey(MSG* Msg);
 
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
@@ -99,6 +109,7 @@ class MainWindow : public EngineHost, public MessageSink {
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
+  static LRESULT CALLBACK PortEditProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id, DWORD_PTR Self);
   LRESULT OnMessage(UINT Msg, WPARAM W, LPARAM L);
   void Command(int Id, int Code);
   void CreateControls();
@@ -107,6 +118,12 @@ class MainWindow : public EngineHost, public MessageSink {
   void StopPath();
   void StartElapsedTimer();
   void SetStatusText(const std::string& Text);
+  void AddPorts();
+  // The port's trial opening and its log lines, picked or typed.
+  void TryPort(const std::string& Device);
+  // The item picked in the port box while the box shows its text; -1 when
+  // none is, or the text was typed over it.
+  int PickedItem() const;
   void PaintPicture(HDC Dc);
   TCards Snapshot() const;
 
@@ -127,6 +144,8 @@ class MainWindow : public EngineHost, public MessageSink {
   bool messageOpen_ = false;
   bool showPosted_ = false;
   bool created_ = false;
+  bool refreshing_ = false;  // the port list is being made again
+  HWND focus_ = nullptr;     // the control that had the keyboard when the window was left
 };
 
 }  // namespace velt

@@ -1,5 +1,7 @@
 #include "app/win32/win32_text.h"
 
+#include "app/model/about_lines.h"
+
 namespace velt {
 
 std::wstring Wide(const std::string& Latin1) {
@@ -30,6 +32,17 @@ std::string WindowText(HWND Window) {
   std::wstring w(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
   w.resize(static_cast<size_t>(GetWindowTextW(Window, w.data(), static_cast<int>(w.size()))));
   return Narrow(w);
+}
+
+std::string ImageBuildDate(const TFirmHeader& Header) {
+  const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(Header)));
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(d.Year);
+  t.wMonth = static_cast<WORD>(d.Month);
+  t.wDay = static_cast<WORD>(d.Day);
+  wchar_t text[80] = L"";
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, text, 80);
+  return Narrow(text);
 }
 
 }  // namespace velt

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "firmware/firmware.h"
+
 namespace velt {
 
 // Latin-1 to UTF-16, one character per byte.
@@ -15,5 +17,7 @@ std::string Narrow(const std::wstring& Text);
 std::wstring WithLineBreaks(const std::string& Latin1);
 // A window's text, as Latin-1.
 std::string WindowText(HWND Window);
+// The image's build date in the system's short date format.
+std::string ImageBuildDate(const TFirmHeader& Header);
 
 }  // namespace velt

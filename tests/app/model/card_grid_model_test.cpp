@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
+#include "engine/card_texts.h"
+
 using namespace velt;
 
 namespace {
@@ -249,4 +254,42 @@ TEST(CardGridModel, AddTakesTheFirstFreeRow) {
   const CardGridModel::AddResult r = crowded.Add(4, full);
   EXPECT_TRUE(r.Added);
   EXPECT_EQ(r.Row, -1);
+}
+
+TEST(CardGridModel, ColumnsAreFittedToTheirTextsWithinTheGrid) {
+  using W = std::array<int, CardGridModel::kColumns>;
+  struct Row {
+    const char* name;
+    W laid, need;
+    int viewport;
+    W fitted;
+  } rows[] = {
+      {"all fit as laid out", {25, 25, 95, 235}, {20, 20, 90, 200}, 384, {25, 25, 95, 235}},
+      {"a wider font: the state column gives up room", {25, 25, 95, 235}, {30, 31, 100, 200}, 384,
+       {30, 31, 100, 219}},
+      {"down to its own need, no further", {25, 25, 95, 235}, {30, 31, 100, 230}, 384, {30, 31, 100, 230}},
+      {"a narrow state column as laid out stays", {25, 25, 95, 150}, {20, 20, 90, 120}, 384, {25, 25, 95, 150}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(CardGridModel::FittedWidths(r.laid, r.need, r.viewport), r.fitted);
+  }
+}
+
+TEST(CardGridModel, ColumnTextsHoldTheHeaderAndTheWidestCellTexts) {
+  for (int col = 0; col < CardGridModel::kColumns; ++col) {
+    const std::vector<std::string> texts = CardGridModel::ColumnTexts(col);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), CardGridModel::Header(col));
+  }
+  const auto has = [](int Col, const std::string& Text) {
+    const std::vector<std::string> t = CardGridModel::ColumnTexts(Col);
+    return std::find(t.begin(), t.end(), Text) != t.end();
+  };
+  EXPECT_TRUE(has(1, "88"));
+  EXPECT_TRUE(has(2, "Manual "));
+  EXPECT_TRUE(has(2, "v 8.88 88-88-8888"));
+  EXPECT_TRUE(has(3, "Updating completed"));
+  EXPECT_TRUE(has(3, "Error! Updating completed"));
+  EXPECT_TRUE(has(3, ProgressText(88, 100)));
 }

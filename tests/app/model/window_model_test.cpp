@@ -261,3 +261,32 @@ TEST(WindowModel, AddOnlyBetweenProcessesAndUpdateFollowsARow) {
   EXPECT_FALSE(m.AddPressed(10, cards).Added) << "while an update runs";
   EXPECT_EQ(m.Grid().Address(3), -1);
 }
+
+TEST(WindowModel, SlowAdapterNoteOnceForEachPort) {
+  const AdapterLatency slow{16, "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer"}, fast{1, "x"};
+  struct Step {
+    std::string port;
+    std::optional<AdapterLatency> latency;
+    bool noted;
+  } steps[] = {
+      {"/dev/ttyUSB0", slow, true},
+      {"/dev/ttyUSB0", slow, false},  // the same port again
+      {"/dev/ttyUSB1", fast, false},
+      {"/dev/ttyS0", std::nullopt, false},
+      {"/dev/ttyUSB2", slow, true},
+  };
+  WindowModel m;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.port);
+    m.PortPicked(s.port);
+    m.PortTried(true);
+    const std::vector<std::string> lines = m.AdapterLatencyRead(s.latency);
+    if (!s.noted) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Note: " + SlowAdapterNote(s.port, s.latency));
+    EXPECT_NE(lines[0].find("echo 1 | sudo tee " + slow.Control), std::string::npos) << lines[0];
+  }
+}
