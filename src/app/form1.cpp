@@ -244,6 +244,10 @@ void TForm1::FormShow() {
       index = ComboBox1->count() - 1;
     }
     ComboBox1->setCurrentIndex(index);
+    // Tried as a picked port is; one that did not open is said at once, not
+    // only when Search is pressed.
+    if (data_ && model_.PortName() == path.toStdString() && !model_.PortOk())
+      model_.CommandLinePortFailed(data_->Comm.LastOpenError());
   }
 }
 

@@ -330,6 +330,30 @@ TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnE
   }
 }
 
+// The port of C= is tried as the window shows; one that does not open is
+// said at once, with its reason, not only when Search is pressed.
+TEST(MainWindow, APortNamedOnTheCommandLineIsTriedAsTheWindowShows) {
+  Pty pty;
+  struct Row {
+    std::string port;
+    bool opens;
+    QString message;  // waiting to be shown when the application is idle
+  } rows[] = {
+      {pty.SlavePath(), true, ""},
+      {"/dev/ttyNOPE9", false,
+       "    Error opening port /dev/ttyNOPE9!    \r/dev/ttyNOPE9: no such device\r"
+       "Connect the adapter, then pick its port in the list."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port);
+    Window w({"C=" + r.port});
+    w.form.FormShow();
+    EXPECT_EQ(w.form.Model().PortName(), r.port);
+    EXPECT_EQ(w.form.Model().PortOk(), r.opens);
+    EXPECT_EQ(w.Pending(), r.message);
+  }
+}
+
 TEST(MainWindow, TheStatusBarShowsTheImage) {
   Window w;
   EXPECT_TRUE(w.form.StatusPanel2->text().startsWith("Image v1.02, ")) << w.form.StatusPanel2->text().toStdString();

@@ -96,6 +96,10 @@ std::vector<std::string> WindowModel::PortTried(bool Opened) {
   return {"---6", "! Bad open COM " + portName_};
 }
 
+void WindowModel::CommandLinePortFailed(const std::string& Reason) {
+  pending_ = CommandLinePortMessage(portName_, Reason);
+}
+
 SearchPress WindowModel::SearchPressed(std::string& Message) const {
   if (portName_.empty()) {
     Message = kNoPortMessage;

@@ -82,6 +82,9 @@ class WindowModel {
   std::vector<std::string> PortChanging();
   std::vector<std::string> PortPicked(const std::string& Device);
   std::vector<std::string> PortTried(bool Opened);
+  // The port named on the command line did not open on its trial: the
+  // operator is told at once (as a pending message), with Reason.
+  void CommandLinePortFailed(const std::string& Reason);
   const std::string& PortName() const { return portName_; }
   bool PortOk() const { return portOk_; }
   void SetPort(const std::string& Name, bool Ok) { portName_ = Name, portOk_ = Ok; }
