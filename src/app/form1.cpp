@@ -129,7 +129,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   StatusPanel1->setGeometry(72, 0, 200, 19);
   StatusPanel1->setFrameShape(QFrame::Panel);
   StatusPanel1->setFrameShadow(QFrame::Sunken);
-  StatusPanel2 = new QLabel(StatusBar1);
+  StatusPanel2 = new ElidedLabel(StatusBar1);
   StatusPanel2->setObjectName("StatusPanel2");
   StatusPanel2->setFrameShape(QFrame::Panel);
   StatusPanel2->setFrameShadow(QFrame::Sunken);
