@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Set-up, build and the whole test suite; then the threaded tests again under
-# ThreadSanitizer, the whole suite under ASan and UBSan, short fuzz runs, and
-# the Windows build with its tests under Wine.
+# Set-up, build and the whole test suite, and the Debian package checked;
+# then the threaded tests again under ThreadSanitizer, the whole suite under
+# ASan and UBSan, short fuzz runs, and the Windows build with its tests under
+# Wine.
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +14,10 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+# The Debian package, made from the Release build above (nothing is built
+# again): lintian finds no error, and its programs run from a scratch root.
+./scripts/check-deb.sh build
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$jobs"

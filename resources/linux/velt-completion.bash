@@ -48,7 +48,7 @@ _velt_bus_sim() {
     --link|--config|--report) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
   esac
   mapfile -t COMPREPLY < <(compgen -W "--link --card --config --demo --fast --precise --answer-delay --erase-ms
-    --write-ms --message-period --adapter-latency --report --help --version" -- "$cur")
+    --write-ms --message-period --adapter-latency --echo --report --help --version" -- "$cur")
 }
 
 complete -F _velt_flash velt-flash

@@ -129,7 +129,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   StatusPanel1->setGeometry(72, 0, 200, 19);
   StatusPanel1->setFrameShape(QFrame::Panel);
   StatusPanel1->setFrameShadow(QFrame::Sunken);
-  StatusPanel2 = new QLabel(StatusBar1);
+  StatusPanel2 = new ElidedLabel(StatusBar1);
   StatusPanel2->setObjectName("StatusPanel2");
   StatusPanel2->setFrameShape(QFrame::Panel);
   StatusPanel2->setFrameShadow(QFrame::Sunken);
@@ -244,6 +244,10 @@ void TForm1::FormShow() {
       index = ComboBox1->count() - 1;
     }
     ComboBox1->setCurrentIndex(index);
+    // Tried as a picked port is; one that did not open is said at once, not
+    // only when Search is pressed.
+    if (data_ && model_.PortName() == path.toStdString() && !model_.PortOk())
+      model_.CommandLinePortFailed(data_->Comm.LastOpenError());
   }
 }
 

@@ -20,6 +20,7 @@
 #include "app/about.h"
 #include "app/card_grid_view.h"
 #include "app/dialogs.h"
+#include "app/elided_label.h"
 #include "app/form2.h"
 #include "app/model/window_model.h"
 #include "app/string_grid.h"
@@ -93,7 +94,7 @@ class TForm1 : public QWidget, public EngineHost, public MessageSink {
   QFrame *Panel5, *Panel1, *Panel2, *Panel4;
   QPushButton *ButSzukaj, *ButProg, *ButStop, *Button4, *ButDodaj;
   QLabel *Label2, *Panel3, *Image3, *Label1, *StatusPanel0, *StatusPanel1;
-  QLabel* StatusPanel2;  // the image: version, build date, built in or the file
+  ElidedLabel* StatusPanel2;  // the image: version, build date, built in or the file
   QComboBox* ComboBox1;
   QToolButton* SpeedButton1;
   TStringGrid* GridVelt;

@@ -95,6 +95,7 @@ class FlashRun {
     ui_.Pump();
     progress_.EndLine();
     search_.EndLine();
+    NoteEcho();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
     end_ = host_.Ending(mode);
@@ -161,6 +162,13 @@ class FlashRun {
             image_ ? image_->CardVersion : ""};
   }
 
+  // An adapter that echoes is named once, after the process that found it.
+  void NoteEcho() {
+    if (echoNoted_ || !dm_.AdapterEchoes()) return;
+    echoNoted_ = true;
+    std::cerr << "velt-flash: note: " << kEchoFoundNote << "\n";
+  }
+
   void Abort() {
     // As the window's Abort: stop the engine, close the port.
     dm_.Abort();
@@ -179,6 +187,7 @@ class FlashRun {
   SearchPrinter search_;
   LogFile log_;
   bool updating_ = false;
+  bool echoNoted_ = false;
   std::array<ReadBack, kCardCount> readBacks_;
   ProcessEnd end_ = ProcessEnd::NotStarted;
 };

@@ -73,8 +73,12 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   StopFlag = false;
   AbortRequested = false;
   ClearRx();
+  {
+    std::lock_guard lock(Lock);
+    Echo.Reset();
+  }
   SetAppLine();
-  if (!Comm.Open()) {
+  if (!OpenPort()) {
     LogLine("startProc()->not Comm.Open(): Start process");
     SetStep(kStepFailed);
     return false;
@@ -97,7 +101,7 @@ bool TDataMod::StartSearch(bool RunHere) { return startProc(kModeSearch, RunHere
 
 bool TDataMod::StartUpdate(bool RunHere) {
   // Opened here already; startProc opens it again at the cards' settings.
-  Comm.Open();
+  OpenPort();
   SetStep(kModeUpdate);
   return startProc(kModeUpdate, RunHere);
 }
@@ -165,7 +169,7 @@ void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
   Comm.SetBaudRate(Speed);
   Comm.SetParity(paNone);
   Comm.SetStopbits(sb2_0);
-  if (Reopen) Comm.Open();
+  if (Reopen) OpenPort();
 }
 
 int TDataMod::FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos) {
@@ -266,7 +270,7 @@ uint8_t TDataMod::DispatchStep() {
           Comm.Close();
           Pause(500);
           SetAppLine();
-          Comm.Open();
+          OpenPort();
           SetStep(kStepIdentify);
         } else {
           ++CurAddr;
@@ -306,7 +310,7 @@ uint8_t TDataMod::DispatchStep() {
       Comm.Close();
       Pause(500);
       SetAppLine();
-      Comm.Open();
+      OpenPort();
       SetStep(kStepQuiet);
       LastSend = Now();
       ClearRx();

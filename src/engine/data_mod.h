@@ -15,6 +15,7 @@
 
 #include "engine/app_version.h"
 #include "engine/card_table.h"
+#include "engine/echo_filter.h"
 #include "engine/engine_host.h"
 #include "engine/frame_layer.h"
 #include "engine/steps.h"
@@ -66,6 +67,11 @@ class TDataMod {
   // Only between processes, on the UI thread; the port is left closed. After
   // an update, the closest thing to a verification the cards allow.
   std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = 3000);
+
+  // True when the port's adapter has been seen handing back what the program
+  // sends (its receiver stays on while it sends): the echo is then left out
+  // of what the cards answer. Learnt anew in each process.
+  bool AdapterEchoes() const;
 
   // The pieces the starts above are made of.
   // With RunHere the worker's loop runs on the calling thread until the
@@ -142,6 +148,8 @@ class TDataMod {
   // Received bytes are kept while ReadAppVersion waits, whatever the step.
   std::atomic<bool> ReadingBack{false};
   bool LastLine = false;
+  // The adapter's echo, taken out of the received bytes (under Lock).
+  EchoFilter Echo;
 
   CardTable cards_;
   std::atomic<int32_t> CurAddr{0};
@@ -182,6 +190,9 @@ class TDataMod {
   void SearchPass(bool Pass1);
   bool ReplyThere();
   void SendPlain(int Addr, const char* Text);
+  // Opens the engine's port; an echo still on its way is gone with the old
+  // opening.
+  bool OpenPort();
 
   UiThread& ui_;
   std::mt19937 rng_;

@@ -45,6 +45,11 @@ bool TDataMod::MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fm
 void TDataMod::SendFrame(const ByteString& Frame) {
   if (Frame.empty()) return;
   LogLine("TX:" + HexDump(Frame));
+  {
+    // Known before the first byte can come back.
+    std::lock_guard lock(Lock);
+    Echo.Sent(Frame);
+  }
   Comm.Write(Frame.data(), static_cast<int32_t>(Frame.size()));
 }
 
@@ -55,22 +60,43 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   const int32_t n = Comm.Read(block, Count);
   if (n <= 0) return;
   LogLine("RX:" + HexDump(block, static_cast<uint16_t>(n)));
+  bool found = false;
+  int32_t kept = 0;
+  {
+    std::lock_guard lock(Lock);
+    kept = Echo.Filter(block, n, found);
+  }
+  if (found) LogLine(kEchoFoundNote);
+  if (kept == 0) return;
   if (Step < kStepSearchQuiet && !ReadingBack) return;
   std::lock_guard lock(Lock);
   const uint8_t step = Step;
-  if ((step == kStepSearchQuiet || step == kStepQuiet || step == kStepQuietNext) && RxLen + n > kRxSize) {
+  if ((step == kStepSearchQuiet || step == kStepQuiet || step == kStepQuietNext) && RxLen + kept > kRxSize) {
     // A quiet-bus wait keeps the newest bytes, so that a card message after
     // a buffer full of noise is still seen: the oldest make room.
-    const int32_t drop = RxLen + n - kRxSize;
+    const int32_t drop = RxLen + kept - kRxSize;
     std::memmove(RxBuf, RxBuf + drop, static_cast<size_t>(RxLen - drop));
     RxLen -= drop;
   }
   // Elsewhere bytes that no longer fit are dropped.
   const int32_t room = kRxSize - RxLen;
-  const int32_t take = n < room ? n : room;
+  const int32_t take = kept < room ? kept : room;
   std::memcpy(RxBuf + RxLen, block, static_cast<size_t>(take));
   RxLen += take;
   WorkerWake.Wake();
+}
+
+bool TDataMod::AdapterEchoes() const {
+  std::lock_guard lock(Lock);
+  return Echo.Echoes();
+}
+
+bool TDataMod::OpenPort() {
+  {
+    std::lock_guard lock(Lock);
+    Echo.PortOpened();
+  }
+  return Comm.Open();
 }
 
 bool TDataMod::FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len) {

@@ -22,7 +22,7 @@ std::optional<AppVersion> FindVersionAnswer(const uint8_t* Bytes, int Len, int A
 std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs) {
   if (Busy() || !IsCardAddress(Addr)) return std::nullopt;
   SetAppLine();
-  if (!Comm.Open()) return std::nullopt;
+  if (!OpenPort()) return std::nullopt;
   ReadingBack = true;
   ClearRx();
   const uint32_t start = Now();

@@ -164,7 +164,7 @@ void TDataMod::szukajPoBoot() {
       Comm.Close();
       Pause(500);
       SetAppLine();
-      Comm.Open();
+      OpenPort();
       ClearRx();
       WaitBusQuiet(never);
     } else if (pos > 0) {

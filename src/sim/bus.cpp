@@ -236,6 +236,10 @@ void BusSimulator::Run() {
         const uint64_t ct = CharTimeUs(s);
         lineFreeUs_ = std::max(lineFreeUs_, t) + static_cast<uint64_t>(n) * ct;
         frameEndUs_ = lineFreeUs_ + (ct ? ct * 3 / 2 : 2000);
+        if (opt_.Echo) {
+          std::vector<Outgoing> echo{{ByteString(reinterpret_cast<char*>(buf), static_cast<size_t>(n)), 0}};
+          Queue(echo, lineFreeUs_ - static_cast<uint64_t>(n) * ct, s);
+        }
       }
     }
     if (!frame_.empty() && t >= frameEndUs_) {

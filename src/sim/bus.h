@@ -27,6 +27,10 @@ struct BusOptions {
   // A USB adapter's latency timer: the program receives bytes only when it
   // runs out, every AdapterLatencyMs from the start (0: as they come).
   uint32_t AdapterLatencyMs = 0;
+  // An adapter whose receiver stays on while it sends: every byte the
+  // program sends comes back to it as the line carries it, ahead of the
+  // cards' answers.
+  bool Echo = false;
 };
 
 // When bytes due at DueUs reach the program through an adapter whose timer

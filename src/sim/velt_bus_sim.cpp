@@ -16,7 +16,7 @@ namespace {
 const char* kUsage =
     "usage: velt-bus-sim [--link PATH] [--card SPEC]... [--config FILE] [--demo]\n"
     "                    [--fast | --precise] [--answer-delay MS] [--erase-ms MS] [--write-ms MS]\n"
-    "                    [--message-period MS] [--adapter-latency MS] [--report FILE]\n";
+    "                    [--message-period MS] [--adapter-latency MS] [--echo] [--report FILE]\n";
 
 const char* kCardHelp =
     "A card SPEC is ADDR[:key=value,...], e.g. 0:events=e,version=101  3:type=v  7:boot\n"
@@ -86,6 +86,9 @@ int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::
   ms("--adapter-latency", Options.AdapterLatencyMs,
      "Bytes reach the program in bursts, every MS, as through\n"
      "a USB adapter's latency timer (0: as they come)");
+  app.add_flag("--echo", Options.Echo,
+               "Every byte the program sends comes back to it, as through\n"
+               "an adapter whose receiver stays on while it sends");
   app.add_option("--report", ReportPath, "The JSON report on exit (default: standard output)")->type_name("FILE");
   app.final_callback([&Cards] {
     for (size_t i = 0; i < Cards.size(); ++i)

@@ -330,6 +330,30 @@ TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnE
   }
 }
 
+// The port of C= is tried as the window shows; one that does not open is
+// said at once, with its reason, not only when Search is pressed.
+TEST(MainWindow, APortNamedOnTheCommandLineIsTriedAsTheWindowShows) {
+  Pty pty;
+  struct Row {
+    std::string port;
+    bool opens;
+    QString message;  // waiting to be shown when the application is idle
+  } rows[] = {
+      {pty.SlavePath(), true, ""},
+      {"/dev/ttyNOPE9", false,
+       "    Error opening port /dev/ttyNOPE9!    \r/dev/ttyNOPE9: no such device\r"
+       "Connect the adapter, then pick its port in the list."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.port);
+    Window w({"C=" + r.port});
+    w.form.FormShow();
+    EXPECT_EQ(w.form.Model().PortName(), r.port);
+    EXPECT_EQ(w.form.Model().PortOk(), r.opens);
+    EXPECT_EQ(w.Pending(), r.message);
+  }
+}
+
 TEST(MainWindow, TheStatusBarShowsTheImage) {
   Window w;
   EXPECT_TRUE(w.form.StatusPanel2->text().startsWith("Image v1.02, ")) << w.form.StatusPanel2->text().toStdString();
@@ -338,6 +362,17 @@ TEST(MainWindow, TheStatusBarShowsTheImage) {
   Window f({"P=" + file});
   EXPECT_TRUE(f.form.StatusPanel2->text().endsWith(", demo-firmware.img")) << f.form.StatusPanel2->text().toStdString();
   EXPECT_GE(f.form.StatusPanel2->x(), f.form.StatusPanel1->x() + f.form.StatusPanel1->width());
+  // Too long for the panel: drawn cut short, whole in the tool tip.
+  f.form.StatusPanel2->resize(160, f.form.StatusPanel2->height());
+  const QString shown = f.form.StatusPanel2->VisibleText();
+  ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(f.form.StatusPanel2->text().startsWith(shown.chopped(1))) << shown.toStdString();
+  EXPECT_GT(shown.size(), 12) << "at least the version";
+  EXPECT_LE(f.form.StatusPanel2->fontMetrics().horizontalAdvance(shown), 160);
+  EXPECT_EQ(f.form.StatusPanel2->ToolTipText(), f.form.StatusPanel2->text());
+  f.form.StatusPanel2->resize(2000, f.form.StatusPanel2->height());
+  EXPECT_EQ(f.form.StatusPanel2->VisibleText(), f.form.StatusPanel2->text());
+  EXPECT_EQ(f.form.StatusPanel2->ToolTipText(), "");
 }
 
 TEST(MainWindow, AboutAndLogWindows) {

@@ -311,8 +311,17 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"version_after\": \"3.05\", \"date_after\": \"2026-12-24\", "
                                              "\"version_differs\": false")) << r.out;
          EXPECT_FALSE(Has(r.err, "warning")) << r.err;
+         EXPECT_FALSE(Has(r.err, "note: The adapter hands back")) << r.err;  // an adapter that does not echo
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
          EXPECT_TRUE(Has(CardPart(report, 1), "\"version\": \"305\"")) << report;
+       }},
+      {"an adapter that echoes", {"--echo", "--card", "1:version=101"}, with({"--yes", "--json"}), "", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"lines_done\": 40, \"lines_total\": 40")) << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: note: The adapter hands back every byte sent")) << r.err;
+         EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
+         EXPECT_TRUE(Has(CardPart(report, 1), "\"line\": 40")) << report;  // none sent twice
        }},
       {"a failing card", {"--card", "2:no-answer=00", "--card", "3"}, with({"--yes", "--json"}), "", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {

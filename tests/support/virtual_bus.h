@@ -82,6 +82,8 @@ class VirtualBusPort final : public CommPort {
     const sim::LineSettings s = Settings();
     const WireLine line = Line();
     Sent.push_back({clk_.Ticks(), s.Baud, s.TwoStopBits, frame});
+    // Back through the adapter before any card can answer.
+    if (Echo) pending_.push_back({clk_.Ticks(), frame, line});
     std::vector<sim::Outgoing> out;
     for (size_t i = 0; i < cards_.size(); ++i) {
       auto& c = cards_[i];
@@ -121,6 +123,7 @@ class VirtualBusPort final : public CommPort {
   sim::SimCard& Card(size_t i) { return cards_[i]; }
   std::vector<SentFrame> Sent;
   bool OpenWorks = true;
+  bool Echo = false;        // the adapter hands back every byte sent
   bool CablePulled = false;  // the adapter pulled out: nothing goes through, nothing opens
 
  private:

@@ -103,6 +103,10 @@ std::vector<std::string> WindowModel::AdapterLatencyRead(const std::optional<Ada
   return {"Note: " + note};
 }
 
+void WindowModel::CommandLinePortFailed(const std::string& Reason) {
+  pending_ = CommandLinePortMessage(portName_, Reason);
+}
+
 SearchPress WindowModel::SearchPressed(std::string& Message) const {
   if (portName_.empty()) {
     Message = kNoPortMessage;

@@ -87,6 +87,9 @@ class WindowModel {
   // After the port named last opened: the note on a slow adapter's latency
   // timer and how to lower it, once for each port.
   std::vector<std::string> AdapterLatencyRead(const std::optional<AdapterLatency>& Latency);
+  // The port named on the command line did not open on its trial: the
+  // operator is told at once (as a pending message), with Reason.
+  void CommandLinePortFailed(const std::string& Reason);
   const std::string& PortName() const { return portName_; }
   bool PortOk() const { return portOk_; }
   void SetPort(const std::string& Name, bool Ok) { portName_ = Name, portOk_ = Ok; }

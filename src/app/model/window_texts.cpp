@@ -16,6 +16,10 @@ std::string BadPortMessage(const std::string& PortName) {
   return f.substr(0, at) + PortName + f.substr(at + 2);
 }
 
+std::string CommandLinePortMessage(const std::string& PortName, const std::string& Reason) {
+  return BadPortMessage(PortName) + "\r" + Reason + "\rConnect the adapter, then pick its port in the list.";
+}
+
 std::string UnusableFileMessage(const std::string& Name, bool Exists) {
   return std::string(Exists ? "Selected file is not valid" : "Selected file not found") + "\r" + Name;
 }

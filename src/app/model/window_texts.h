@@ -48,6 +48,11 @@ Captions WindowCaptions(const std::string& Version);
 // "    Error opening port NAME!    ".
 std::string BadPortMessage(const std::string& PortName);
 
+// The port named by C= that did not open when the window showed: the
+// message of BadPortMessage, a line break, the reason, a line break, what to
+// do.
+std::string CommandLinePortMessage(const std::string& PortName, const std::string& Reason);
+
 // The file named by P= that cannot be used: "Selected file is not valid" or
 // "Selected file not found", a line break, the name.
 std::string UnusableFileMessage(const std::string& Name, bool Exists);
