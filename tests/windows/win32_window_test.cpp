@@ -78,6 +78,21 @@ TEST(Win32Window, StatesSetTheButtonsAndTheControlsFollowSearch) {
   }
 }
 
+// The port of C= is tried as the window shows; one that does not open is
+// said at once, with its reason, not only when Search is pressed.
+TEST(Win32Window, APortNamedOnTheCommandLineThatDoesNotOpenIsSaidAtOnce) {
+  Win32Window w({"C=42"});
+  w.form.Show();
+  EXPECT_EQ(w.form.Model().PortName(), "COM42");
+  EXPECT_FALSE(w.form.Model().PortOk());
+  EXPECT_EQ(w.form.Model().PendingMessage(),
+            "    Error opening port COM42!    \rCOM42: no such device\r"
+            "Connect the adapter, then pick its port in the list.");
+  Win32Window none;
+  none.form.Show();
+  EXPECT_EQ(none.form.Model().PendingMessage(), "");
+}
+
 TEST(Win32Window, ButtonsRefuseWithoutAUsablePortAndLogThePick) {
   Win32Window w;
   w.form.Show();

@@ -162,6 +162,10 @@ void MainWindow::Show() {
     }
     SendMessageW(combo, CB_SETCURSEL, index, 0);
     ComboBox1Change(true);
+    // Tried as a picked port is; one that did not open is said at once, not
+    // only when Search is pressed.
+    if (data_ && model_.PortName() == device && !model_.PortOk())
+      model_.CommandLinePortFailed(data_->Comm.LastOpenError());
   }
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
