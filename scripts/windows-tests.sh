@@ -121,7 +121,7 @@ if VELT_TEST_COM=COM6 run ./port_test.exe --gtest_brief=1; then check ok port_te
 # and update of the card at 0 through COM10; then the simulator's report
 # must show the image in that card and not in the unticked one.
 if [ -z "$xvfb_pid" ]; then
-  check no "win32_window_test (no Xvfb: run scripts/setup.sh)"
+  check no "win32_window_test (no Xvfb: run scripts/setup-tests.sh)"
 elif VELT_TEST_WINDOW_COM=COM10 run ./win32_window_test.exe --gtest_brief=1; then
   check ok "win32_window_test (the window's states, and its update through COM10)"
 else
@@ -164,7 +164,7 @@ rc=$?
 wait "$pull"
 pull_rc=$?
 set -e
-kill -INT "$e2e_sim"
+kill -INT "$e2e_sim" 2>/dev/null || true
 wait "$e2e_sim" 2>/dev/null || true
 json=$(tr -d '\r' <"$win/e2e-flash.json")
 ours=$(sed -n 's/.*{"address": \([0-9]*\), "type": "VELT-1".*/\1/p' <<<"$json")
@@ -208,7 +208,10 @@ system32=$(ls "$WINEPREFIX/drive_c/windows/system32")
 objdump=$(command -v x86_64-w64-mingw32-objdump || echo objdump)
 foreign=
 for f in "$win"/release/*.exe; do
-  for dll in $("$objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+  # Every Windows program imports KERNEL32.dll: a list without it was not read.
+  imports=$("$objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p') || imports=
+  grep -qix 'KERNEL32.dll' <<<"$imports" || foreign+=" $(basename "$f"):(imports not read)"
+  for dll in $imports; do
     grep -qixF "$dll" <<<"$system32" || foreign+=" $(basename "$f"):$dll"
   done
 done
