@@ -85,7 +85,11 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
                                                                read.Reported->Date.substr(2, 2) + "-" +
                                                                read.Reported->Date.substr(4)))
                                            : Json(nullptr);
-        card["version_differs"] = ReadBackDiffers(read, Update->ImageVersion);
+        // Null where nothing can be compared: no answer, or an image without
+        // the version its firmware reports.
+        card["version_differs"] = read.Reported && !Update->ImageVersion.empty()
+                                      ? Json(ReadBackDiffers(read, Update->ImageVersion))
+                                      : Json(nullptr);
       }
     }
     card["version_number"] = TextOrNull(VersionNumber(c));

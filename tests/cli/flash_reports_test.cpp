@@ -121,7 +121,7 @@ TEST(JsonReport, TheVersionReadBackOnlyForACardThatWasAsked) {
   } rows[] = {
       {0, R"({"version_after": "3.05", "date_after": "2026-12-24", "version_differs": false})"},
       {1, R"({"version_after": "1.02", "date_after": "2009-05-12", "version_differs": true})"},
-      {2, R"({"version_after": null, "date_after": null, "version_differs": false})"},
+      {2, R"({"version_after": null, "date_after": null, "version_differs": null})"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.index);
