@@ -11,15 +11,13 @@
 
 #include "app/window_fixture.h"
 #include "support/pty.h"
+#include "support/window_expectations.h"
 #include "velt_version.h"
 
 using namespace velt;
 using namespace velt::testing;
 
 namespace {
-struct Buttons {
-  bool search, update, abort;
-};
 Buttons Read(TForm1& f) { return {f.ButSzukaj->isEnabled(), f.ButProg->isEnabled(), f.ButStop->isEnabled()}; }
 void Set(TForm1& f, Buttons b) { f.Model().SetEnabled({b.search, b.update, b.abort}); }
 }  // namespace
@@ -34,21 +32,7 @@ TEST(MainWindow, StateTableRowByRow) {
   EXPECT_EQ(w.form.ComboBox1->itemText(0), "/dev/ttyFAKE0  Test adapter");
   EXPECT_EQ(w.form.windowTitle(), "VELT-1 PE/RE FLASH program v.1.02");
 
-  struct Row {
-    uint8_t in, state;
-    Buttons before, after;
-  } rows[] = {
-      {3, 3, {false, true, true}, {true, false, false}},
-      {8, 8, {true, false, false}, {false, false, true}},
-      {10, 10, {true, true, false}, {false, false, true}},  // no Update while a search runs
-      {14, 14, {true, true, false}, {false, false, true}},
-      {22, 22, {false, false, true}, {false, false, true}},
-      {29, 29, {false, false, true}, {false, false, true}},
-      {2, 2, {false, true, true}, {false, true, true}},  // buttons as they were
-      {0, 3, {false, true, true}, {true, false, false}},
-      {1, 1, {false, true, true}, {true, false, false}},  // Update off: nothing found
-  };
-  for (const Row& r : rows) {
+  for (const StateRow& r : kStateRows) {
     SCOPED_TRACE(int(r.in));
     Set(w.form, r.before);
     w.form.SetState(r.in);

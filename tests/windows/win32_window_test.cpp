@@ -10,23 +10,13 @@
 #include <algorithm>
 
 #include "app/win32/window_setup.h"
+#include "support/window_expectations.h"
 #include "velt_version.h"
 
 using namespace velt;
 using namespace velt::testing;
 
 namespace {
-const std::string kHint =
-    "If the base card has not been detected\r"
-    "disconnect the expansion cards for updating time.\r"
-    " If an expansion card has not been detected\r"
-    " disconnect all other expansion cards from base card.\r"
-    "All operation may only be made with power supply disconnected!";
-
-struct Buttons {
-  bool search, update, abort;
-  friend bool operator==(const Buttons&, const Buttons&) = default;
-};
 Buttons Read(const Win32Window& w) { return {w.Enabled(kButSzukaj), w.Enabled(kButProg), w.Enabled(kButStop)}; }
 }  // namespace
 
@@ -55,20 +45,7 @@ TEST(Win32Window, StartsReadyWithItsCaptionsAndPorts) {
 TEST(Win32Window, StatesSetTheButtonsAndTheControlsFollowSearch) {
   Win32Window w;
   w.form.Show();
-  struct Row {
-    uint8_t in, state;
-    Buttons before, after;
-  } rows[] = {
-      {3, 3, {false, true, true}, {true, false, false}},
-      {8, 8, {true, false, false}, {false, false, true}},
-      {10, 10, {true, true, false}, {false, false, true}},
-      {14, 14, {true, true, false}, {false, false, true}},
-      {29, 29, {false, false, true}, {false, false, true}},
-      {2, 2, {false, true, true}, {false, true, true}},
-      {0, 3, {false, true, true}, {true, false, false}},
-      {1, 1, {false, true, true}, {true, false, false}},
-  };
-  for (const Row& r : rows) {
+  for (const StateRow& r : kStateRows) {
     SCOPED_TRACE(int(r.in));
     w.form.Model().SetEnabled({r.before.search, r.before.update, r.before.abort});
     w.form.SetState(r.in);
@@ -159,7 +136,7 @@ TEST(Win32Window, SearchEndShowsTheHintOnceIdle) {
   EXPECT_FALSE(w.Visible(kPanel2));
   EXPECT_TRUE(w.boxes.messages.empty()) << "shown once the window is idle";
   ASSERT_TRUE(w.Until([&] { return !w.boxes.messages.empty(); }, 5000));
-  EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + kHint);
+  EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + kSearchHint);
 }
 
 TEST(Win32Window, AbortAsksDuringAnUpdateAndCloseIsRefusedWhileItRuns) {

@@ -1,6 +1,7 @@
 // The main window's decisions, without a window: the state table, the
 // buttons, the port box, the search panel's timer.
 #include "app/model/window_model.h"
+#include "support/window_expectations.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@ using namespace velt;
 
 namespace {
 
-const std::string kHint =
-    "If the base card has not been detected\r"
-    "disconnect the expansion cards for updating time.\r"
-    " If an expansion card has not been detected\r"
-    " disconnect all other expansion cards from base card.\r"
-    "All operation may only be made with power supply disconnected!";
 
 TCards With(std::initializer_list<std::pair<int, int>> PresentKinds, int FailedAddr = -1) {
   TCards c{};
@@ -110,7 +105,7 @@ TEST(WindowModel, SearchEndListsTheCardsAndQueuesTheHint) {
   EXPECT_EQ(a.State, 12);
   EXPECT_EQ(a.Enabled, (Controls{true, true, false}));
   EXPECT_TRUE(a.ClearStatuses && a.HideSearchPanel);
-  EXPECT_EQ(m.PendingMessage(), kHint);
+  EXPECT_EQ(m.PendingMessage(), velt::testing::kSearchHint);
   EXPECT_EQ(m.Grid().Address(1), 2);
   EXPECT_EQ(m.Grid().Address(2), 4);
   EXPECT_EQ(m.Grid().Address(3), 9);
@@ -123,12 +118,12 @@ TEST(WindowModel, SearchEndListsTheCardsAndQueuesTheHint) {
     EXPECT_EQ(a.State, 13);
     EXPECT_EQ(m.State(), 13);
     EXPECT_EQ(a.Enabled, (Controls{true, updateBefore, false}));
-    EXPECT_EQ(m.PendingMessage(), "VELT-1 PE/RE card not found\r" + kHint);
+    EXPECT_EQ(m.PendingMessage(), "VELT-1 PE/RE card not found\r" + velt::testing::kSearchHint);
     EXPECT_EQ(m.Grid().Address(1), 4);
     EXPECT_EQ(m.Grid().Address(2), -1) << "the rows of the earlier listing are cleared";
   }
   // The message is taken once.
-  EXPECT_EQ(m.TakePendingMessage(), "VELT-1 PE/RE card not found\r" + kHint);
+  EXPECT_EQ(m.TakePendingMessage(), "VELT-1 PE/RE card not found\r" + velt::testing::kSearchHint);
   EXPECT_EQ(m.PendingMessage(), "");
 }
 
