@@ -33,7 +33,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >"$build/dpkg-install.txt" 2>&1 || {
+PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >"$build/dpkg-install.txt" 2>&1 || {
   cat "$build/dpkg-install.txt" >&2
   echo "check-deb: dpkg could not install the package into $root" >&2
   exit 1
