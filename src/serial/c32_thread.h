@@ -32,6 +32,7 @@ class TC32Thread : public std::enable_shared_from_this<TC32Thread> {
 
   // Set by the dispatch: bytes reported and left unread by the handlers.
   void SetKnownWaiting(int Count) { known_ = Count; }
+  int KnownWaiting() const { return known_; }
   // The modem events that have a listener now; the thread starts or stops
   // polling the modem lines accordingly.
   void SetListened(uint32_t Events);

@@ -1,5 +1,7 @@
 #include "serial/comm64.h"
 
+#include <algorithm>
+
 #include "tools/tick_clock.h"
 
 namespace velt {
@@ -146,17 +148,22 @@ void TComm64::DispatchEvents(TC32Thread* Thread, uint32_t EventMask) {
   if (!dev) return;
   const int32_t waiting = std::max(dev->BytesWaiting(), 0);
   const uint64_t readBefore = bytesRead_;
-  // Whatever the handlers leave unread has been reported: the thread waits
-  // for more bytes than that.
+  // Whatever the received-characters handler leaves unread has been
+  // reported: the thread waits for more bytes than that. Bytes that came
+  // while another event (the end of a transmission, say) was being handed
+  // over have not been reported: they stay news.
   struct KnownOnExit {
     TC32Thread* thread;
+    bool reported;
     const std::atomic<uint64_t>& read;
     uint64_t before;
     int32_t waiting;
     ~KnownOnExit() {
-      if (thread) thread->SetKnownWaiting(std::max<int32_t>(0, waiting - static_cast<int32_t>(read - before)));
+      if (!thread) return;
+      const int32_t left = std::max<int32_t>(0, waiting - static_cast<int32_t>(read - before));
+      thread->SetKnownWaiting(reported ? left : std::min<int32_t>(thread->KnownWaiting(), left));
     }
-  } known{Thread, bytesRead_, readBefore, waiting};
+  } known{Thread, (EventMask & kEvRxChar) != 0, bytesRead_, readBefore, waiting};
   try {
     const int32_t errors = dev->TakeErrors();
     if (EventMask & kEvRxChar) {

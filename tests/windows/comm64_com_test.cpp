@@ -164,6 +164,26 @@ TEST_F(ComPortTest, BytesLeftUnreadAreReportedOnlyWithTheNextArrival) {
   ASSERT_TRUE(ui.PumpUntil([&] { return counts.size() >= 2 && counts.back() == 10; }, kLongMs));
 }
 
+// Each question's answer comes in while the UI thread is busy, so that the
+// port's other events of that moment (under Wine, the end of the
+// transmission) wait to be handed over with the answer already waiting:
+// those bytes were not reported by such a hand-over, so they still are.
+TEST_F(ComPortTest, AnAnswerThatComesDuringAnotherEventsHandOverIsStillReported) {
+  AppLine();
+  Collect();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    received.clear();
+    ASSERT_TRUE(Send(kAskType));
+    const auto until = steady_clock::now() + milliseconds(kLongMs);
+    while (comm.InQueue() < static_cast<int32_t>(kTypeAnswer.size()) && steady_clock::now() < until) ::Sleep(5);
+    ::Sleep(20);  // and a little longer: more of that moment's events are waiting then
+    ASSERT_TRUE(Receive(kTypeAnswer.size())) << comm.InQueue() << " bytes waiting";
+    EXPECT_EQ(received, kTypeAnswer);
+  }
+}
+
 TEST_F(ComPortTest, AReadForMoreThanComesEndsWithWhatCame) {
   AppLine();
   ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
