@@ -135,7 +135,7 @@ fi
 kill -INT "$window_sim" 2>/dev/null || true  # the report is written on the way out
 wait "$window_sim" 2>/dev/null || true
 if run ./flash-report-check.exe ../demo-firmware.img "$window_report" 0 &&
-  ! run ./flash-report-check.exe ../demo-firmware.img "$window_report" 5 >/dev/null; then
+  ! run ./flash-report-check.exe ../demo-firmware.img "$window_report" 5 >/dev/null 2>&1; then
   check ok "the window's update put the image into the ticked card only"
 else
   check no "the window's update put the image into the ticked card only"
