@@ -168,8 +168,11 @@ kill -INT "$e2e_sim" 2>/dev/null || true
 wait "$e2e_sim" 2>/dev/null || true
 json=$(tr -d '\r' <"$win/e2e-flash.json")
 ours=$(sed -n 's/.*{"address": \([0-9]*\), "type": "VELT-1".*/\1/p' <<<"$json")
-if [ "$rc" -eq 0 ] && grep -q '"result": "updated", "message"' <<<"$json" && [ -n "$ours" ]; then
-  check ok "velt-flash update on COM7 (cards $(echo $ours))"
+# Each updated card is asked for its version afterwards: the image's.
+image_version=$(sed -n 's/.*"card_version": "\([^"]*\)".*/\1/p' <<<"$json")
+if [ "$rc" -eq 0 ] && grep -q '"result": "updated", "message"' <<<"$json" && [ -n "$ours" ] &&
+  [ -n "$image_version" ] && grep -q "\"version_after\": \"$image_version\"" <<<"$json"; then
+  check ok "velt-flash update on COM7 (cards $(echo $ours), each reading back version $image_version)"
 else
   check no "velt-flash update on COM7 (exit $rc): $json"
 fi
