@@ -24,8 +24,9 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 ./scripts/check-deb.sh build
 
 stage "ThreadSanitizer"
+# Only the threaded tests' programs (and the programs they start) are built.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j"$jobs"
+cmake --build build-tsan -j"$jobs" --target threaded-tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 -L threaded
 
