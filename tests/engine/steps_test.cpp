@@ -226,15 +226,20 @@ TEST(Steps, CardMessagesAreAcknowledgedAtMostEvery100Ms) {
   }
 }
 
-TEST(Steps, ACardMessageAfterMoreThanABufferOfNoiseIsStillSeen) {
-  // In the quiet waits of steps 8, 33 and 36, 1100 bytes of noise, then a
-  // card message reporting stored events: the question is asked (and the
-  // card's events are not removed before it).
+TEST(Steps, ACardMessageReportingEventsIsStillAskedAboutAfterWhatCameFirst) {
+  // In the quiet waits of steps 8, 33 and 36, 1100 bytes of noise (or a
+  // message of card 3 without events), then a card message reporting stored
+  // events: the question is asked (and the card's events are not removed
+  // before it).
   struct Row {
     uint8_t mode, step;
-  } rows[] = {{8, 8}, {14, 33}, {14, 36}};
+    std::string first;
+  } rows[] = {{8, 8, std::string(1100, '\x80')},
+              {14, 33, std::string(1100, '\x80')},
+              {14, 36, std::string(1100, '\x80')},
+              {14, 33, "\x03" "a"}};
   for (const Row& r : rows) {
-    SCOPED_TRACE("step " + std::to_string(r.step));
+    SCOPED_TRACE("step " + std::to_string(r.step) + ", first " + std::to_string(r.first.size()) + " bytes");
     VirtualEngine e({CardAt(1, "version=101")}, 3);
     int asked = 0;
     e.host.EventsAnswer = HeadlessHost::Answer::Ask;
@@ -244,7 +249,7 @@ TEST(Steps, ACardMessageAfterMoreThanABufferOfNoiseIsStillSeen) {
     e.clock.OnAdvance = [&] {
       if (noiseAt == 0 && e.dm.GetStep() == r.step) {
         noiseAt = e.clock.Ticks();
-        e.port.Inject(std::string(1100, '\x80'));
+        e.port.Inject(r.first);
       } else if (noiseAt != 0 && e.clock.Ticks() - noiseAt == 200) {
         e.port.Inject("\x05" "e");
       }
