@@ -55,6 +55,16 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
   EXPECT_TRUE(e.probe.StopFlag());
 }
 
+TEST(Search, PassThreeFindsCardsInTheirBootLoaderAtTheFirstAndTheLastAddress) {
+  VirtualEngine e({CardAt(0, "boot"), CardAt(15, "boot")});
+  ASSERT_TRUE(e.Search());
+  for (size_t a : {0u, 15u}) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(e.dm.Cards().Card(a).Present, 1);
+    EXPECT_EQ(e.dm.Cards().Card(a).VersionText, "---");
+  }
+}
+
 TEST(Search, PassOnePollsUpToTheAddressAfterTheLastAnswer) {
   struct Case {
     std::vector<int> cards;
