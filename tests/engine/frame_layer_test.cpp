@@ -56,6 +56,24 @@ TEST(FrameLayer, MakeFrameKeepsTheFrameOfTheStepAndScramblesOnlyTheCommand) {
   EXPECT_EQ(e.probe.ExpectedReply(), expectedA);
 }
 
+TEST(FrameLayer, BootFrameKeysReach65534ButNever65535) {
+  // Keys are drawn from 0 to 65534. The chance that 65534 is missing from
+  // 20 * 65535 draws is (1 - 1/65535)^(20 * 65535), about e^-20 or 2e-9; the
+  // same holds for 65535 from a range that reached it.
+  VirtualEngine e({});
+  int drawn65534 = 0, drawn65535 = 0;
+  for (int i = 0; i < 20 * 65535; ++i) {
+    e.probe.SetStep(22);  // a new step: the next frame draws a new key
+    ByteString frame, expected;
+    ASSERT_TRUE(e.probe.MakeFrame(frame, expected, "EEEE%0.2x%s01", ByteString("\x02", 1), 3));
+    const int key = (static_cast<uint8_t>(frame[3]) << 8) | static_cast<uint8_t>(frame[4]);
+    drawn65534 += key == 65534;
+    drawn65535 += key == 65535;
+  }
+  EXPECT_GT(drawn65534, 0);
+  EXPECT_EQ(drawn65535, 0);
+}
+
 TEST(FrameLayer, SendFrameLogsAndWritesInOnePiece) {
   VirtualEngine e({});
   e.port.Open();
