@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/engine_fixture.h"
+#include "tools/scrambler.h"
 
 using namespace velt;
 using namespace velt::testing;
@@ -200,6 +201,31 @@ TEST(Update, AnAcknowledgementCountsOnlyForALineThatWasSent) {
     EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, static_cast<int32_t>(n - 1));
     EXPECT_TRUE(e.port.Card(0).ProtocolFaults().empty());
   }
+}
+
+TEST(Update, AnAcknowledgementHeardBeforeItsLineIsFirstSentDoesNotCount) {
+  // The card never acknowledges line 3. A copy of that line's acknowledgement
+  // (an old one) comes after the engine has moved on to the line but before
+  // it has sent it: the line's first send drops it, and the card fails at
+  // that line.
+  VirtualEngine e({CardAt(1, "drop-ack-always=3")}, 6);
+  e.Select(1);
+  e.probe.SetAppLine();
+  e.port.Open();
+  e.probe.CurAddr() = 1;
+  e.probe.SetStep(14);
+  ByteString code;
+  ScrambleStr(ByteString("\x12", 1), code, 1, e.image.Lines[2].Seed);
+  bool injected = false;
+  const uint8_t end = DriveSteps(e, {33, 34, 2}, [&](uint8_t step) {
+    if (step == 28 && e.dm.Cards().Card(1).LinesDone == 2 && !injected) {
+      injected = true;
+      e.port.Inject(ByteString("\xEE\xEE\x01", 3) + code);
+    }
+  });
+  ASSERT_TRUE(injected);
+  EXPECT_EQ(end, 2);
+  EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, 2);
 }
 
 TEST(Update, TheDispatcherTakesACardWhoseEventsStayFrom34StraightTo36) {
