@@ -228,6 +228,46 @@ TEST(Update, AnAcknowledgementHeardBeforeItsLineIsFirstSentDoesNotCount) {
   EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, 2);
 }
 
+TEST(Update, AnAnswerLeftOverFromTheQuietWaitDoesNotCountForTheEventsRemoval) {
+  // A "+cc" that comes while the bus is awaited quiet after card 1's reset
+  // holds no card message and stays in the received bytes until the wait
+  // ends; entering the removal drops it. Each card is sent one "CLS" and is
+  // marked as having its events removed (35) only after it; card 2 is
+  // updated as usual.
+  VirtualEngine e({CardAt(1), CardAt(2)}, 3);
+  for (int a : {1, 2}) {
+    e.Select(a);
+    e.dm.Cards().Edit(a, [](TCard& c) { c.ClearEvents = 1; });
+  }
+  e.probe.SetAppLine();
+  e.port.Open();
+  e.probe.CurAddr() = 1;
+  e.probe.SetStep(14);
+  auto cls = [&](size_t card) {
+    const auto& c = e.port.Card(card).Commands();
+    const auto it = c.find("CLS");
+    return it == c.end() ? 0 : it->second;
+  };
+  bool injected = false;
+  std::vector<int> clsAt35;  // "CLS" frames each card had heard when marked 35
+  const uint8_t end = DriveSteps(e, {37}, [&](uint8_t step) {
+    const size_t card = static_cast<size_t>(e.dm.GetCurAddr() - 1);
+    if (step == 33 && card == 0 && !injected) {
+      injected = true;
+      e.port.Inject("+cc");
+    }
+    if (step == 35) clsAt35.push_back(cls(card));
+  });
+  ASSERT_TRUE(injected);
+  EXPECT_EQ(end, 37);
+  EXPECT_EQ(clsAt35, (std::vector<int>{1, 1}));
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cls(i), 1);
+    EXPECT_EQ(e.dm.Cards().Card(i + 1).Status, 36);
+  }
+}
+
 TEST(Update, TheDispatcherTakesACardWhoseEventsStayFrom34StraightTo36) {
   // Entered from the quiet wait (33) and from a reset without reply (31).
   struct Row {
