@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/engine_fixture.h"
 #include "engine/worker.h"
@@ -17,26 +20,48 @@ using namespace velt::testing;
 namespace {
 
 // The window's queue, in which the operator's click can land just before a
-// report that the worker queues.
-class ClickingUi final : public QueueUiThread {
+// report that the worker queues, and from which a test can hold back what
+// the worker queues until it releases it.
+class WindowQueue final : public QueueUiThread {
  public:
   void Post(std::function<void()> Fn) override {
     if (!clicked_ && ClickBefore && ClickBefore()) {
       clicked_ = true;
       QueueUiThread::Post(Click);
     }
+    if (HoldBack && HoldBack()) {
+      std::lock_guard lock(m_);
+      held_.push_back(std::move(Fn));
+      return;
+    }
     QueueUiThread::Post(std::move(Fn));
+  }
+  // Queues what was held back, in the order it came.
+  void Release() {
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard lock(m_);
+      held.swap(held_);
+    }
+    for (auto& fn : held) QueueUiThread::Post(std::move(fn));
+  }
+  size_t Held() {
+    std::lock_guard lock(m_);
+    return held_.size();
   }
 
   std::function<bool()> ClickBefore;  // asked on the worker's thread at each post
   std::function<void()> Click;
+  std::function<bool()> HoldBack;     // asked on the worker's thread at each post
 
  private:
   std::atomic<bool> clicked_{false};
+  std::mutex m_;
+  std::vector<std::function<void()>> held_;
 };
 
 // The engine with its worker on a thread of its own.
-struct ThreadedEngine : BasicVirtualEngine<ClickingUi> {
+struct ThreadedEngine : BasicVirtualEngine<WindowQueue> {
   using BasicVirtualEngine::BasicVirtualEngine;
   ~ThreadedEngine() { dm.Shutdown(); }
   // Starts the process on the worker's thread and serves the window's queue
@@ -115,6 +140,34 @@ TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
   EXPECT_EQ(e.Count(29), static_cast<int>(e.image.Lines.size()) - 1);
   EXPECT_EQ(e.Count(37), 1);
   EXPECT_EQ(e.host.States().back(), 37) << "a line's report came after the end";
+}
+
+TEST(Reports, ALinesReportStillQueuedAfterTheWorkerIsDeletedArrives) {
+  // The worker queues a line's report without waiting, then a failure
+  // escapes the next step and the worker ends: WaitForWorker may find it
+  // ended before the UI thread has run the report, and deletes it. Here
+  // the report is held back until then.
+  ThreadedEngine e({CardAt(1)}, 8);
+  e.Select(1);
+  e.ui.HoldBack = [&] { return e.dm.GetStep() == kStepLineAcked; };
+  e.host.OnLog = [&](const std::string& line) {
+    if (e.ui.Held() > 0 && line.rfind("progLn()", 0) == 0) throw std::runtime_error("a step failed");
+  };
+  ASSERT_TRUE(e.dm.StartUpdate());
+  e.dm.WaitForWorker();
+  ASSERT_FALSE(e.dm.Busy());
+  ASSERT_EQ(e.ui.Held(), 1u);
+  EXPECT_EQ(e.Count(kStepLineAcked), 0);
+  // The heap hands the worker's memory out again before the report runs.
+  std::vector<std::unique_ptr<char[]>> reuse;
+  for (int i = 0; i < 8; ++i) {
+    reuse.emplace_back(new char[sizeof(TMyThr)]);
+    std::memset(reuse.back().get(), 0xA5, sizeof(TMyThr));
+  }
+  e.ui.Release();
+  e.ui.Pump();
+  EXPECT_EQ(e.Count(kStepLineAcked), 1);
+  EXPECT_EQ(e.host.States().back(), kStepLineAcked);
 }
 
 TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
