@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -204,4 +205,32 @@ TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
   EXPECT_LT(passEnd, lastStart) << "pass 3 ended before the update started";
   EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
   EXPECT_EQ(e.host.EndMessage(), "Updating completed successfully.");
+}
+
+TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
+  // The window closes the port for a failed card (2) and at the end of an
+  // update (37); the engine before each card (14), on its way into a boot
+  // loader and back to the application's settings (32), and in the search
+  // to bring a card out of its boot loader. The next opening is the
+  // engine's, or the next process's. A search, an update with a card that
+  // fails, and the next update.
+  ThreadedEngine e({CardAt(1, "version=101"), CardAt(2, "boot-version=8"), CardAt(3, "boot")}, 4);
+  ASSERT_TRUE(e.Run(kModeSearch));
+  ASSERT_EQ(e.dm.Cards().Card(3).Present, 1) << "found in its boot loader";
+  ASSERT_TRUE(e.Run(kModeUpdate));
+  ASSERT_EQ(e.dm.Cards().Card(2).Status, kStepFailed);
+  ASSERT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext);
+  ASSERT_TRUE(e.Run(kModeUpdate));
+  const auto& calls = e.port.OpensAndCloses;
+  int reopened = 0;
+  std::optional<uint32_t> closed;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].What == PortAction::Close) {
+      closed = calls[i].At;
+    } else if (closed) {
+      EXPECT_GE(calls[i].At - *closed, 500u) << "opening " << i << " of the port's opens and closes";
+      ++reopened;
+    }
+  }
+  EXPECT_GE(reopened, 10);
 }

@@ -17,13 +17,18 @@ namespace velt::testing {
 class VirtualClock final : public Clock {
  public:
   explicit VirtualClock(uint32_t Start = 1'000'000) : now_(Start) {}
-  uint32_t Ticks() override { return now_; }
+  uint32_t Ticks() override {
+    if (OnRead && passing_ == 0) OnRead();
+    return now_;
+  }
   void Sleep(uint32_t Ms) override {
     // Time passes a millisecond at a time, so that answers arrive when due.
+    ++passing_;
     for (uint32_t i = 0; i < Ms; ++i) {
       ++now_;
       if (OnAdvance) OnAdvance();
     }
+    --passing_;
   }
   // The worker's sleep between two cycles (the other pauses use Sleep).
   void SleepOrWake(uint32_t Ms, WakeSignal&) override {
@@ -32,9 +37,21 @@ class VirtualClock final : public Clock {
   }
   std::function<void()> OnAdvance;
   std::function<void(uint32_t Ms)> OnCycleSleep;
+  // A read of the clock while no time is passing (the engine's reads, not
+  // those of the bus while Sleep moves on); it may Sleep, and the read then
+  // gives the later time, as when the reading thread is put aside first.
+  std::function<void()> OnRead;
 
  private:
   uint32_t now_;
+  int passing_ = 0;
+};
+
+// A call of the port's Open or Close, at its virtual time.
+struct PortAction {
+  enum Kind { Open, Close };
+  uint32_t At;
+  Kind What;
 };
 
 struct SentFrame {
@@ -66,13 +83,15 @@ class VirtualBusPort final : public CommPort {
     Clk.OnAdvance = [this] { Advance(); };
   }
   bool Open() override {
-    Close();
+    // An open port is closed first, as part of the opening itself.
+    Shut();
     open_ = OpenWorks && !CablePulled;
+    OpensAndCloses.push_back({clk_.Ticks(), PortAction::Open});
     return open_;
   }
   void Close() override {
-    open_ = false;
-    rx_.clear();
+    Shut();
+    OpensAndCloses.push_back({clk_.Ticks(), PortAction::Close});
   }
   bool IsOpen() const override { return open_; }
   int32_t Write(const void* Buffer, int32_t Count) override {
@@ -122,6 +141,8 @@ class VirtualBusPort final : public CommPort {
   std::set<size_t> Unplugged;
   sim::SimCard& Card(size_t i) { return cards_[i]; }
   std::vector<SentFrame> Sent;
+  // Every Open and Close called, in order (whether the port was open or not).
+  std::vector<PortAction> OpensAndCloses;
   bool OpenWorks = true;
   bool Echo = false;        // the adapter hands back every byte sent
   bool CablePulled = false;  // the adapter pulled out: nothing goes through, nothing opens
@@ -132,6 +153,10 @@ class VirtualBusPort final : public CommPort {
     std::string bytes;
     WireLine settings;
   };
+  void Shut() {
+    open_ = false;
+    rx_.clear();
+  }
   void Advance() {
     const uint32_t now = clk_.Ticks();
     if (now % 20 == 0) {
