@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <regex>
 #include <thread>
@@ -220,6 +221,52 @@ struct FlashCase {
   int code;
   // Checks velt-flash's outcome and the simulator's report.
   std::function<void(const FlashOutcome&, const std::string& report)> check;
+  // The port is named by a link to the bus, which is taken away once the
+  // search has opened the port: the next opening finds no such device.
+  bool portGoneAfterTheSearchOpensIt = false;
+};
+
+// The link of the case whose port vanishes.
+std::string GoneLink() { return "/tmp/velt-flash-gone-" + std::to_string(::getpid()); }
+
+// A link to Device that is removed, as the device of a USB adapter pulled
+// out, once Device has been opened Opens times.
+class VanishingLink {
+ public:
+  VanishingLink(const std::string& Device, const std::string& Link, int Opens) : link_(Link) {
+    ::unlink(Link.c_str());
+    if (::symlink(Device.c_str(), Link.c_str()) != 0) return;
+    watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch_ < 0 || ::inotify_add_watch(watch_, Device.c_str(), IN_OPEN) < 0) return;
+    thread_ = std::thread([this, Opens] {
+      char buf[4096];
+      for (int seen = 0; seen < Opens && !stop_;) {
+        pollfd p{watch_, POLLIN, 0};
+        if (::poll(&p, 1, 50) != 1) continue;
+        const ssize_t n = ::read(watch_, buf, sizeof buf);
+        for (ssize_t i = 0; i < n;) {
+          const auto* ev = reinterpret_cast<const inotify_event*>(buf + i);
+          if (ev->mask & IN_OPEN) ++seen;
+          i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+        }
+        if (seen >= Opens) removed_ = ::unlink(link_.c_str()) == 0;
+      }
+    });
+  }
+  ~VanishingLink() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (watch_ >= 0) ::close(watch_);
+    ::unlink(link_.c_str());
+  }
+  // True once the link has been removed (after the program has ended).
+  bool Removed() const { return removed_; }
+
+ private:
+  std::string link_;
+  int watch_ = -1;
+  std::atomic<bool> stop_{false}, removed_{false};
+  std::thread thread_;
 };
 
 }  // namespace
@@ -388,6 +435,18 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(r.out, 6), "\"selected\": true, \"result\": \"failed\"")) << r.out;
          EXPECT_FALSE(Has(CardPart(report, 1), "\"01\"")) << report;
        }},
+      {"the port gone between the search and the update", {"--card", "1:version=101"}, with({"--yes", "--json"}),
+       "", false, 3,
+       [&](const FlashOutcome& r, const std::string& report) {
+         const std::string why = GoneLink() + ": no such device";
+         EXPECT_EQ(r.err, "velt-flash: " + why + "\n");
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("result", ""), "port error") << r.out;
+         EXPECT_EQ(json.value("error", ""), why) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"selected\": true")) << r.out;  // found by the search
+         EXPECT_FALSE(Has(CardPart(report, 1), "\"01\"")) << report;
+       },
+       true},
   };
   std::vector<FlashOutcome> outcomes(cases.size());
   std::vector<std::string> reports(cases.size());
@@ -396,11 +455,17 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     runs.emplace_back([&, i] {
       const FlashCase& c = cases[i];
       SimBus bus(c.cards);
-      std::vector<std::string> args = {c.args[0], "--port", bus.Slave()};
+      std::optional<VanishingLink> gone;
+      // Opened for the trial, then by the search.
+      if (c.portGoneAfterTheSearchOpensIt) gone.emplace(bus.Slave(), GoneLink(), 2);
+      std::vector<std::string> args = {c.args[0], "--port", gone ? GoneLink() : bus.Slave()};
       args.insert(args.end(), c.args.begin() + 1, c.args.end());
       std::function<bool(const std::string&)> when;
       if (c.interruptWhileWriting) when = [](const std::string& out) { return Has(out, "Firmware updating"); };
       outcomes[i] = RunFlash(args, c.typed, when);
+      if (gone) {
+        EXPECT_TRUE(gone->Removed()) << "the search never opened the port";
+      }
       reports[i] = bus.Stop();
     });
   }
