@@ -46,6 +46,9 @@ std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs)
   }
   ReadingBack = false;
   Comm.Close();
+  // As after every close: the adapter rests before the next opening (the
+  // next card's question comes right after this one).
+  Pause(500);
   return found;
 }
 

@@ -213,13 +213,17 @@ TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
   // loader and back to the application's settings (32), and in the search
   // to bring a card out of its boot loader. The next opening is the
   // engine's, or the next process's. A search, an update with a card that
-  // fails, and the next update.
+  // fails, the updated card's version read back twice, and the next update.
   ThreadedEngine e({CardAt(1, "version=101"), CardAt(2, "boot-version=8"), CardAt(3, "boot")}, 4);
   ASSERT_TRUE(e.Run(kModeSearch));
   ASSERT_EQ(e.dm.Cards().Card(3).Present, 1) << "found in its boot loader";
   ASSERT_TRUE(e.Run(kModeUpdate));
   ASSERT_EQ(e.dm.Cards().Card(2).Status, kStepFailed);
   ASSERT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext);
+  // velt-flash then asks each updated card for its version, one after the
+  // other, each time opening and closing the port.
+  ASSERT_TRUE(e.dm.ReadAppVersion(1));
+  ASSERT_TRUE(e.dm.ReadAppVersion(1));
   ASSERT_TRUE(e.Run(kModeUpdate));
   const auto& calls = e.port.OpensAndCloses;
   int reopened = 0;
