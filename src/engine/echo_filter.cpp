@@ -20,9 +20,12 @@ void EchoFilter::Sent(const ByteString& Frame) {
     due_ += Frame;
     return;
   }
-  // A plain frame begins with its address; a boot frame with EE EE.
-  const bool plain = !Frame.empty() && static_cast<uint8_t>(Frame[0]) <= 15;
-  probe_ = plain ? Frame : ByteString();
+  // A poll: its address and three capitals (a boot frame begins with EE EE).
+  // An acknowledgement, an address and "!", is no test: two bytes come by
+  // chance in the noise of a disturbed line, and an adapter taken wrongly
+  // for one that echoes would cut the cards' answers from then on.
+  const bool poll = Frame.size() == 4 && static_cast<uint8_t>(Frame[0]) <= 15;
+  probe_ = poll ? Frame : ByteString();
   tail_.clear();
 }
 

@@ -2,9 +2,9 @@
 // The echo of an adapter whose receiver stays on while it sends: every byte
 // the program sends comes back to it, ahead of the cards' answers.
 //
-// A card never sends a plain frame's bytes (an address and three capitals,
-// or an address and "!"), so a plain frame coming back tells such an adapter
-// for certain; every process sends plain frames before its first boot frame.
+// A card never sends a poll's bytes (an address and three capitals), so a
+// poll coming back tells such an adapter for certain; every process sends
+// polls before its first boot frame.
 // From then on each frame sent is expected back, byte for byte and in order,
 // and is left out of what the cards said: a boot frame's echo begins with
 // EE EE and the address, as a card's reply does, and could otherwise be

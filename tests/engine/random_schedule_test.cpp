@@ -593,8 +593,10 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
       ++sum.searched;
       const Process p = r.Run(true, 300000);
       CheckFrames(e, p, b, {}, false, broken);
+      // The virtual adapter never hands back what is sent.
       const bool echoTaken = e.dm.AdapterEchoes();
       sum.echoTaken += echoTaken;
+      if (echoTaken) broken.push_back("the search took noise for the adapter handing back what was sent");
       if (p.aborted && !r.WaitsForAChattyCard(p))
         broken.push_back("the search did not end (step " + std::to_string(p.abortedIn) + ")");
       for (const auto& c : b.cards) {
@@ -605,11 +607,9 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
           broken.push_back("card " + std::to_string(c.Address) + " of type " + c.Type + " ticked by the search");
         // A card of ours that answers the polls is found as ours and ticked
         // (address 15 is polled only when 14 answered; a card message from no
-        // card whose letter is an answer's token is taken for an answer; once
-        // the engine takes noise for its own frame handed back, answers lose
-        // their address byte).
+        // card whose letter is an answer's token is taken for an answer).
         const bool answers = b.Ours(c) && !c.Fault.Silent && !c.Fault.HighAddress && !c.StartInBoot && c.Address != 15;
-        if (answers && !p.aborted && !e.host.EventsDeclined() && !b.talkPeriod && !p.searchBlinded && !echoTaken &&
+        if (answers && !p.aborted && !e.host.EventsDeclined() && !b.talkPeriod && !p.searchBlinded &&
             (found.Kind != 1 || !found.Selected))
           broken.push_back("card " + std::to_string(c.Address) + " of ours answers the search, but it ended with " +
                            "Kind " + std::to_string(found.Kind) + ", Selected " + std::to_string(found.Selected));
@@ -683,11 +683,11 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
       // through the cards below the address it ended at (all of them when
       // it completed); a No, the bound or a held bus leave the others.
       const int doneBelow = completed ? 16 : e.dm.GetCurAddr();
-      // The virtual adapter never hands back what is sent: when the engine
-      // takes it for one that does, it was noise that looked like a frame
-      // of its own coming back, and replies lose their first bytes from then.
+      // The virtual adapter never hands back what is sent: an engine that
+      // takes noise for its own frame coming back cuts the replies from then.
       const bool echoTaken = e.dm.AdapterEchoes();
       sum.echoTaken += echoTaken;
+      if (echoTaken) broken.push_back("the update took noise for the adapter handing back what was sent");
       int puller = 16;  // the address whose line pulled the cable
       if (e.port.CablePulled)
         for (size_t i = 0; i < b.cards.size(); ++i)
@@ -718,7 +718,7 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
             broken.push_back(name + " must fail (" + fails + "), but its Status is " + std::to_string(tc.Status));
           continue;
         }
-        if (a >= doneBelow || p.mayFail.count(a) || echoTaken) {
+        if (a >= doneBelow || p.mayFail.count(a)) {
           ++sum.open;
           continue;
         }
