@@ -25,6 +25,18 @@ linux=$(realpath -m "${1:-build}")
 win=$(realpath -m "${2:-build-win}")
 jobs=$(nproc)
 
+# Debian keeps Wine's programs out of PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
+export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A new Wine prefix is made beside the build (it mostly waits).
+boot_pid=
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$win"
+  "$wine" wineboot -i &
+  boot_pid=$!
+fi
+
 # The simulator and the image tools come from the Linux build.
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$linux" --target velt-bus-sim velt-image embed-file -j"$jobs"
@@ -42,11 +54,7 @@ if command -v Xvfb >/dev/null; then
   export DISPLAY=":$(head -n1 "$win/xvfb-display")"
 fi
 
-# Debian keeps Wine's programs out of PATH.
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
-export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
+[ -z "$boot_pid" ] || wait "$boot_pid"
 run() { "$wine" "$@"; }
 
 sims=()
@@ -111,6 +119,14 @@ check() {
   if [ "$1" = ok ]; then echo "windows-tests: $2: ok"; else echo "windows-tests: $2: FAILED" >&2; failed=1; fi
 }
 
+# The command-line updates (and the adapter pulled out on COM8) mostly wait
+# for the bus: they run beside the tests below, and are checked after them.
+cd "$win"
+run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>/dev/null &
+pull=$!
+run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json" 2>"$win/e2e-flash.err" &
+e2e=$!
+
 cd "$win/tests"
 for t in tools_test firmware_test engine_test app_model_test; do
   if run "./$t.exe" --gtest_brief=1; then check ok "$t"; else check no "$t"; fi
@@ -155,15 +171,13 @@ fi
 ports=$(run ./velt-flash.exe ports | tr -d '\r')
 if grep -qx 'COM7' <<<"$ports"; then check ok "velt-flash ports lists COM7"; else check no "velt-flash ports lists COM7 (got: $ports)"; fi
 
-# The pulled adapter runs beside the update: both mostly wait for the bus.
-run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>/dev/null &
-pull=$!
 set +e
-run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json"
+wait "$e2e"
 rc=$?
 wait "$pull"
 pull_rc=$?
 set -e
+tr -d '\r' <"$win/e2e-flash.err" >&2
 kill -INT "$e2e_sim" 2>/dev/null || true
 wait "$e2e_sim" 2>/dev/null || true
 json=$(tr -d '\r' <"$win/e2e-flash.json")
