@@ -16,7 +16,9 @@
 //  - a card's stored events go only after a Yes to the events question in
 //    the same process, and nothing goes to the cards after a No;
 //  - the process ends, unless a chatty card or card messages in the noise
-//    keep the bus busy.
+//    keep the bus busy;
+//  - noise is never taken for the adapter handing back what was sent (this
+//    adapter does not).
 // VELT_RANDOM_SEED sets the seed, VELT_RANDOM_RUNS the number of buses,
 // VELT_RANDOM_ONLY runs a single bus of the seed (as a failure names it).
 #include <gtest/gtest.h>
@@ -133,8 +135,7 @@ const FaultRule kFaultTable[] = {
 // the run's bound, reached while a chatty card or card messages from no card
 // hold a quiet-bus wait) leaves open the cards from the one it stopped at on.
 // Noise leaves a card's end open where the test sees it reach the engine as
-// something the engine may take for a reply (Runner::Watch), and so does
-// noise that the engine takes for its own frame handed back by the adapter.
+// something the engine may take for a reply (Runner::Watch).
 
 struct Bus {
   std::vector<sim::CardConfig> cards;
