@@ -15,6 +15,12 @@ std::shared_ptr<PortDevice> TComm64::Device() const {
   return device_;
 }
 
+bool TComm64::DeviceGone() const {
+  if (gone_) return true;
+  auto dev = Device();
+  return dev && dev->Lost();
+}
+
 bool TComm64::IsOpen() const {
   const intptr_t h = handle_;
   return h != -1 && h != 0;
@@ -72,12 +78,20 @@ bool TComm64::OpenDevice() {
   auto dev = PortDevice::Open(DeviceName, why, detail, ReadBufferSize, WriteBufferSize);
   lastFailure_ = why;
   lastDetail_ = detail;
-  if (!dev) return false;
+  if (!dev) {
+    if (why == OpenFailure::NoDevice) gone_ = true;
+    return false;
+  }
+  gone_ = false;
   // The read gap of 250 ms is part of Read.
   dev->ApplyBaudRate(baud_);
   dev->ApplyParity(parity_);
   dev->ApplyStopbits(stopbits_);
   dev->ApplyDatabits(databits_);
+  // The events to watch are given to the driver before the thread starts:
+  // bytes that arrive before its first wait still leave an event.
+  const uint32_t modem = kEvCts | kEvDsr | kEvRlsd | kEvRing;
+  dev->WatchEvents(MonitorEvents.Mask() & (~modem | ListenedModemEvents()));
   auto thread = TC32Thread::Create(dev, MonitorEvents, ListenedModemEvents(), ui_,
                                    [this](TC32Thread& t, uint32_t mask) { DispatchEvents(&t, mask); }, detail);
   if (!thread) {
@@ -112,6 +126,7 @@ void TComm64::Close() {
   }
   SleepMs(20);  // lets the thread leave its loop first
   if (dev) {
+    if (dev->Gone()) gone_ = true;
     // The thread purges too, but not when it is still waiting for its
     // hand-over: unread input never outlives the port's Close.
     dev->PurgeInput();
@@ -132,6 +147,7 @@ int32_t TComm64::Write(const void* Buffer, int32_t Count) {
   if (Count < 1) return -2;
   auto dev = Device();
   const int32_t r = dev ? dev->Write(static_cast<const uint8_t*>(Buffer), Count) : -1;
+  if (r <= 0 && dev && dev->Gone()) gone_ = true;
   return Finish(r);
 }
 
@@ -140,6 +156,7 @@ int32_t TComm64::Read(void* Buffer, int32_t Count) {
   auto dev = Device();
   const int32_t r = dev ? dev->Read(static_cast<uint8_t*>(Buffer), Count, kReadGapMs) : -1;
   if (r > 0) bytesRead_ += static_cast<uint64_t>(r);
+  if (r <= 0 && dev && dev->Gone()) gone_ = true;
   return Finish(r);
 }
 
@@ -179,8 +196,8 @@ void TComm64::DispatchEvents(TC32Thread* Thread, uint32_t EventMask) {
       if (dev->ModemStatus(modem)) OnCTSSignal(*this, (modem & kMsCtsOn) != 0);
     }
     if ((EventMask & kEvBreak) && OnBreakSignal) OnBreakSignal(*this);
-    // No hardware flow control is set, so transmission never waits for DSR.
-    if ((EventMask & kEvDsr) && OnDSRSignal) OnDSRSignal(*this, true);
+    // True when transmission does not wait for DSR (none of ours does).
+    if ((EventMask & kEvDsr) && OnDSRSignal) OnDSRSignal(*this, !dev->DsrHold());
     if ((EventMask & kEvErr) && OnErrorSignal) OnErrorSignal(*this, errors);
     if ((EventMask & kEvRing) && OnRingSignal) OnRingSignal(*this);
     if ((EventMask & kEvRlsd) && OnRLSDSignal) OnRLSDSignal(*this);

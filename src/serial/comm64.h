@@ -84,6 +84,10 @@ class TComm64 final : public CommPort {
   // Closes an open port; does not wait for the event thread.
   void Close() override;
   bool IsOpen() const override;
+  // True once the device has gone (its adapter disconnected): seen by the
+  // event thread, by a transfer that failed, or by an Open that found no
+  // device. Stays so until an Open succeeds.
+  bool DeviceGone() const override;
 
   // Blocking transfers. Write: bytes written; -2 for Count < 1; 0 or -1 when
   // nothing moved. Read: bytes read; -1 for Count < 1; 0 or -1 when nothing
@@ -128,6 +132,7 @@ class TComm64 final : public CommPort {
   std::atomic<intptr_t> handle_{-1};
   std::atomic<int32_t> failCount_{0};
   std::atomic<uint64_t> bytesRead_{0};
+  std::atomic<bool> gone_{false};
   OpenFailure lastFailure_ = OpenFailure::None;
   std::string lastDetail_;
 };

@@ -22,6 +22,9 @@ class CommPort {
   virtual void SetBaudRate(TBaudRate Value) = 0;
   virtual void SetParity(TParity Value) = 0;
   virtual void SetStopbits(TStopbits Value) = 0;
+  // True once the device behind the port has gone (its adapter
+  // disconnected), until an Open succeeds again.
+  virtual bool DeviceGone() const { return false; }
   // The received-characters event: Count bytes wait in the input queue.
   std::function<void(int32_t Count)> RxCharHandler;
 };

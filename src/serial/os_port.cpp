@@ -32,4 +32,15 @@ uint32_t ModemLineEvents(uint32_t Before, uint32_t Now) {
   return events;
 }
 
+int WriteTimeoutMs(int Count, uint32_t Baud) {
+  if (Baud == 0) Baud = 110;
+  const uint64_t bitsMs = static_cast<uint64_t>(Count > 0 ? Count : 0) * 12u * 1000u;
+  return static_cast<int>((bitsMs + Baud - 1) / Baud) + kWriteMarginMs;
+}
+
+uint32_t WriteMsPerByte(uint32_t Baud) {
+  if (Baud == 0) Baud = 110;
+  return (12u * 1000u + Baud - 1) / Baud;
+}
+
 }  // namespace velt

@@ -27,6 +27,14 @@ std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, cons
 // to Now makes: a line that changed, and the ring indicator when it goes off.
 uint32_t ModemLineEvents(uint32_t Before, uint32_t Now);
 
+// How long a write of Count bytes may take at Baud: the bytes at 12 bits each
+// (start, 8 data, parity, 2 stop bits: the longest character the line
+// settings allow) plus kWriteMarginMs for the driver and the adapter.
+inline constexpr int kWriteMarginMs = 1000;
+int WriteTimeoutMs(int Count, uint32_t Baud);
+// Whole milliseconds per byte at Baud, rounded up (at least 1).
+uint32_t WriteMsPerByte(uint32_t Baud);
+
 // A signal that another thread can set to wake a wait. Once set it stays set
 // until cleared.
 class EventSignal {
@@ -57,10 +65,29 @@ class PortDevice {
 
   // Opens the port Name (or, where the system keeps its devices in a
   // directory, that directory's Name when Name itself does not open) for
-  // reading and writing, exclusively, in raw mode, with an empty input queue
-  // and the line-error counters taken as they stand. Null with Why set on
-  // failure; nothing is left open then. InQueue and OutQueue are the sizes
-  // asked of the driver for its queues, where the system lets a program ask.
+  // reading and writing, exclusively, with an empty input queue and the
+  // line-error counters taken as they stand. Null with Why set on failure;
+  // nothing is left open then. InQueue and OutQueue are the sizes asked of
+  // the driver for its queues, where the system lets a program ask.
+  //
+  // A port's settings outlive its handle: another program (a terminal, a
+  // "mode COM5: xon=on", an "stty crtscts") may have left flow control on,
+  // which holds our output for ever or swallows the bytes 0x11 and 0x13 of
+  // the cards' answers. Open therefore puts the port in a known state before
+  // any line setting is applied, whatever it was left in:
+  //  - Windows (the DCB): binary mode; no flow control of any kind (no CTS
+  //    or DSR output flow control, no DSR sensitivity, no XON/XOFF in either
+  //    direction, transmission goes on after an XOFF); DTR and RTS on (an
+  //    RS-485 adapter that switches direction by itself expects them so);
+  //    no null stripping; no error-character replacement; abort-on-error
+  //    off; XON 0x11 and XOFF 0x13 (never the same character). The speed,
+  //    parity, stop bits and data bits are left to the Apply calls.
+  //  - Linux (termios): raw mode (no echo, no signals, no canonical input,
+  //    no character translation, no parity marking or stripping), no XON/XOFF
+  //    in either direction and no restart on any character (IXON, IXOFF,
+  //    IXANY off), no hardware flow control (CRTSCTS off), the receiver on
+  //    and the modem lines ignored (CREAD, CLOCAL), reads that never block
+  //    (VMIN = VTIME = 0). Speed, parity, stop bits and size likewise.
   static std::shared_ptr<PortDevice> Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
                                           int InQueue = 1024, int OutQueue = 1024);
 
@@ -74,7 +101,10 @@ class PortDevice {
   bool ApplyStopbits(TStopbits Value);
   bool ApplyDatabits(TDatabits Value);
 
-  // Writes all bytes, blocking until the driver has taken them. Bytes
+  // Writes all bytes, blocking until the driver has taken them, but no
+  // longer than WriteTimeoutMs(Count) at the speed in force: output held
+  // back by anything (a flow control the driver keeps, a line that never
+  // drains) ends the write then, and what was not sent is discarded. Bytes
   // written, or -1 when none could be written.
   int Write(const uint8_t* Buf, int Count);
   // Waits for the first byte without a time limit, then reads until Count
@@ -87,6 +117,20 @@ class PortDevice {
   int BytesWaiting();
   // Error bits (kCe...) since the last call; kCeMode once the device is gone.
   int32_t TakeErrors();
+  // True when transmission waits for the DSR line (Windows' fDsrHold as the
+  // driver last reported it); never on a port opened here, which sets no
+  // DSR flow control, unless the driver keeps it regardless.
+  bool DsrHold();
+  // The port events (event bits) to watch, given to the driver at once
+  // where the driver keeps them (Windows' SetCommMask), so that events that
+  // come before the first wait are not missed.
+  void WatchEvents(uint32_t Mask);
+  // True once the device has gone (its adapter disconnected, the line hung
+  // up for good). A failure that may pass (a driver busy for a moment) does
+  // not count; when the device's state is not known yet, it is asked.
+  bool Gone();
+  // What Gone last found, without asking the device.
+  bool Lost() const { return lost_; }
   // Modem line bits (kMs...); false when the driver has no modem lines.
   bool ModemStatus(uint32_t& Bits);
   // Discards the input queue.
@@ -119,7 +163,7 @@ class PortDevice {
   std::mutex m_;
   std::unique_ptr<Native> os_;
   bool closed_ = false;
-  bool lost_ = false;
+  std::atomic<bool> lost_{false};
   std::atomic<uint64_t> modemQueries_{0};
 };
 

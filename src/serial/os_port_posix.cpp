@@ -1,5 +1,6 @@
 // The Linux side of the serial port: termios, poll, eventfd.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <fcntl.h>
@@ -50,6 +51,7 @@ struct PortDevice::Native {
   // Written under the device's lock, read by diagnostics without it.
   std::atomic<tcflag_t> requestedCflag{0};
   LineCounts counts;
+  std::atomic<uint32_t> baud{9600};  // the speed in force, for the write time-out
   uint32_t lastModem = 0;
   bool modemKnown = false;
 
@@ -96,11 +98,22 @@ OpenFailure Classify(int err) {
   }
 }
 
-speed_t SpeedOf(TBaudRate b) {
-  static const speed_t kSpeeds[] = {B110,    B300,    B1200,   B2400,   B4800,   B9600,   B19200,
-                                    B38400,  B57600,  B115200, B230400, B460800, B500000, B921600};
-  return kSpeeds[b];
+const speed_t kSpeeds[] = {B110,   B300,    B1200,   B2400,   B4800,   B9600,   B19200,
+                           B38400, B57600,  B115200, B230400, B460800, B500000, B921600};
+
+speed_t SpeedOf(TBaudRate b) { return kSpeeds[b]; }
+
+// The speed a port was left at, in baud (a speed outside the table counts as
+// the slowest, which gives writes the longest time).
+uint32_t BaudOf(speed_t s) {
+  for (size_t i = 0; i < sizeof kSpeeds / sizeof kSpeeds[0]; ++i)
+    if (kSpeeds[i] == s) return kBaudValues[i];
+  return kBaudValues[0];
 }
+
+// What the device's disappearance looks like on a descriptor still open:
+// a USB adapter unplugged, a pseudo-terminal whose other side closed.
+bool GoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
 
 }  // namespace
 
@@ -136,7 +149,11 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   // programs (also for root), TIOCEXCL keeps others from opening the device.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailure::Busy, errno);
   ::ioctl(fd, TIOCEXCL);
+  // The known state (see os_port.h): raw mode does not clear hardware flow
+  // control, nor XON/XOFF on input or the restart on any character.
   ::cfmakeraw(&t);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
   t.c_cflag |= CLOCAL | CREAD;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
@@ -156,6 +173,7 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
     return nullptr;  // the device's destructor closes the descriptor
   }
   dev->os_->requestedCflag = t.c_cflag;
+  dev->os_->baud = BaudOf(::cfgetospeed(&t));
   dev->os_->ResetCounts();
   return dev;
 }
@@ -194,7 +212,9 @@ bool PortDevice::ApplyBaudRate(TBaudRate Value) {
   ::cfsetispeed(&t, SpeedOf(Value));
   ::cfsetospeed(&t, SpeedOf(Value));
   os_->requestedCflag = (os_->requestedCflag & ~CBAUD) | (t.c_cflag & CBAUD);
-  return ::tcsetattr(os_->fd, TCSANOW, &t) == 0;
+  if (::tcsetattr(os_->fd, TCSANOW, &t) != 0) return false;
+  os_->baud = BaudValue(Value);
+  return true;
 }
 
 bool PortDevice::ApplyParity(TParity Value) {
@@ -243,7 +263,10 @@ uint32_t RequestedCflag(const PortDevice& Device) {
 }
 
 int PortDevice::Write(const uint8_t* Buf, int Count) {
+  using Ms = std::chrono::milliseconds;
+  const auto deadline = std::chrono::steady_clock::now() + Ms(WriteTimeoutMs(Count, os_->baud));
   int done = 0;
+  bool timedOut = false;
   while (done < Count) {
     ssize_t n;
     int err;
@@ -257,12 +280,27 @@ int PortDevice::Write(const uint8_t* Buf, int Count) {
       done += static_cast<int>(n);
       continue;
     }
-    if (n == 0 || (err != EAGAIN && err != EINTR)) break;
-    // The output queue is full: wait for room, or for Close.
+    if (n == 0 || (err != EAGAIN && err != EINTR)) {
+      if (n < 0 && GoneError(err)) lost_ = true;
+      break;
+    }
+    // The output queue is full: wait for room, for Close, or for the time
+    // the whole write may take.
+    const auto left = std::chrono::duration_cast<Ms>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
     pollfd p[2] = {{os_->fd, POLLOUT, 0}, {os_->closing.Handle().fd, POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0 && errno != EINTR) break;
+    if (::poll(p, 2, static_cast<int>(left)) < 0 && errno != EINTR) break;
     if (p[1].revents) break;
     if (!(p[0].revents & POLLOUT) && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+  }
+  if (timedOut) {
+    // What the driver still holds of this write would go out late, in front
+    // of the next frame: it is dropped.
+    std::lock_guard lock(m_);
+    if (!closed_) ::tcflush(os_->fd, TCOFLUSH);
   }
   return done > 0 ? done : -1;
 }
@@ -340,6 +378,21 @@ bool PortDevice::ModemStatus(uint32_t& Bits) {
 void PortDevice::PurgeInput() {
   std::lock_guard lock(m_);
   if (!closed_) ::tcflush(os_->fd, TCIFLUSH);
+}
+
+// No DSR flow control is set here, and Linux has no other hold on DSR.
+bool PortDevice::DsrHold() { return false; }
+
+// The events are watched by poll(), which is given them at each wait.
+void PortDevice::WatchEvents(uint32_t) {}
+
+bool PortDevice::Gone() {
+  if (lost_) return true;
+  std::lock_guard lock(m_);
+  if (closed_) return lost_;
+  termios t{};
+  if (::tcgetattr(os_->fd, &t) != 0 && GoneError(errno)) lost_ = true;
+  return lost_;
 }
 
 PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,

@@ -67,6 +67,45 @@ struct EventWait {
   DWORD mask = 0;
 };
 
+// What the device's disappearance looks like on a handle still open: a USB
+// adapter unplugged (the drivers differ in what they say), and under Wine a
+// pseudo-terminal whose other side closed (ERROR_NOT_READY).
+bool GoneError(DWORD err) {
+  switch (err) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_NO_SUCH_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The known state a port is put in at Open (see os_port.h), whatever
+// another program left in its DCB. Speed, parity, stop bits and data bits
+// stay for the per-setting changes that follow.
+void KnownState(DCB& d) {
+  d.fBinary = TRUE;
+  d.fOutxCtsFlow = FALSE;
+  d.fOutxDsrFlow = FALSE;
+  d.fDtrControl = DTR_CONTROL_ENABLE;
+  d.fDsrSensitivity = FALSE;
+  d.fTXContinueOnXoff = TRUE;
+  d.fOutX = FALSE;
+  d.fInX = FALSE;
+  d.fErrorChar = FALSE;
+  d.fNull = FALSE;
+  d.fRtsControl = RTS_CONTROL_ENABLE;
+  d.fAbortOnError = FALSE;
+  d.XonChar = 0x11;
+  d.XoffChar = 0x13;
+}
+
 OpenFailure Classify(DWORD err) {
   switch (err) {
     case ERROR_FILE_NOT_FOUND:
@@ -94,15 +133,21 @@ HANDLE OpenOnce(const std::string& name) {
 struct PortDevice::Native {
   HANDLE handle;
   DWORD gapMs = 0;        // the read interval time-out in force
+  DWORD writeMsPerByte = 0;  // the write time-out in force, per byte
+  DWORD baud = 110;       // the speed in force
   std::atomic<DWORD> commMask{0};  // the event mask in force (SetCommMask)
   DWORD errors = 0;       // CE_ bits taken by ClearCommError and not yet reported
+  bool dsrHold = false;   // as ClearCommError last told
   std::unique_ptr<EventWait> wait;  // the event thread's wait; released only when it is over
 
   explicit Native(HANDLE H) : handle(H) {}
   // ClearCommError, keeping the error bits for TakeErrors. False when the
-  // device does not answer (it has gone).
+  // driver did not answer; GetLastError tells why.
   bool Status(COMSTAT& Stat);
-  bool SetGap(DWORD GapMs);
+  // True when the device has gone: the driver refuses its state with an
+  // error that says so. Called where a call failed.
+  bool Vanished();
+  bool SetTimeouts(DWORD GapMs);
   // Applies one DCB field with its own GetCommState and SetCommState pair.
   template <class Set>
   bool ApplyDcb(Set set);
@@ -113,22 +158,32 @@ bool PortDevice::Native::Status(COMSTAT& Stat) {
   Stat = COMSTAT{};
   if (!::ClearCommError(handle, &e, &Stat)) return false;
   errors |= e;
+  dsrHold = Stat.fDsrHold != 0;
   return true;
 }
 
+bool PortDevice::Native::Vanished() {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  return !::GetCommState(handle, &dcb) && GoneError(::GetLastError());
+}
+
 // A read ends when its bytes have come, or GapMs after a byte without
-// another; before the first byte there is no time limit. Writes have none.
-bool PortDevice::Native::SetGap(DWORD GapMs) {
-  if (gapMs == GapMs) return true;
+// another; before the first byte there is no time limit. A write may take
+// the time of its bytes at the speed in force, plus a margin.
+bool PortDevice::Native::SetTimeouts(DWORD GapMs) {
+  const DWORD perByte = WriteMsPerByte(baud);
+  if (gapMs == GapMs && writeMsPerByte == perByte) return true;
   COMMTIMEOUTS t{};
   ::GetCommTimeouts(handle, &t);
   t.ReadIntervalTimeout = GapMs;
   t.ReadTotalTimeoutMultiplier = 0;
   t.ReadTotalTimeoutConstant = 0;
-  t.WriteTotalTimeoutMultiplier = 0;
-  t.WriteTotalTimeoutConstant = 0;
+  t.WriteTotalTimeoutMultiplier = perByte;
+  t.WriteTotalTimeoutConstant = kWriteMarginMs;
   if (!::SetCommTimeouts(handle, &t)) return false;
   gapMs = GapMs;
+  writeMsPerByte = perByte;
   return true;
 }
 
@@ -171,17 +226,20 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
     ::CloseHandle(h);
     return nullptr;
   };
-  DCB probe{};
-  probe.DCBlength = sizeof probe;
-  if (!::GetCommState(h, &probe)) return fail(OpenFailure::NotASerialPort, ::GetLastError());
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!::GetCommState(h, &dcb)) return fail(OpenFailure::NotASerialPort, ::GetLastError());
   ::SetupComm(h, static_cast<DWORD>(InQueue), static_cast<DWORD>(OutQueue));
+  KnownState(dcb);
+  ::SetCommState(h, &dcb);
   std::shared_ptr<PortDevice> dev;
   try {
     dev.reset(new PortDevice(std::make_unique<Native>(h)));
   } catch (const std::bad_alloc&) {
     return fail(OpenFailure::Other, ERROR_NOT_ENOUGH_MEMORY);
   }
-  dev->os_->SetGap(250);
+  dev->os_->baud = dcb.BaudRate ? dcb.BaudRate : 110;
+  dev->os_->SetTimeouts(250);
   // Whatever waits in the input queue was meant for someone before us, and
   // the error flags are taken as they stand.
   ::PurgeComm(h, PURGE_RXCLEAR);
@@ -209,7 +267,11 @@ bool PortDevice::IsClosed() {
 bool PortDevice::ApplyBaudRate(TBaudRate Value) {
   if (Value > cbr921600) return false;
   std::lock_guard lock(m_);
-  return !closed_ && os_->ApplyDcb([&](DCB& d) { d.BaudRate = BaudValue(Value); });
+  if (closed_ || !os_->ApplyDcb([&](DCB& d) { d.BaudRate = BaudValue(Value); })) return false;
+  // The write time-out follows the speed.
+  os_->baud = BaudValue(Value);
+  os_->SetTimeouts(os_->gapMs);
+  return true;
 }
 
 bool PortDevice::ApplyParity(TParity Value) {
@@ -277,6 +339,15 @@ int RunTransfer(std::mutex& lockOf, const bool& closed, HANDLE handle, Transfer 
 int PortDevice::Write(const uint8_t* Buf, int Count) {
   if (Count < 1) return -1;
   const int n = RunTransfer(m_, closed_, os_->handle, Transfer::Write, const_cast<uint8_t*>(Buf), Count);
+  if (n < Count) {
+    // Timed out, or failed: what the driver still holds of this write
+    // would go out late, in front of the next frame.
+    std::lock_guard lock(m_);
+    if (!closed_) {
+      ::PurgeComm(os_->handle, PURGE_TXABORT | PURGE_TXCLEAR);
+      if (n <= 0 && os_->Vanished()) lost_ = true;
+    }
+  }
   return n > 0 ? n : -1;
 }
 
@@ -285,9 +356,14 @@ int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
   {
     std::lock_guard lock(m_);
     if (closed_) return 0;
-    os_->SetGap(static_cast<DWORD>(GapMs));
+    os_->SetTimeouts(static_cast<DWORD>(GapMs));
   }
-  return RunTransfer(m_, closed_, os_->handle, Transfer::Read, Buf, Count);
+  const int n = RunTransfer(m_, closed_, os_->handle, Transfer::Read, Buf, Count);
+  if (n < 0) {
+    std::lock_guard lock(m_);
+    if (!closed_ && os_->Vanished()) lost_ = true;
+  }
+  return n;
 }
 
 int PortDevice::BytesWaiting() {
@@ -320,6 +396,27 @@ bool PortDevice::ModemStatus(uint32_t& Bits) {
 void PortDevice::PurgeInput() {
   std::lock_guard lock(m_);
   if (!closed_) ::PurgeComm(os_->handle, PURGE_RXABORT | PURGE_RXCLEAR);
+}
+
+bool PortDevice::DsrHold() {
+  std::lock_guard lock(m_);
+  COMSTAT stat;
+  if (!closed_) os_->Status(stat);
+  return os_->dsrHold;
+}
+
+void PortDevice::WatchEvents(uint32_t Mask) {
+  std::lock_guard lock(m_);
+  if (closed_) return;
+  ::SetCommMask(os_->handle, Mask);
+  os_->commMask = Mask;
+}
+
+bool PortDevice::Gone() {
+  if (lost_) return true;
+  std::lock_guard lock(m_);
+  if (!closed_ && os_->Vanished()) lost_ = true;
+  return lost_;
 }
 
 PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
@@ -367,7 +464,7 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
     }
     if (r != WAIT_OBJECT_0 + 2) return Wait::Stop;
     uint32_t happened = 0;
-    bool alive = true;
+    bool answered = true;
     int waiting = 0;
     {
       std::lock_guard lock(m_);
@@ -375,13 +472,19 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
       DWORD n = 0;
       if (::GetOverlappedResult(os_->handle, &w->request.ov, &n, FALSE)) happened = w->mask;
       COMSTAT stat;
-      alive = os_->Status(stat);
+      answered = os_->Status(stat);
       waiting = static_cast<int>(stat.cbInQue);
-      if (!alive) lost_ = true;
+      // Only a device that has gone is lost; a driver that fails a call
+      // for a moment is asked again.
+      if (!answered && os_->Vanished()) lost_ = true;
     }
-    if (!alive) {
+    if (lost_) {
       Mask = kEvErr;
       return Wait::Lost;
+    }
+    if (!answered) {
+      if (::WaitForSingleObject(stop, 10) == WAIT_OBJECT_0) return Wait::Stop;
+      continue;
     }
     // Received characters are judged by the input queue, not by the event
     // bit: some drivers, and Wine on a pseudo-terminal, end the wait without

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "support/pty.h"
@@ -103,5 +107,103 @@ TEST(ModemLineEvents, AChangedLineIsAnEventAndTheRingEndingIsOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.before << " -> " << c.now);
     EXPECT_EQ(ModemLineEvents(c.before, c.now), c.events);
+  }
+}
+
+// A tty's settings outlive its descriptor: whatever another program left on
+// the port (hardware or software flow control above all, which would hold
+// our output or swallow the bytes 0x11 and 0x13 of an answer) is cleared by
+// Open. A pty ignores CRTSCTS but keeps it, so the settings are read back.
+TEST(PortDevice, OpenClearsWhatAnotherProgramLeftOnThePort) {
+  struct Flag {
+    const char* name;
+    tcflag_t termios::*field;
+    tcflag_t bit;
+  };
+  const Flag left[] = {
+      {"crtscts", &termios::c_cflag, CRTSCTS}, {"ixon", &termios::c_iflag, IXON},
+      {"ixoff", &termios::c_iflag, IXOFF},     {"ixany", &termios::c_iflag, IXANY},
+      {"istrip", &termios::c_iflag, ISTRIP},   {"icrnl", &termios::c_iflag, ICRNL},
+      {"parmrk", &termios::c_iflag, PARMRK},   {"opost", &termios::c_oflag, OPOST},
+      {"echo", &termios::c_lflag, ECHO},       {"icanon", &termios::c_lflag, ICANON},
+      {"isig", &termios::c_lflag, ISIG},       {"iexten", &termios::c_lflag, IEXTEN},
+  };
+  Pty pty;
+  {
+    // Another program's settings, made on the port itself.
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd, &t), 0);
+    for (const Flag& f : left) t.*f.field |= f.bit;
+    t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL | CREAD);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 5;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+    ::close(fd);
+    const termios before = pty.Settings();
+    for (const Flag& f : left) ASSERT_NE(before.*f.field & f.bit, 0u) << f.name << " did not stay on the port";
+  }
+  auto dev = OpenSlave(pty);
+  ASSERT_TRUE(dev);
+  const termios t = pty.Settings();
+  for (const Flag& f : left) EXPECT_EQ(t.*f.field & f.bit, 0u) << f.name << " is still on";
+  EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+  EXPECT_EQ(t.c_cc[VMIN], 0);
+  EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+// Output that nothing drains (here a pty whose other side never reads; on a
+// real port a flow control the driver keeps) ends the write once its bytes
+// would have gone out at the speed in force, plus the margin: the worker is
+// never held for ever. Without the time-out the write would wait until the
+// device was closed.
+TEST(PortDevice, AWriteThatCannotDrainEndsAfterItsTime) {
+  Pty pty;
+  auto dev = OpenSlave(pty);
+  ASSERT_TRUE(dev);
+  dev->ApplyBaudRate(cbr921600);
+  const std::string bytes(256 * 1024, 'x');  // far more than a pty holds
+  auto write = std::async(std::launch::async, [&] {
+    return dev->Write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+  });
+  const int limitMs = WriteTimeoutMs(static_cast<int>(bytes.size()), 921600);
+  // Generous: a busy machine may be slow to wake the writer.
+  const bool ended = write.wait_for(std::chrono::milliseconds(limitMs * 6)) == std::future_status::ready;
+  if (!ended) dev->Close();  // so that the test can end
+  ASSERT_TRUE(ended) << "the write did not end in " << limitMs * 6 << " ms";
+  const int n = write.get();
+  EXPECT_GT(n, 0);
+  EXPECT_LT(n, static_cast<int>(bytes.size()));
+}
+
+// The other side of the line gone (a USB adapter pulled out; here the pty's
+// master closed): the device says so, and a failure that may pass does not.
+TEST(PortDevice, ADeviceWhoseLineIsGoneSaysSo) {
+  Pty pty;
+  auto dev = OpenSlave(pty);
+  ASSERT_TRUE(dev);
+  EXPECT_FALSE(dev->Gone());
+  EXPECT_FALSE(dev->Lost());
+  pty.CloseMaster();
+  EXPECT_TRUE(dev->Gone());
+  EXPECT_TRUE(dev->Lost());
+  EXPECT_NE(dev->TakeErrors() & kCeMode, 0);
+}
+
+TEST(WriteTimeout, TheBytesAtTwelveBitsEachPlusTheMargin) {
+  struct Row {
+    int count;
+    uint32_t baud;
+    int ms;
+    uint32_t perByte;
+  };
+  const Row rows[] = {{0, 4800, kWriteMarginMs, 3},          {1, 4800, 3 + kWriteMarginMs, 3},
+                      {400, 4800, 1000 + kWriteMarginMs, 3}, {57600, 57600, 12000 + kWriteMarginMs, 1},
+                      {100, 110, 10910 + kWriteMarginMs, 110}, {10, 921600, 1 + kWriteMarginMs, 1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.count) + " bytes at " + std::to_string(r.baud));
+    EXPECT_EQ(WriteTimeoutMs(r.count, r.baud), r.ms);
+    EXPECT_EQ(WriteMsPerByte(r.baud), r.perByte);
   }
 }
