@@ -98,7 +98,7 @@ class FlashRun {
     NoteEcho();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
-    end_ = host_.Ending(mode);
+    end_ = dm_.AdapterDisconnected() ? ProcessEnd::Disconnected : host_.Ending(mode);
     if (end_ == ProcessEnd::Broken) {
       std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
                 << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
@@ -142,6 +142,20 @@ class FlashRun {
   std::string OpenError() const { return comm_.LastOpenError(); }
   int InProgress() const { return Outcome().InProgress; }
 
+  // The selected cards that the update has not written: the one in
+  // progress, the failed ones and those it did not reach.
+  std::vector<int> ToFinish() const {
+    const UpdateOutcome outcome = Outcome();
+    const TCards cards = dm_.Cards().Snapshot();
+    std::vector<int> out;
+    for (int a = 0; a < kCardCount; ++a) {
+      const TCard& c = cards[static_cast<size_t>(a)];
+      if (c.Present && c.Selected && UpdateResult(c, a == outcome.InProgress, outcome.End).rfind("updated", 0) != 0)
+        out.push_back(a);
+    }
+    return out;
+  }
+
   void PrintTable(bool afterUpdate) {
     if (o_.json) return;
     const UpdateOutcome outcome = Outcome();
@@ -158,8 +172,9 @@ class FlashRun {
 
  private:
   UpdateOutcome Outcome() const {
-    return {end_, CardInProgress(dm_.GetCurAddr(), end_), progress_.LastStage(), readBacks_,
-            image_ ? image_->CardVersion : ""};
+    const int inProgress =
+        end_ == ProcessEnd::Disconnected ? dm_.DisconnectedCard() : CardInProgress(dm_.GetCurAddr(), end_);
+    return {end_, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : ""};
   }
 
   // An adapter that echoes is named once, after the process that found it.
@@ -202,6 +217,22 @@ std::string AbortedText(const Options& o, int InProgress) {
          "(a card left without firmware answers in its boot loader, and the search finds it there)";
 }
 
+std::string DisconnectedText(const Options& o, int InProgress, const std::vector<int>& ToFinish) {
+  std::string text = "the adapter was disconnected";
+  if (InProgress >= 0) {
+    const std::string n = std::to_string(InProgress);
+    text += " while card " + n + " was being updated; card " + n +
+            " may hold no firmware now (such a card answers only in its boot loader, where the search finds it)";
+  } else {
+    text += " between two cards; each card updated so far is complete";
+  }
+  if (ToFinish.empty()) return text + ".\nReconnect the adapter; no selected card is left to update.";
+  std::string list;
+  for (int a : ToFinish) list += (list.empty() ? "" : ",") + std::to_string(a);
+  return text + ".\nReconnect the adapter, then finish the update with:\n  velt-flash update --port " + o.port +
+         " --cards " + list;
+}
+
 int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   std::signal(SIGINT, OnSigint);
   FlashRun run(o, image);
@@ -227,6 +258,12 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     case ProcessEnd::Broken:
       run.PrintJson("failed", "the search stopped before its end");
       return kCardFailed;
+    case ProcessEnd::Disconnected: {
+      const std::string why = "the adapter was disconnected during the search";
+      std::cerr << "velt-flash: " << why << ". Reconnect it, then run the command again.\n";
+      run.PrintJson("port lost", why);
+      return kNoPort;
+    }
   }
   run.ClearStatuses();
   if (o.command == "search") {
@@ -248,6 +285,12 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     return kNoPort;
   }
   if (end == ProcessEnd::Interrupted) std::cerr << "velt-flash: " << AbortedText(o, run.InProgress()) << "\n";
+  if (end == ProcessEnd::Disconnected) {
+    run.PrintTable(true);
+    std::cerr << "velt-flash: " << DisconnectedText(o, run.InProgress(), run.ToFinish()) << "\n";
+    run.PrintJson("port lost", "the adapter was disconnected");
+    return kNoPort;
+  }
   if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
   if (end == ProcessEnd::Completed) run.ReadBackVersions();

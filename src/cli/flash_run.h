@@ -21,4 +21,9 @@ int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image);
 // progress (-1: none) and the command that finishes it.
 std::string AbortedText(const Options& Options, int InProgress);
 
+// What velt-flash says when the adapter was disconnected during an update:
+// the card that was in progress (-1: none), and the command that finishes
+// ToFinish (the selected cards not updated yet, that one among them).
+std::string DisconnectedText(const Options& Options, int InProgress, const std::vector<int>& ToFinish);
+
 }  // namespace velt::flash

@@ -22,8 +22,9 @@ class TDataMod;
 
 // How a process ended for the front end: Completed only when the engine
 // reached its end state; Broken when its worker ended any other way (a
-// failure escaped a step).
-enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken };
+// failure escaped a step); Disconnected when the port's device went away
+// (the adapter was disconnected) and the engine ended the process for it.
+enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken, Disconnected };
 
 class HeadlessHost : public EngineHost {
  public:

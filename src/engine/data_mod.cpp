@@ -72,6 +72,8 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   ++ProcessId;
   StopFlag = false;
   AbortRequested = false;
+  Disconnected = false;
+  DisconnectedAt = -1;
   ClearRx();
   {
     std::lock_guard lock(Lock);
@@ -231,8 +233,37 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
   return static_cast<uint32_t>(Now() - StepStart) > 5000;
 }
 
+void TDataMod::AdapterGone(uint8_t At) {
+  // From identification to the reset into the application the card may be
+  // in its boot loader, its memory cleared or half written.
+  const bool inCard = At >= kStepIdentify && At <= kStepReset;
+  const int addr = CurAddr;
+  DisconnectedAt = inCard ? addr : -1;
+  Disconnected = true;
+  if (IsSearching(At)) {
+    LogLine("the adapter was disconnected: the search ends");
+  } else if (inCard) {
+    LogLine("the adapter was disconnected while card " + std::to_string(addr) +
+            " was being updated: the update ends");
+    cards_.Edit(addr, [](TCard& c) { c.Status = kStepFailed; });
+  } else {
+    LogLine("the adapter was disconnected between two cards: the update ends");
+  }
+  Comm.Close();
+  // The process's own end, without touching the card's status.
+  Step = IsSearching(At) ? kStepSearchEnd : kStepUpdateEnd;
+  StepStart = Now();
+  endProc();
+}
+
 uint8_t TDataMod::DispatchStep() {
   const uint8_t before = Step;
+  // A port whose device has gone ends the process at once: nothing more can
+  // reach a card, and every card after would only wait for its time-outs.
+  if ((IsSearching(before) || IsUpdating(before)) && Comm.DeviceGone()) {
+    AdapterGone(before);
+    return Step;
+  }
   switch (before) {
     case kStepFailed:
       ++CurAddr;

@@ -68,6 +68,13 @@ class TDataMod {
   // an update, the closest thing to a verification the cards allow.
   std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = 3000);
 
+  // True when the last process ended because the port's device went away
+  // (the adapter was disconnected); DisconnectedCard is the card it was
+  // working on then, whose memory may be half written (-1: none, the
+  // adapter went between two cards or during a search).
+  bool AdapterDisconnected() const { return Disconnected; }
+  int DisconnectedCard() const { return DisconnectedAt; }
+
   // True when the port's adapter has been seen handing back what the program
   // sends (its receiver stays on while it sends): the echo is then left out
   // of what the cards answer. Learnt anew in each process.
@@ -107,6 +114,8 @@ class TDataMod {
   friend struct testing::EngineProbe;
 
   void SetStep(uint8_t Value);
+  // Ends the process at once: the port's device has gone.
+  void AdapterGone(uint8_t At);
 
   // --- step machinery ---
   bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep);
@@ -159,6 +168,8 @@ class TDataMod {
   // then on no report of the worker reaches the front end, not even one
   // queued before (it is checked when the report is applied).
   std::atomic<bool> AbortRequested{false};
+  std::atomic<bool> Disconnected{false};
+  std::atomic<int> DisconnectedAt{-1};
   // Counts the processes started; a report queued by an earlier process is
   // dropped.
   std::atomic<uint32_t> ProcessId{0};

@@ -435,6 +435,22 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(r.out, 6), "\"selected\": true, \"result\": \"failed\"")) << r.out;
          EXPECT_FALSE(Has(CardPart(report, 1), "\"01\"")) << report;
        }},
+      {"the adapter pulled out while a card is written",
+       {"--card", "1:version=101,pull-cable-after=5", "--card", "2:version=101"}, with({"--yes", "--json"}), "",
+       false, 3,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.err, "velt-flash: the adapter was disconnected while card 1 was being updated; card 1 "
+                                "may hold no firmware now"))
+             << r.err;
+         EXPECT_TRUE(Has(r.err, "\n  velt-flash update --port ")) << r.err;
+         EXPECT_TRUE(Has(r.err, " --cards 1,2\n")) << r.err;
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("result", ""), "port lost") << r.out;
+         EXPECT_EQ(json.value("error", ""), "the adapter was disconnected") << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"failed\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"not updated\"")) << r.out;
+         EXPECT_FALSE(Has(CardPart(report, 2), "\"01\"")) << report;  // card 2 never cleared
+       }},
       {"the port gone between the search and the update", {"--card", "1:version=101"}, with({"--yes", "--json"}),
        "", false, 3,
        [&](const FlashOutcome& r, const std::string& report) {

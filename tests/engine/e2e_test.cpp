@@ -139,15 +139,23 @@ TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
   EXPECT_EQ(r.Cards[1].Commands.count("ISE"), 0u) << "the next card is not started";
 }
 
-TEST(EndToEnd, ThePortLostMidUpdateFailsTheCardsAndEnds) {
+// The simulator's pseudo-terminal closes after card 1's third line, as the
+// device of an adapter pulled out goes: the port sees its line hang up, and
+// the update ends at once with card 1 failed and named; card 2 is never
+// begun.
+TEST(EndToEnd, AnAdapterPulledOutMidUpdateEndsItWithTheCardInProgressFailed) {
   EndToEnd e({Card(1, [](sim::CardConfig& c) { c.Fault.PullCableAfter = 3; }), Card(2)}, 10);
   ASSERT_TRUE(e.started);
   e.Select(1);
   e.Select(2);
   ASSERT_TRUE(e.Run(14, 60000));
+  EXPECT_TRUE(e.comm.DeviceGone());
+  EXPECT_TRUE(e.dm.AdapterDisconnected());
+  EXPECT_EQ(e.dm.DisconnectedCard(), 1);
   EXPECT_EQ(e.dm.Cards().Card(1).Status, 2);
-  EXPECT_EQ(e.dm.Cards().Card(2).Status, 2);
+  EXPECT_EQ(e.dm.Cards().Card(2).Status, 0);
   EXPECT_EQ(e.host.States().back(), 37);
-  EXPECT_EQ(e.host.EndMessage(), "Updating completed with errorrs!");
-  EXPECT_TRUE(e.bus.Report().CablePulled);
+  const auto r = e.bus.Report();
+  EXPECT_TRUE(r.CablePulled);
+  EXPECT_EQ(r.Cards[1].Commands.count("ISE"), 0u) << "card 2 is not begun";
 }

@@ -368,3 +368,63 @@ TEST(Update, TheBootVersionRequestIsFollowedBy100MsOfPause) {
   EXPECT_GE(boot[1].At - boot[0].At, 100u);
   EXPECT_LE(boot[1].At - boot[0].At, 125u);
 }
+
+// The adapter pulled out: the port says its device has gone, and the
+// process ends at once instead of failing card after card on time-outs. The
+// card being written is marked failed and named; a card already written, or
+// one not reached, is not.
+TEST(Update, AnAdapterPulledOutEndsTheProcessAtOnceNamingTheCardInProgress) {
+  struct Row {
+    const char* name;
+    bool search;
+    uint8_t step;       // the device goes when the engine is in this step...
+    int linesDone;      // ...with card 1 this far written
+    int card1Status;    // expected afterwards
+    int inProgress;     // DisconnectedCard
+    const char* logged;
+  };
+  const Row rows[] = {
+      {"during the search", true, kStepSearchPass2, 0, 0, -1, "the adapter was disconnected: the search ends"},
+      {"identifying card 1", false, kStepIdentify, 0, kStepFailed, 1,
+       "the adapter was disconnected while card 1 was being updated: the update ends"},
+      {"writing card 1", false, kStepLine, 3, kStepFailed, 1,
+       "the adapter was disconnected while card 1 was being updated: the update ends"},
+      {"after card 1, before card 2", false, kStepQuietNext, 0, kStepQuietNext, -1,
+       "the adapter was disconnected between two cards: the update ends"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    VirtualEngine e({CardAt(1), CardAt(2)}, 8);
+    uint32_t removedAt = 0;
+    e.clock.OnCycleSleep = [&](uint32_t) {
+      if (removedAt || e.dm.GetStep() != r.step || e.dm.Cards().Card(1).LinesDone < r.linesDone) return;
+      e.port.DeviceRemoved = true;
+      removedAt = e.clock.Ticks();
+    };
+    if (r.search) {
+      ASSERT_TRUE(e.Search());
+    } else {
+      e.Select(1);
+      e.Select(2);
+      ASSERT_TRUE(e.Update());
+    }
+    ASSERT_NE(removedAt, 0u) << "the engine never reached the step";
+    // Without the check every card would wait out its time-outs: 10 s for
+    // a line, 5 s for an identification.
+    EXPECT_LT(e.clock.Ticks() - removedAt, 1500u);
+    EXPECT_TRUE(e.dm.AdapterDisconnected());
+    EXPECT_EQ(e.dm.DisconnectedCard(), r.inProgress);
+    EXPECT_EQ(e.host.States().back(), r.search ? kStepSearchEnd : kStepUpdateEnd);
+    if (!r.search) {
+      EXPECT_EQ(e.dm.Cards().Card(1).Status, r.card1Status);
+      EXPECT_EQ(e.dm.Cards().Card(2).Status, 0) << "card 2 was never begun";
+    }
+    const auto log = e.host.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), r.logged), log.end());
+    // The next process starts afresh.
+    e.port.DeviceRemoved = false;
+    e.clock.OnCycleSleep = nullptr;
+    ASSERT_TRUE(e.Search());
+    EXPECT_FALSE(e.dm.AdapterDisconnected());
+  }
+}

@@ -85,7 +85,7 @@ class VirtualBusPort final : public CommPort {
   bool Open() override {
     // An open port is closed first, as part of the opening itself.
     Shut();
-    open_ = OpenWorks && !CablePulled;
+    open_ = OpenWorks && !CablePulled && !DeviceRemoved;
     OpensAndCloses.push_back({clk_.Ticks(), PortAction::Open});
     return open_;
   }
@@ -94,9 +94,10 @@ class VirtualBusPort final : public CommPort {
     OpensAndCloses.push_back({clk_.Ticks(), PortAction::Close});
   }
   bool IsOpen() const override { return open_; }
+  bool DeviceGone() const override { return DeviceRemoved; }
   int32_t Write(const void* Buffer, int32_t Count) override {
     if (Count < 1) return -2;
-    if (!open_ || CablePulled) return -1;
+    if (!open_ || CablePulled || DeviceRemoved) return -1;
     const std::string frame(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
     const sim::LineSettings s = Settings();
     const WireLine line = Line();
@@ -145,7 +146,10 @@ class VirtualBusPort final : public CommPort {
   std::vector<PortAction> OpensAndCloses;
   bool OpenWorks = true;
   bool Echo = false;        // the adapter hands back every byte sent
-  bool CablePulled = false;  // the adapter pulled out: nothing goes through, nothing opens
+  bool CablePulled = false;  // the bus cut off the adapter: nothing goes through, nothing opens
+  // The adapter itself pulled out: as above, and the port says its device
+  // has gone.
+  bool DeviceRemoved = false;
 
  private:
   struct Pending {
@@ -178,7 +182,7 @@ class VirtualBusPort final : public CommPort {
         continue;
       }
       // Sent at other settings than the port has now: garbage, lost.
-      if (open_ && !CablePulled && it->settings == Line()) {
+      if (open_ && !CablePulled && !DeviceRemoved && it->settings == Line()) {
         rx_.insert(rx_.end(), it->bytes.begin(), it->bytes.end());
         arrived = true;
       }
