@@ -86,6 +86,23 @@ TEST(Win32Window, APortNamedOnTheCommandLineThatDoesNotOpenIsSaidAtOnce) {
   EXPECT_EQ(none.form.Model().PendingMessage(), "");
 }
 
+// Descriptions come from the system as UTF-8 and show as it wrote them.
+TEST(Win32Window, APortsDescriptionShowsWhateverItsCharacters) {
+  Win32Window w({}, {{"COM41", "Prolific USB-to-Serial Comm Port \xe2\x80\x93 \xc3\x9c" "bertragung"},
+                     {"COM42", "USB \xe4\xb8\xb2\xe8\xa1\x8c\xe7\xab\xaf\xe5\x8f\xa3"}});
+  w.form.Show();
+  const std::wstring shown[] = {L"COM41  Prolific USB-to-Serial Comm Port \u2013 \u00dcbertragung",
+                                L"COM42  USB \u4e32\u884c\u7aef\u53e3"};
+  HWND combo = w.Control(kComboBox1);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+  for (int i = 0; i < 2; ++i) {
+    wchar_t item[256] = L"";
+    ASSERT_LT(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0), 256);
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(std::wstring(item), shown[i]);
+  }
+}
+
 TEST(Win32Window, ButtonsRefuseWithoutAUsablePortAndLogThePick) {
   Win32Window w;
   w.form.Show();
