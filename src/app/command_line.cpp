@@ -19,6 +19,21 @@ int ParseIntOrMinusOne(const std::string& s) {
     return -1;
   }
 }
+bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+const std::string kDevicePrefix = "\\\\.\\";  // \\.\COM12: the device path Windows also opens
+// "COMn" (any case) or "\\.\COMn" with n > 0, spelt as Windows lists it
+// ("\\.\COM12" stays a device path); empty for anything else.
+std::string ComName(const std::string& s) {
+  const std::string prefix = StartsWith(s, kDevicePrefix) ? kDevicePrefix : "";
+  const std::string com = s.substr(prefix.size());
+  if (com.size() <= 3 || !(std::toupper(static_cast<unsigned char>(com[0])) == 'C' &&
+                           std::toupper(static_cast<unsigned char>(com[1])) == 'O' &&
+                           std::toupper(static_cast<unsigned char>(com[2])) == 'M'))
+    return "";
+  const std::string number = com.substr(3);
+  if (!std::isdigit(static_cast<unsigned char>(number[0])) || ParseIntOrMinusOne(number) <= 0) return "";
+  return prefix + "COM" + number;
+}
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
@@ -35,6 +50,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
       const std::string rest = a.substr(2);
       if (ParseIntOrMinusOne(rest) > 0) c.PortName = "COM" + rest;
       else if (!rest.empty() && rest[0] == '/') c.PortName = rest;
+      else if (const std::string com = ComName(rest); !com.empty()) c.PortName = com;
     }
   }
   return c;
@@ -64,12 +80,13 @@ std::vector<std::string> SplitCommandLine(const std::string& Line) {
 
 std::string PortDevicePath(const std::string& PortName) {
 #ifndef _WIN32
-  if (PortName.size() > 3 && PortName.compare(0, 3, "COM") == 0) {
-    const int n = ParseIntOrMinusOne(PortName.substr(3));
+  const std::string com = StartsWith(PortName, kDevicePrefix) ? PortName.substr(kDevicePrefix.size()) : PortName;
+  if (com.size() > 3 && com.compare(0, 3, "COM") == 0) {
+    const int n = ParseIntOrMinusOne(com.substr(3));
     if (n > 0) return "/dev/ttyS" + std::to_string(n - 1);
   }
 #endif
-  return PortName;  // Windows opens "COMn" itself
+  return PortName;  // Windows opens "COMn" and "\\.\COMn" itself
 }
 
 }  // namespace velt

@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line: P=FILE picks the image file (a name that is
-// not a file is refused), C=PORT names the port to preselect.
+// not a file is refused), C=PORT names the port to preselect: C=12, C=COM12
+// (any case), C=\\.\COM12 or C=/dev/....
 #include <string>
 #include <vector>
 
@@ -8,7 +9,7 @@ namespace velt {
 
 struct CommandLine {
   std::string FirmwareFile;  // the last P= naming an existing file
-  std::string PortName;      // from C=: "COMn" or a device path; empty if none
+  std::string PortName;      // from C=: "COMn", "\\.\COMn" or a device path; empty if none
   std::string NotAFile;      // the first P= naming no file (missing, or a directory)
 };
 
@@ -20,8 +21,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args);
 // argument, the quotes are dropped; there is no escape character.
 std::vector<std::string> SplitCommandLine(const std::string& Line);
 
-// The device a port name opens on this system: "COMn" is /dev/ttyS(n-1) on
-// Linux and itself on Windows.
+// The device a port name opens on this system: "COMn" and "\\.\COMn" are
+// /dev/ttyS(n-1) on Linux and themselves on Windows.
 std::string PortDevicePath(const std::string& PortName);
 
 }  // namespace velt

@@ -6,23 +6,9 @@
 #include <windows.h>
 
 #include "serial/os_port_win32.h"
+#include "serial/win32_text.h"
 
 namespace velt {
-
-namespace {
-
-std::string SystemText(DWORD Error) {
-  char* text = nullptr;
-  const DWORD n = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Error,
-      0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string s = n && text ? std::string(text, n) : "error " + std::to_string(Error);
-  if (text) ::LocalFree(text);
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-  return s;
-}
-
-}  // namespace
 
 struct EventSignal::Native {
   HANDLE event;

@@ -1,5 +1,6 @@
 // The Windows port list: the serial driver map in the registry, and the
-// devices' friendly names from SetupAPI.
+// devices' friendly names from SetupAPI, read through the wide-character
+// calls and kept as UTF-8.
 #include <windows.h>
 #include <setupapi.h>
 
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "serial/port_list_win32.h"
+#include "serial/win32_text.h"
 
 namespace velt {
 
@@ -15,10 +17,11 @@ namespace {
 // The device class of serial and parallel ports ("Ports").
 const GUID kPortsClass = {0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
-std::string StringData(const std::vector<char>& data, DWORD size) {
-  std::string s(data.data(), std::min<size_t>(size, data.size()));
-  while (!s.empty() && s.back() == '\0') s.pop_back();
-  return s;
+// String data of Size bytes, its terminating null (if any) dropped.
+std::string StringData(const std::vector<wchar_t>& data, DWORD size) {
+  std::wstring s(data.data(), std::min<size_t>(size / sizeof(wchar_t), data.size()));
+  while (!s.empty() && s.back() == L'\0') s.pop_back();
+  return Utf8FromWide(s);
 }
 
 }  // namespace
@@ -28,16 +31,18 @@ std::vector<PortInfo> ListSerialPortsIn(RegistryRoot Root, const std::string& Ke
   std::vector<PortInfo> out;
   HKEY key = nullptr;
   // Read-only: an ordinary user is refused anything more on this key.
-  if (::RegOpenKeyExA(Root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, Key.c_str(), 0,
-                      KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(Root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                      WideFromUtf8(Key).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return out;
   DWORD count = 0, maxName = 0, maxData = 0;
-  if (::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
+  if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
                          nullptr, nullptr) == ERROR_SUCCESS) {
-    std::vector<char> name(maxName + 1), data(maxData + 1);
+    // maxName counts characters, maxData bytes.
+    std::vector<wchar_t> name(maxName + 1), data(maxData / sizeof(wchar_t) + 1);
     for (DWORD i = 0; i < count; ++i) {
-      DWORD nameLen = static_cast<DWORD>(name.size()), dataLen = static_cast<DWORD>(data.size()), type = 0;
-      if (::RegEnumValueA(key, i, name.data(), &nameLen, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+      DWORD nameLen = static_cast<DWORD>(name.size()), dataLen = static_cast<DWORD>(data.size() * sizeof(wchar_t)),
+            type = 0;
+      if (::RegEnumValueW(key, i, name.data(), &nameLen, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                           &dataLen) != ERROR_SUCCESS)
         continue;
       if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
@@ -53,7 +58,7 @@ std::vector<PortInfo> ListSerialPortsIn(RegistryRoot Root, const std::string& Ke
 
 std::function<std::string(const std::string&)> FriendlyPortNames() {
   std::map<std::string, std::string> names;
-  const HDEVINFO set = ::SetupDiGetClassDevsA(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
+  const HDEVINFO set = ::SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT);
   if (set != INVALID_HANDLE_VALUE) {
     SP_DEVINFO_DATA dev{};
     dev.cbSize = sizeof dev;
@@ -63,19 +68,20 @@ std::function<std::string(const std::string&)> FriendlyPortNames() {
       std::string port;
       const HKEY key = ::SetupDiOpenDevRegKey(set, &dev, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
       if (key != INVALID_HANDLE_VALUE) {
-        std::vector<char> data(256);
-        DWORD size = static_cast<DWORD>(data.size()), type = 0;
-        if (::RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
+        std::vector<wchar_t> data(256);
+        DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t)), type = 0;
+        if (::RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) ==
                 ERROR_SUCCESS &&
             type == REG_SZ)
           port = StringData(data, size);
         ::RegCloseKey(key);
       }
-      std::vector<char> friendly(512);
+      std::vector<wchar_t> friendly(512);
       DWORD size = 0;
-      if (!port.empty() && ::SetupDiGetDeviceRegistryPropertyA(set, &dev, SPDRP_FRIENDLYNAME, nullptr,
+      if (!port.empty() && ::SetupDiGetDeviceRegistryPropertyW(set, &dev, SPDRP_FRIENDLYNAME, nullptr,
                                                                reinterpret_cast<BYTE*>(friendly.data()),
-                                                               static_cast<DWORD>(friendly.size()), &size))
+                                                               static_cast<DWORD>(friendly.size() * sizeof(wchar_t)),
+                                                               &size))
         names[port] = StringData(friendly, size);
     }
     ::SetupDiDestroyDeviceInfoList(set);

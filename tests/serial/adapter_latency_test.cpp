@@ -12,7 +12,8 @@
 using namespace velt;
 namespace fs = std::filesystem;
 
-// Windows keeps the timer in the driver's settings: nothing to read there.
+// Windows keeps the timer in the registry: see
+// tests/windows/adapter_latency_registry_test.cpp.
 #ifndef _WIN32
 TEST(AdapterLatency, TheTimerOfTheAdapterBehindThePort) {
   const fs::path root = velt::testing::MakeTempDir("velt-latency-");
@@ -56,8 +57,16 @@ TEST(AdapterLatency, TheTimerOfTheAdapterBehindThePort) {
 }
 #endif
 
-TEST(AdapterLatency, TheNoteOnlyAbove2MsWithTheCommandThatLowersIt) {
+TEST(AdapterLatency, TheNoteOnlyAbove2MsWithHowToLowerIt) {
+#ifdef _WIN32
+  const std::string port = "COM7";
+  const std::string control = "Device Manager: COM7's Properties, Port Settings, Advanced..., Latency Timer (msec)";
+  const std::string lower = "set it to 1 ms in " + control;
+#else
+  const std::string port = "/dev/ttyUSB0";
   const std::string control = "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer";
+  const std::string lower = "echo 1 | sudo tee " + control;
+#endif
   struct Row {
     std::optional<AdapterLatency> latency;
     bool note;
@@ -65,15 +74,15 @@ TEST(AdapterLatency, TheNoteOnlyAbove2MsWithTheCommandThatLowersIt) {
               {AdapterLatency{2, control}, false}, {AdapterLatency{1, control}, false},
               {std::nullopt, false}};
   for (const Row& r : rows) {
-    const std::string note = SlowAdapterNote("/dev/ttyUSB0", r.latency);
+    const std::string note = SlowAdapterNote(port, r.latency);
     SCOPED_TRACE(note);
     EXPECT_EQ(!note.empty(), r.note);
     if (!r.note) continue;
-    EXPECT_NE(note.find("/dev/ttyUSB0"), std::string::npos);
+    EXPECT_NE(note.find("the adapter on " + port), std::string::npos);
     std::string every = "every ";
     every += std::to_string(r.latency->Ms);
     every += " ms";
     EXPECT_NE(note.find(every), std::string::npos);
-    EXPECT_NE(note.find("echo 1 | sudo tee " + control), std::string::npos);
+    EXPECT_NE(note.find(lower), std::string::npos);
   }
 }

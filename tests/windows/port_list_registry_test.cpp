@@ -1,6 +1,7 @@
 // The Windows port list: a serial driver map written to a key of the test's
 // own (string values only, natural order, descriptions), and the real map,
 // which holds the COM port that VELT_TEST_COM names.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -31,6 +32,11 @@ class ScratchKey {
     ::RegSetValueExA(key_, Name.c_str(), 0, Type, reinterpret_cast<const BYTE*>(Data.c_str()),
                      static_cast<DWORD>(Data.size() + 1));
   }
+  // A string value written through the wide-character call.
+  void PutWide(const std::wstring& Name, const std::wstring& Data) {
+    ::RegSetValueExW(key_, Name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
+                     static_cast<DWORD>((Data.size() + 1) * sizeof(wchar_t)));
+  }
   const std::string& Path() const { return path_; }
 
  private:
@@ -59,6 +65,19 @@ TEST(WindowsPortList, StringValuesOnlyInNaturalOrderWithDescriptions) {
   EXPECT_EQ(ports[2].Path, "COM10");
   EXPECT_EQ(ports[0].Description, "");
   EXPECT_EQ(ports[2].Description, "USB Serial Port (COM10)");
+}
+
+TEST(WindowsPortList, NamesBeyondTheCodePageComeOutAsUtf8) {
+  ScratchKey key;
+  ASSERT_TRUE(key.Valid());
+  // "COM3 – Übertragung" and "端口4": no single-byte code page holds both.
+  key.PutWide(L"\\Device\\\u00dcbertragung", L"COM3 \u2013 \u00dcbertragung");
+  key.PutWide(L"\\Device\\\u7aef\u53e3", L"\u7aef\u53e3" L"4");
+
+  std::vector<std::string> paths;
+  for (const PortInfo& p : ListSerialPortsIn(RegistryRoot::CurrentUser, key.Path(), Describe)) paths.push_back(p.Path);
+  EXPECT_THAT(paths, ::testing::UnorderedElementsAre("COM3 \xe2\x80\x93 \xc3\x9c" "bertragung",
+                                                     "\xe7\xab\xaf\xe5\x8f\xa3" "4"));
 }
 
 TEST(WindowsPortList, NoKeyOrAnEmptyKeyGivesNoPorts) {

@@ -58,16 +58,49 @@ TEST(Win32Window, StatesSetTheButtonsAndTheControlsFollowSearch) {
 // The port of C= is tried as the window shows; one that does not open is
 // said at once, with its reason, not only when Search is pressed.
 TEST(Win32Window, APortNamedOnTheCommandLineThatDoesNotOpenIsSaidAtOnce) {
-  Win32Window w({"C=42"});
-  w.form.Show();
-  EXPECT_EQ(w.form.Model().PortName(), "COM42");
-  EXPECT_FALSE(w.form.Model().PortOk());
-  EXPECT_EQ(w.form.Model().PendingMessage(),
-            "    Error opening port COM42!    \rCOM42: no such device\r"
-            "Connect the adapter, then pick its port in the list.");
+  // The list holds COM41 and COM42: a name of a listed port picks its item.
+  struct Row {
+    std::string arg, port;
+    int items;  // in the port list afterwards
+  } rows[] = {
+      {"C=42", "COM42", 2},
+      {"C=COM42", "COM42", 2},
+      {"c=com42", "COM42", 2},
+      {"C=\\\\.\\COM42", "\\\\.\\COM42", 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.arg);
+    Win32Window w({r.arg});
+    w.form.Show();
+    EXPECT_EQ(w.form.Model().PortName(), r.port);
+    EXPECT_FALSE(w.form.Model().PortOk());
+    EXPECT_EQ(w.form.Model().PendingMessage(), "    Error opening port " + r.port + "!    \r" + r.port +
+                                                   ": no such device\r"
+                                                   "Connect the adapter, then pick its port in the list.");
+    HWND combo = w.Control(kComboBox1);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), r.items);
+    EXPECT_EQ(w.form.PortDevices().at(static_cast<size_t>(SendMessageW(combo, CB_GETCURSEL, 0, 0))), r.port);
+  }
   Win32Window none;
   none.form.Show();
   EXPECT_EQ(none.form.Model().PendingMessage(), "");
+}
+
+// Descriptions come from the system as UTF-8 and show as it wrote them.
+TEST(Win32Window, APortsDescriptionShowsWhateverItsCharacters) {
+  Win32Window w({}, {{"COM41", "Prolific USB-to-Serial Comm Port \xe2\x80\x93 \xc3\x9c" "bertragung"},
+                     {"COM42", "USB \xe4\xb8\xb2\xe8\xa1\x8c\xe7\xab\xaf\xe5\x8f\xa3"}});
+  w.form.Show();
+  const std::wstring shown[] = {L"COM41  Prolific USB-to-Serial Comm Port \u2013 \u00dcbertragung",
+                                L"COM42  USB \u4e32\u884c\u7aef\u53e3"};
+  HWND combo = w.Control(kComboBox1);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2);
+  for (int i = 0; i < 2; ++i) {
+    wchar_t item[256] = L"";
+    ASSERT_LT(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0), 256);
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    EXPECT_EQ(std::wstring(item), shown[i]);
+  }
 }
 
 TEST(Win32Window, ButtonsRefuseWithoutAUsablePortAndLogThePick) {

@@ -9,6 +9,7 @@
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
 #include "serial/adapter_latency.h"
+#include "serial/win32_text.h"
 #include "tools/files.h"
 
 namespace velt {
@@ -256,8 +257,9 @@ void MainWindow::AddPorts() {
   devices_.clear();
   for (const PortInfo& p : PortLister()) {
     devices_.push_back(p.Path);
+    // The port list's texts are UTF-8, as the system gave them.
     const std::string shown = p.Description.empty() ? p.Path : p.Path + "  " + p.Description;
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(shown).c_str()));
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(shown).c_str()));
   }
 }
 

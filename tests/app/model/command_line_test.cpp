@@ -30,6 +30,11 @@ TEST(CommandLine, ImageAndPortArguments) {
       {{"C=3"}, "", "COM3"},
       {{"c=/tmp/velt-bus"}, "", "/tmp/velt-bus"},
       {{"C=0", "C=x", "whatever"}, "", ""},
+      {{"C=COM12"}, "", "COM12"},
+      {{"c=com12"}, "", "COM12"},
+      {{"C=\\\\.\\COM12"}, "", "\\\\.\\COM12"},
+      {{"C=\\\\.\\com12"}, "", "\\\\.\\COM12"},
+      {{"C=COM", "C=COM0", "C=COMx", "C=COM+3", "C=\\\\.\\", "C=\\\\.\\12", "C=\\COM3"}, "", ""},
   };
   for (const Case& c : cases) {
     const CommandLine cl = ParseCommandLine(c.args);
@@ -37,12 +42,21 @@ TEST(CommandLine, ImageAndPortArguments) {
     EXPECT_EQ(cl.PortName, c.port) << c.args[0];
     EXPECT_EQ(cl.NotAFile, c.notAFile) << c.args[0];
   }
+  struct Device {
+    std::string port, onLinux;  // Windows opens every name as it is
+  } devices[] = {
+      {"COM3", "/dev/ttyS2"},
+      {"COM12", "/dev/ttyS11"},
+      {"\\\\.\\COM12", "/dev/ttyS11"},
+      {"/tmp/velt-bus", "/tmp/velt-bus"},
+  };
+  for (const Device& d : devices) {
 #ifdef _WIN32
-  EXPECT_EQ(PortDevicePath("COM3"), "COM3");
+    EXPECT_EQ(PortDevicePath(d.port), d.port);
 #else
-  EXPECT_EQ(PortDevicePath("COM3"), "/dev/ttyS2");
+    EXPECT_EQ(PortDevicePath(d.port), d.onLinux);
 #endif
-  EXPECT_EQ(PortDevicePath("/tmp/velt-bus"), "/tmp/velt-bus");
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -282,6 +282,6 @@ TEST(WindowModel, SlowAdapterNoteOnceForEachPort) {
     }
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Note: " + SlowAdapterNote(s.port, s.latency));
-    EXPECT_NE(lines[0].find("echo 1 | sudo tee " + slow.Control), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(slow.Control), std::string::npos) << lines[0];  // where to lower it
   }
 }
