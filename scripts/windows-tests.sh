@@ -7,8 +7,10 @@
 #     velt-bus-sim;
 #   - the Win32 window driven by its messages on a virtual display (Xvfb),
 #     and its search and update through a COM port;
-#   - velt-flash.exe updating three simulated cards through a COM port, the
-#     port list, a port lost during an update, and a missing port;
+#   - velt-flash.exe updating three simulated cards through a COM port, one
+#     card through a port that another program left with XON/XOFF and
+#     hardware flow control on, the port list, an adapter pulled out during
+#     an update, and a missing port;
 #   - velt-image.exe packing the demo firmware;
 #   - the release folder: the three programs, each importing only DLLs that
 #     Windows itself has, and README-windows.txt.
@@ -103,12 +105,20 @@ window_report=$win/window-report.json
 start_sim "$window_bus" "$window_report" --card 0:events=e --card 5
 window_sim=$sim_pid
 # The adapter pulled out during an update: the line closes after 5 lines.
-start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5
+start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5 --card 2
+# A port left with flow control on by another program (as "mode COM11:
+# xon=on" would on Windows; under Wine a COM port's DCB is its
+# pseudo-terminal's termios): the cards' answers hold 0x13 and 0x11 now and
+# then, which such a port would take for XOFF and XON.
+start_sim "$win/flow-bus" "$win/flow-report.json" --card 0
+flow_sim=$sim_pid
+stty -F "$win/flow-bus" ixon ixoff crtscts
 map_com COM6 "$port_bus"
 map_com COM7 "$e2e_bus"
 map_com COM8 "$win/pull-bus"
 map_com COM9
 map_com COM10 "$window_bus"
+map_com COM11 "$win/flow-bus"
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
 # is stopped).
@@ -122,8 +132,10 @@ check() {
 # The command-line updates (and the adapter pulled out on COM8) mostly wait
 # for the bus: they run beside the tests below, and are checked after them.
 cd "$win"
-run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>/dev/null &
+run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>"$win/pull-flash.err" &
 pull=$!
+run ./velt-flash.exe update --port COM11 --yes --json >"$win/flow-flash.json" 2>"$win/flow-flash.err" &
+flow=$!
 run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json" 2>"$win/e2e-flash.err" &
 e2e=$!
 
@@ -176,6 +188,8 @@ wait "$e2e"
 rc=$?
 wait "$pull"
 pull_rc=$?
+wait "$flow"
+flow_rc=$?
 set -e
 tr -d '\r' <"$win/e2e-flash.err" >&2
 kill -INT "$e2e_sim" 2>/dev/null || true
@@ -197,11 +211,28 @@ else
   check no "the simulated cards hold the image"
 fi
 
-# The lost port fails the card and ends the update, as on Linux: exit 1.
-if [ "$pull_rc" -eq 1 ] && tr -d '\r' <"$win/pull-flash.json" | grep -q '"selected": true, "result": "failed"'; then
-  check ok "a port lost during the update fails the card"
+# The adapter pulled out ends the update at once, as on Linux: exit 3, the
+# card in progress failed and named with the command that finishes it, the
+# next card not begun.
+pull_err=$(tr -d '\r' <"$win/pull-flash.err")
+pull_json=$(tr -d '\r' <"$win/pull-flash.json")
+if [ "$pull_rc" -eq 3 ] && grep -q '"result": "port lost"' <<<"$pull_json" &&
+  grep -q 'the adapter was disconnected while card 0 was being updated' <<<"$pull_err" &&
+  grep -q -- '--cards 0,2$' <<<"$pull_err" &&
+  grep -q '"address": 2, .*"result": "not updated"' <<<"$pull_json"; then
+  check ok "an adapter pulled out during the update ends it, naming card 0"
 else
-  check no "a port lost during the update: exit $pull_rc, $(tr -d '\r' <"$win/pull-flash.json")"
+  check no "an adapter pulled out during the update: exit $pull_rc, $pull_err $pull_json"
+fi
+
+# The port left with flow control: the update completes and the card holds
+# the image.
+kill -INT "$flow_sim" 2>/dev/null || true
+wait "$flow_sim" 2>/dev/null || true
+if [ "$flow_rc" -eq 0 ] && run ./tests/flash-report-check.exe demo-firmware.img "$win/flow-report.json" 0; then
+  check ok "an update through a port left with flow control on"
+else
+  check no "an update through a port left with flow control on: exit $flow_rc, $(tr -d '\r' <"$win/flow-flash.err")"
 fi
 
 # A COM port that is not there (the adapter unplugged): exit 3 with the reason.

@@ -283,7 +283,10 @@ void TForm1::ShowEnabled() {
   ButDodaj->setEnabled(c.Search);
 }
 
-void TForm1::SetState(uint8_t N) { Apply(model_.SetState(N, Snapshot())); }
+void TForm1::SetState(uint8_t N) {
+  if (data_) model_.ProcessEndedBy(data_->Engine.AdapterDisconnected(), data_->Engine.DisconnectedCard());
+  Apply(model_.SetState(N, Snapshot()));
+}
 
 void TForm1::Apply(const StateActions& A) {
   struct Sync {

@@ -1,4 +1,7 @@
 // velt-flash: search and update cards without a window.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -82,4 +85,10 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Main(argc, argv); }
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Port descriptions and system texts are UTF-8: so is the console then.
+  ::SetConsoleOutputCP(CP_UTF8);
+#endif
+  return Main(argc, argv);
+}

@@ -63,7 +63,7 @@ bool GoneError(DWORD err) {
     case ERROR_NOT_READY:
     case ERROR_BAD_COMMAND:
     case ERROR_GEN_FAILURE:
-    case ERROR_NO_SUCH_DEVICE:
+    case 433:  // ERROR_NO_SUCH_DEVICE, which the headers here lack
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
       return true;
@@ -109,8 +109,9 @@ OpenFailure Classify(DWORD err) {
   }
 }
 
+// Name is UTF-8: the wide call opens it whatever the code page.
 HANDLE OpenOnce(const std::string& name) {
-  return ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */, nullptr, OPEN_EXISTING,
+  return ::CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */, nullptr, OPEN_EXISTING,
                        FILE_FLAG_WRITE_THROUGH | FILE_FLAG_OVERLAPPED, nullptr);
 }
 

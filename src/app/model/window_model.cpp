@@ -51,7 +51,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     } else {
       enabled_.Update = true;
     }
-    a.Message = prefix + kSearchHint;
+    a.Message = disconnected_ ? DisconnectedMessage(true, -1) : prefix + kSearchHint;
   } else if (N == kModeUpdate) {
     enabled_ = {false, false, true};
   } else if (InRange(N, 20, kStepClearing)) {  // only 22 is reported
@@ -62,7 +62,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     a.ClosePort = true;
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
-    a.Message = EndMessage(Cards);
+    a.Message = disconnected_ ? DisconnectedMessage(false, disconnectedCard_) : EndMessage(Cards);
   }
   a.State = state_;
   a.Enabled = enabled_;

@@ -70,6 +70,13 @@ class WindowModel {
   // snapshot of the engine's cards, read by states 1 and 12 (which list them
   // into the card table) and 37 (the end message).
   StateActions SetState(uint8_t N, const TCards& Cards);
+  // Before the end of a process is applied: whether the adapter was
+  // disconnected during it, and the card then in progress (-1: none). The
+  // end's message then says so instead of the usual one.
+  void ProcessEndedBy(bool Disconnected, int InProgress) {
+    disconnected_ = Disconnected;
+    disconnectedCard_ = InProgress;
+  }
 
   // A search or an update is running: the window refuses to close, and
   // Update and Add do nothing.
@@ -120,6 +127,8 @@ class WindowModel {
   const CardGridModel& Grid() const { return grid_; }
 
  private:
+  bool disconnected_ = false;
+  int disconnectedCard_ = -1;
   uint8_t state_ = 0;
   Controls enabled_;
   std::string portName_;

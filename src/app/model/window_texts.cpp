@@ -4,6 +4,16 @@
 
 namespace velt {
 
+std::string DisconnectedMessage(bool Search, int InProgress) {
+  if (Search) return "The adapter was disconnected!\rThe search stopped.\rReconnect the adapter and search again.";
+  std::string s = "The adapter was disconnected!\rUpdating stopped before its end.\r";
+  if (InProgress >= 0) {
+    const std::string n = std::to_string(InProgress);
+    s += "Card " + n + " was being updated and may hold no firmware now.\r";
+  }
+  return s + "Reconnect the adapter, search again\rand update the cards not updated.";
+}
+
 Captions WindowCaptions(const std::string& Version) {
   Captions c;
   c.Title = kTitlePrefix + Version;

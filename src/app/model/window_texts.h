@@ -28,6 +28,10 @@ inline constexpr const char* kSearchHint =
     " disconnect all other expansion cards from base card.\r"
     "All operation may only be made with power supply disconnected!";
 
+// The adapter was disconnected during a process (the card in progress, or
+// -1 for none, or a search): what became of the cards and how to finish.
+std::string DisconnectedMessage(bool Search, int InProgress);
+
 // The captions SetCaptions gives the window.
 struct Captions {
   std::string Title;               // the window's title

@@ -211,7 +211,10 @@ void MainWindow::ShowEnabled() {
     SetFocus(GetNextDlgTabItem(window_, focused, FALSE));
 }
 
-void MainWindow::SetState(uint8_t N) { Apply(model_.SetState(N, Snapshot())); }
+void MainWindow::SetState(uint8_t N) {
+  if (data_) model_.ProcessEndedBy(data_->Engine.AdapterDisconnected(), data_->Engine.DisconnectedCard());
+  Apply(model_.SetState(N, Snapshot()));
+}
 
 void MainWindow::Apply(const StateActions& A) {
   struct Sync {

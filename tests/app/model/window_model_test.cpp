@@ -82,6 +82,39 @@ TEST(WindowModel, StateTable) {
   }
 }
 
+// A process the adapter's disconnection ended says so, and what became of
+// the cards, instead of its usual end: never "completed successfully" with
+// cards left unwritten. The end's other actions stay.
+TEST(WindowModel, AProcessEndedByTheAdapterDisconnectedSaysSo) {
+  const TCards ours = With({{3, 1}, {5, 1}}), failed = With({{3, 1}, {5, 1}}, 3);
+  struct Row {
+    uint8_t end;
+    const TCards& cards;
+    int inProgress;
+    const char* message;
+  } rows[] = {
+      {37, failed, 3,
+       "The adapter was disconnected!\rUpdating stopped before its end.\rCard 3 was being updated and may hold no "
+       "firmware now.\rReconnect the adapter, search again\rand update the cards not updated."},
+      {37, ours, -1,
+       "The adapter was disconnected!\rUpdating stopped before its end.\rReconnect the adapter, search again\rand "
+       "update the cards not updated."},
+      {12, ours, -1, "The adapter was disconnected!\rThe search stopped.\rReconnect the adapter and search again."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.message);
+    WindowModel m;
+    m.ProcessEndedBy(true, r.inProgress);
+    const StateActions a = m.SetState(r.end, r.cards);
+    ASSERT_TRUE(a.Message.has_value());
+    EXPECT_EQ(*a.Message, r.message);
+    EXPECT_EQ(a.ClosePort, r.end == 37);
+    // The next process, not ended so, has its usual end again.
+    m.ProcessEndedBy(false, -1);
+    EXPECT_EQ(*m.SetState(37, ours).Message, "Updating completed successfully.");
+  }
+}
+
 // The update's own reports change nothing but the state (the card table is
 // repainted by every state).
 TEST(WindowModel, ReportsWithoutActionsKeepEverything) {
