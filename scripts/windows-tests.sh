@@ -109,6 +109,19 @@ map_com COM7 "$e2e_bus"
 map_com COM8 "$win/pull-bus"
 map_com COM9
 map_com COM10 "$window_bus"
+# The port tests' port that nobody serves: COM11 on a pty whose other end
+# never reads (a large write cannot complete there).
+rm -f "$win/stuck-bus"
+python3 -c 'import os, pty, signal, sys, tty
+m, s = pty.openpty()
+tty.setraw(s)
+os.symlink(os.ttyname(s), sys.argv[1])
+os.close(s)
+signal.pause()' "$win/stuck-bus" &
+sims+=("$!")
+for _ in $(seq 100); do [ -e "$win/stuck-bus" ] && break; sleep 0.1; done
+map_com COM11 "$win/stuck-bus"
+export VELT_TEST_STUCK_COM=COM11
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
 # is stopped).

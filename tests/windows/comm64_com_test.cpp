@@ -8,11 +8,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/comm64.h"
@@ -198,16 +202,56 @@ TEST_F(ComPortTest, AReadForMoreThanComesEndsWithWhatCame) {
   EXPECT_EQ(std::string(buf, kTypeAnswer.size()), kTypeAnswer);
 }
 
+namespace {
+
+// Starts Transfer on a thread of its own, checks that it is still waiting
+// after a while (the port cannot complete it), closes the port and checks
+// that Close ended it. The result of the transfer.
+int32_t CloseEndsAWaitingTransfer(QueueUiThread& Ui, TComm64& Comm, std::function<int32_t()> Transfer) {
+  std::promise<void> began;
+  auto transfer = std::async(std::launch::async, [&] {
+    began.set_value();
+    return Transfer();
+  });
+  began.get_future().wait();
+  auto ended = [&] { return transfer.wait_for(milliseconds(0)) == std::future_status::ready; };
+  // Most likely waiting by now; had it not begun yet, Close must end it all
+  // the same.
+  Ui.PumpUntil(ended, 500);
+  EXPECT_FALSE(ended()) << "the transfer did not wait";
+  // Closed from another thread, so that a Close that cannot get in is
+  // reported too.
+  auto closer = std::async(std::launch::async, [&] { Comm.Close(); });
+  if (!Ui.PumpUntil(ended, kLongMs) || closer.wait_for(milliseconds(kLongMs)) != std::future_status::ready) {
+    // The transfer still uses the test's buffers: nothing can go on.
+    std::fputs("Close did not end the transfer\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return transfer.get();
+}
+
+}  // namespace
+
 TEST_F(ComPortTest, CloseEndsAReadThatWaitsForItsFirstByte) {
   AppLine();
   ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
   char buf[8];
-  auto reader = std::async(std::launch::async, [&] { return comm.Read(buf, sizeof buf); });
-  // Nothing is sent, so the read waits (or has not begun): either way Close
-  // ends it.
-  comm.Close();
-  ASSERT_EQ(reader.wait_for(milliseconds(kLongMs)), std::future_status::ready);
-  EXPECT_LE(reader.get(), 0);
+  // Nothing is sent, so the read waits for its first byte.
+  EXPECT_LE(CloseEndsAWaitingTransfer(ui, comm, [&] { return comm.Read(buf, sizeof buf); }), 0);
+}
+
+// VELT_TEST_STUCK_COM names a COM port whose other end never reads: a write
+// larger than the line's buffers cannot complete there.
+TEST_F(ComPortTest, CloseEndsAWriteThatCannotComplete) {
+  const char* stuck = std::getenv("VELT_TEST_STUCK_COM");
+  if (!stuck || !*stuck) GTEST_SKIP() << "VELT_TEST_STUCK_COM names no port whose other end never reads";
+  comm.DeviceName = stuck;
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  const std::string big(4 << 20, 'x');
+  const int32_t n = CloseEndsAWaitingTransfer(
+      ui, comm, [&] { return comm.Write(big.data(), static_cast<int32_t>(big.size())); });
+  EXPECT_LT(n, static_cast<int32_t>(big.size()));
 }
 
 TEST_F(ComPortTest, CloseInsideTheReceiveHandlerDoesNotBlock) { CloseInsideTheReceiveHandlerDoesNotBlock(Port()); }
