@@ -288,3 +288,31 @@ TEST_F(ComPortTest, TheModemLinesAreAskedForOnlyForACtsHandler) {
   // not fired. (A real port reports its CTS line here.)
   EXPECT_FALSE(ctsFired);
 }
+
+// There is no total read time-out: a read waits for its first byte as long
+// as it takes, here for an answer to a question sent 2.5 s after it began.
+TEST_F(ComPortTest, AReadWaitsForAFirstByteThatComesAfterTwoSeconds) {
+  AppLine();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  char buf[16] = {};
+  std::promise<void> began;
+  auto reader = std::async(std::launch::async, [&] {
+    began.set_value();
+    return comm.Read(buf, static_cast<int32_t>(kTypeAnswer.size()));
+  });
+  began.get_future().wait();
+  std::atomic<bool> asked{false};
+  auto asker = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(milliseconds(2500));
+    asked = true;
+    return Send(kAskType);
+  });
+  const bool ended = ui.PumpUntil([&] { return reader.wait_for(milliseconds(0)) == std::future_status::ready; },
+                                  kLongMs + 2500);
+  if (!ended) comm.Close();  // so that the reader ends and the test can report
+  ASSERT_TRUE(ended) << "the read did not end after the answer";
+  EXPECT_TRUE(asked) << "the read ended before its first byte was asked for";
+  EXPECT_TRUE(asker.get());
+  EXPECT_EQ(reader.get(), static_cast<int32_t>(kTypeAnswer.size()));
+  EXPECT_EQ(std::string(buf, kTypeAnswer.size()), kTypeAnswer);
+}
