@@ -316,3 +316,41 @@ TEST_F(ComPortTest, AReadWaitsForAFirstByteThatComesAfterTwoSeconds) {
   EXPECT_EQ(reader.get(), static_cast<int32_t>(kTypeAnswer.size()));
   EXPECT_EQ(std::string(buf, kTypeAnswer.size()), kTypeAnswer);
 }
+
+// An answer that comes while the port is closed waits in the line's queue
+// (seen here through a second handle, which Wine allows): the next Open
+// discards it, and only the next answer is reported.
+TEST_F(ComPortTest, AnAnswerThatCameWhileThePortWasClosedIsNotReadAfterTheNextOpen) {
+  AppLine();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();  // the line at the application's settings
+  comm.Close();
+  const HANDLE line = ::CreateFileA(("\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (line == INVALID_HANDLE_VALUE) GTEST_SKIP() << "a second handle on the port is refused (Windows)";
+  auto waiting = [line] {
+    DWORD errors = 0;
+    COMSTAT stat{};
+    return ::ClearCommError(line, &errors, &stat) ? static_cast<int>(stat.cbInQue) : -1;
+  };
+  OVERLAPPED ov{};
+  ov.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD sent = 0;
+  if (!::WriteFile(line, kAskType.data(), static_cast<DWORD>(kAskType.size()), nullptr, &ov) &&
+      ::GetLastError() == ERROR_IO_PENDING)
+    ::GetOverlappedResult(line, &ov, &sent, TRUE);
+  ::CloseHandle(ov.hEvent);
+  const auto until = steady_clock::now() + milliseconds(kLongMs);
+  while (waiting() < static_cast<int>(kTypeAnswer.size()) && steady_clock::now() < until) ::Sleep(5);
+  ASSERT_EQ(waiting(), static_cast<int>(kTypeAnswer.size())) << "the answer did not come";
+
+  Collect();
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  EXPECT_EQ(comm.InQueue(), 0);
+  EXPECT_EQ(waiting(), 0);
+  ::CloseHandle(line);
+  ASSERT_TRUE(Send(kAskType));
+  ASSERT_TRUE(Receive(kTypeAnswer.size()));
+  EXPECT_EQ(received, kTypeAnswer);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.front(), static_cast<int32_t>(kTypeAnswer.size()));
+}
