@@ -354,3 +354,92 @@ TEST_F(ComPortTest, AnAnswerThatCameWhileThePortWasClosedIsNotReadAfterTheNextOp
   ASSERT_FALSE(counts.empty());
   EXPECT_EQ(counts.front(), static_cast<int32_t>(kTypeAnswer.size()));
 }
+
+namespace {
+
+// The DCB as the driver reports it, field by field.
+struct DcbField {
+  const char* name;
+  DWORD (*get)(const DCB&);
+};
+#define VELT_DCB_FIELD(f) {#f, [](const DCB& d) { return static_cast<DWORD>(d.f); }}
+const DcbField kDcbFields[] = {
+    VELT_DCB_FIELD(BaudRate),     VELT_DCB_FIELD(fBinary),          VELT_DCB_FIELD(fParity),
+    VELT_DCB_FIELD(fOutxCtsFlow), VELT_DCB_FIELD(fOutxDsrFlow),     VELT_DCB_FIELD(fDtrControl),
+    VELT_DCB_FIELD(fDsrSensitivity), VELT_DCB_FIELD(fTXContinueOnXoff), VELT_DCB_FIELD(fOutX),
+    VELT_DCB_FIELD(fInX),         VELT_DCB_FIELD(fErrorChar),       VELT_DCB_FIELD(fNull),
+    VELT_DCB_FIELD(fRtsControl),  VELT_DCB_FIELD(fAbortOnError),    VELT_DCB_FIELD(XonLim),
+    VELT_DCB_FIELD(XoffLim),      VELT_DCB_FIELD(ByteSize),         VELT_DCB_FIELD(Parity),
+    VELT_DCB_FIELD(StopBits),     VELT_DCB_FIELD(XonChar),          VELT_DCB_FIELD(XoffChar),
+    VELT_DCB_FIELD(ErrorChar),    VELT_DCB_FIELD(EofChar),          VELT_DCB_FIELD(EvtChar),
+};
+#undef VELT_DCB_FIELD
+
+bool ReadDcb(intptr_t Handle, DCB& Dcb) {
+  Dcb = DCB{};
+  Dcb.DCBlength = sizeof Dcb;
+  return ::GetCommState(reinterpret_cast<HANDLE>(Handle), &Dcb) != 0;
+}
+
+}  // namespace
+
+// Each setter of an open port changes its own DCB field and leaves every
+// other field as it was: the port is first given a DCB unlike any default
+// (XON/XOFF flow with its own characters, RTS and DTR on, 57600 baud, two
+// stop bits), so that a setter that rebuilds the DCB shows.
+TEST_F(ComPortTest, ASetterChangesOnlyItsOwnDcbField) {
+  struct Setter {
+    const char* name;
+    const char* field;  // the one field it may change
+    void (*set)(TComm64&);
+  };
+  const Setter setters[] = {
+      {"SetBaudRate", "BaudRate", [](TComm64& c) { c.SetBaudRate(cbr9600); }},
+      {"SetParity", "Parity", [](TComm64& c) { c.SetParity(paOdd); }},
+      {"SetStopbits", "StopBits", [](TComm64& c) { c.SetStopbits(sb1_0); }},
+      {"SetDatabits", "ByteSize", [](TComm64& c) { c.SetDatabits(da7); }},
+  };
+  AppLine();
+  comm.SetDatabits(da8);
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  DCB original;
+  ASSERT_TRUE(ReadDcb(comm.CommHandle(), original));
+  // The line's settings outlive the handle: the next tests get them back.
+  struct Restore {
+    std::string name;
+    DCB dcb;
+    ~Restore() {
+      const HANDLE h = ::CreateFileA(("\\\\.\\" + name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return;
+      ::SetCommState(h, &dcb);
+      ::CloseHandle(h);
+    }
+  } restore{name, original};
+  for (const Setter& s : setters) {
+    SCOPED_TRACE(s.name);
+    DCB unlike = original;
+    unlike.BaudRate = 57600;
+    unlike.StopBits = TWOSTOPBITS;
+    unlike.fOutX = unlike.fInX = TRUE;
+    unlike.XonChar = 0x21;
+    unlike.XoffChar = 0x23;
+    unlike.XonLim = 100;
+    unlike.XoffLim = 200;
+    unlike.EvtChar = 0x7E;
+    unlike.fDtrControl = DTR_CONTROL_ENABLE;
+    unlike.fRtsControl = RTS_CONTROL_ENABLE;
+    ASSERT_TRUE(::SetCommState(reinterpret_cast<HANDLE>(comm.CommHandle()), &unlike));
+    DCB before, after;
+    ASSERT_TRUE(ReadDcb(comm.CommHandle(), before));
+    s.set(comm);
+    ASSERT_TRUE(ReadDcb(comm.CommHandle(), after));
+    for (const DcbField& f : kDcbFields) {
+      if (std::string(f.name) != s.field) {
+        EXPECT_EQ(f.get(after), f.get(before)) << f.name;
+      }
+    }
+  }
+  comm.Close();
+  AppLine();
+}
