@@ -443,3 +443,41 @@ TEST_F(ComPortTest, ASetterChangesOnlyItsOwnDcbField) {
   comm.Close();
   AppLine();
 }
+
+namespace {
+
+// The handles the process holds. Wine's GetProcessHandleCount tells 0, so
+// they are counted one by one where GetHandleInformation knows them.
+int HandlesInUse() {
+  DWORD count = 0;
+  if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0) return static_cast<int>(count);
+  int n = 0;
+  for (uintptr_t v = 4; v < 0x20000; v += 4) {
+    DWORD flags = 0;
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags)) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// A transfer that moves nothing releases what it asked of the system: 1000
+// of them on a device that has been closed, and 1000 writes from a buffer
+// the system refuses on an open one, leave the handle count as it was.
+TEST_F(ComPortTest, TransfersThatMoveNothingReleaseTheirRequests) {
+  OpenFailure why = OpenFailure::None;
+  std::string detail;
+  auto open = PortDevice::Open(name, why, detail);
+  auto closed = PortDevice::Open(name, why, detail);
+  ASSERT_TRUE(open && closed) << detail;
+  closed->Close();
+  uint8_t b[4] = {};
+  auto nothing = [&] {
+    return closed->Write(b, 4) <= 0 && closed->Read(b, 4, 250) <= 0 && open->Write(nullptr, 4) <= 0;
+  };
+  ASSERT_TRUE(nothing());  // the first may make what the system keeps for good
+  const int before = HandlesInUse();
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(nothing()) << i;
+  EXPECT_LE(HandlesInUse(), before + 10);
+  EXPECT_GT(before, 0);
+}
