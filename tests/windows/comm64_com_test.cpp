@@ -481,3 +481,36 @@ TEST_F(ComPortTest, TransfersThatMoveNothingReleaseTheirRequests) {
   EXPECT_LE(HandlesInUse(), before + 10);
   EXPECT_GT(before, 0);
 }
+
+// Open gives false with a reason, and leaves nothing open or running, for
+// whatever name it is given.
+TEST_F(ComPortTest, OpenNeverThrowsAndNamesWhyItFailed) {
+  char self[MAX_PATH] = {};
+  ASSERT_GT(::GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  const std::string names[] = {
+      "",                      // no name
+      self,                    // a file, not a port
+      "NUL",                   // a device, not a port
+      "COM99",                 // no such port
+      std::string(5000, 'C'),  // longer than any path
+      "CO\x01M|<>*?\"6",       // characters no name has
+      "\\\\?\\GLOBALROOT\\x",  // a path of the object manager that leads nowhere
+  };
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n.substr(0, 40));
+    comm.DeviceName = n;
+    bool opened = false;
+    EXPECT_NO_THROW(opened = comm.Open());
+    EXPECT_FALSE(opened);
+    if (opened) {
+      comm.Close();
+      ASSERT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
+      continue;
+    }
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_EQ(comm.CommHandle(), -1);
+    EXPECT_NE(comm.LastOpenFailure(), OpenFailure::None);
+    EXPECT_FALSE(comm.LastOpenError().empty());
+    EXPECT_EQ(TC32Thread::LiveCount(), 0);
+  }
+}
