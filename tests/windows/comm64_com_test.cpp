@@ -514,3 +514,40 @@ TEST_F(ComPortTest, OpenNeverThrowsAndNamesWhyItFailed) {
     EXPECT_EQ(TC32Thread::LiveCount(), 0);
   }
 }
+
+// Open, Close and at once Open again, while the first opening's event thread
+// still waits for its hand-over: when that thread ends, its final purge must
+// not reach the second opening, which may have been given the same handle.
+TEST_F(ComPortTest, TheFinalPurgeOfAnEarlierOpeningNeverReachesALaterOne) {
+  AppLine();
+  int reused = 0;
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+    const intptr_t first = comm.CommHandle();
+    ASSERT_TRUE(Send(kAskType));
+    const auto until = steady_clock::now() + milliseconds(kLongMs);
+    while (comm.InQueue() < static_cast<int32_t>(kTypeAnswer.size()) && steady_clock::now() < until) ::Sleep(5);
+    ASSERT_EQ(comm.InQueue(), static_cast<int32_t>(kTypeAnswer.size()));
+    // Nothing is pumped: the event thread now waits, or soon will, for this
+    // thread to run its hand-over. The pause only makes that likelier; a
+    // thread that has not got so far purges before Close, which is allowed.
+    ::Sleep(50);
+    comm.Close();
+    ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+    if (comm.CommHandle() == first) ++reused;
+    ASSERT_TRUE(Send(kAskType));
+    const auto again = steady_clock::now() + milliseconds(kLongMs);
+    while (comm.InQueue() < static_cast<int32_t>(kTypeAnswer.size()) && steady_clock::now() < again) ::Sleep(5);
+    ASSERT_EQ(comm.InQueue(), static_cast<int32_t>(kTypeAnswer.size()));
+    // The first opening's thread ends now, after its hand-over.
+    ASSERT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 1; }, kLongMs));
+    ASSERT_EQ(comm.InQueue(), static_cast<int32_t>(kTypeAnswer.size())) << "the answer was purged";
+    char buf[16] = {};
+    EXPECT_EQ(comm.Read(buf, static_cast<int32_t>(kTypeAnswer.size())), static_cast<int32_t>(kTypeAnswer.size()));
+    EXPECT_EQ(std::string(buf, kTypeAnswer.size()), kTypeAnswer);
+    comm.Close();
+    ASSERT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, kLongMs));
+  }
+  EXPECT_GT(reused, 0) << "the system never gave a later opening the earlier one's handle";
+}
