@@ -106,7 +106,7 @@ start_sim "$window_bus" "$window_report" --card 0:events=e --card 5
 window_sim=$sim_pid
 # The adapter pulled out during an update: the line closes after 5 lines.
 start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5 --card 2
-# A port left with flow control on by another program (as "mode COM11:
+# A port left with flow control on by another program (as "mode COM13:
 # xon=on" would on Windows; under Wine a COM port's DCB is its
 # pseudo-terminal's termios): the cards' answers hold 0x13 and 0x11 now and
 # then, which such a port would take for XOFF and XON.
@@ -118,7 +118,20 @@ map_com COM7 "$e2e_bus"
 map_com COM8 "$win/pull-bus"
 map_com COM9
 map_com COM10 "$window_bus"
-map_com COM11 "$win/flow-bus"
+map_com COM13 "$win/flow-bus"
+# The port tests' port that nobody serves: COM11 on a pty whose other end
+# never reads (a large write cannot complete there).
+rm -f "$win/stuck-bus"
+python3 -c 'import os, pty, signal, sys, tty
+m, s = pty.openpty()
+tty.setraw(s)
+os.symlink(os.ttyname(s), sys.argv[1])
+os.close(s)
+signal.pause()' "$win/stuck-bus" &
+sims+=("$!")
+for _ in $(seq 100); do [ -e "$win/stuck-bus" ] && break; sleep 0.1; done
+map_com COM11 "$win/stuck-bus"
+export VELT_TEST_STUCK_COM=COM11
 "$wineserver" -k 2>/dev/null || true
 # One server for all the runs below, quiet (it reports its objects when it
 # is stopped).
@@ -134,7 +147,7 @@ check() {
 cd "$win"
 run ./velt-flash.exe update --port COM8 --yes --json >"$win/pull-flash.json" 2>"$win/pull-flash.err" &
 pull=$!
-run ./velt-flash.exe update --port COM11 --yes --json >"$win/flow-flash.json" 2>"$win/flow-flash.err" &
+run ./velt-flash.exe update --port COM13 --yes --json >"$win/flow-flash.json" 2>"$win/flow-flash.err" &
 flow=$!
 run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json" 2>"$win/e2e-flash.err" &
 e2e=$!
