@@ -1,13 +1,11 @@
 // velt-flash: search and update cards without a window.
-#ifdef _WIN32
-#include <windows.h>
-#endif
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/build_dates.h"
+#include "cli/console_utf8.h"
 #include "cli/flash_command_line.h"
 #include "cli/flash_run.h"
 #include "firmware/builtin_image.h"
@@ -86,9 +84,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // Port descriptions and system texts are UTF-8: so is the console then.
-  ::SetConsoleOutputCP(CP_UTF8);
-#endif
+  velt::ConsoleTakesUtf8();
   return Main(argc, argv);
 }

@@ -22,6 +22,7 @@
 #include "serial/comm64.h"
 #include "support/boot_request.h"
 #include "support/comm_port_cases.h"
+#include "under_wine.h"
 #include "tools/scrambler.h"
 
 using namespace velt;
@@ -35,11 +36,6 @@ const std::string kTypeAnswer("\x03ti101", 6);  // ...as the simulated card answ
 constexpr int kBootCard = 7;
 constexpr uint32_t kLongMs = 20000;  // generous: Wine on a busy machine
 
-// Wine's own ntdll exports wine_get_version; Windows' does not.
-bool RunsUnderWine() {
-  const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-}
 
 class ComPortTest : public ::testing::Test {
  protected:
@@ -252,6 +248,27 @@ TEST_F(ComPortTest, CloseEndsAWriteThatCannotComplete) {
   const int32_t n = CloseEndsAWaitingTransfer(
       ui, comm, [&] { return comm.Write(big.data(), static_cast<int32_t>(big.size())); });
   EXPECT_LT(n, static_cast<int32_t>(big.size()));
+}
+
+// Output that nothing drains ends the write once its bytes would have gone
+// out at the speed in force, plus the margin: the engine's worker is never
+// held for ever by a line that does not take its frames.
+TEST_F(ComPortTest, AWriteThatCannotDrainEndsAfterItsTime) {
+  const char* stuck = std::getenv("VELT_TEST_STUCK_COM");
+  if (!stuck || !*stuck) GTEST_SKIP() << "VELT_TEST_STUCK_COM names no port whose other end never reads";
+  comm.DeviceName = stuck;
+  comm.SetBaudRate(cbr921600);
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  const std::string bytes(256 * 1024, 'x');  // more than the line holds
+  auto write = std::async(std::launch::async,
+                          [&] { return comm.Write(bytes.data(), static_cast<int32_t>(bytes.size())); });
+  const int limitMs = WriteTimeoutMs(static_cast<int>(bytes.size()), 921600);
+  // Generous: Wine on a busy machine.
+  const bool ended = ui.PumpUntil([&] { return write.wait_for(milliseconds(0)) == std::future_status::ready; },
+                                  static_cast<uint32_t>(limitMs) * 6);
+  if (!ended) comm.Close();  // so that the test can end
+  ASSERT_TRUE(ended) << "the write did not end in " << limitMs * 6 << " ms";
+  EXPECT_LT(write.get(), static_cast<int32_t>(bytes.size()));
 }
 
 TEST_F(ComPortTest, CloseInsideTheReceiveHandlerDoesNotBlock) { CloseInsideTheReceiveHandlerDoesNotBlock(Port()); }

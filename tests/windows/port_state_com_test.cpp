@@ -11,8 +11,10 @@
 
 #include "serial/comm64.h"
 #include "tools/ui_thread.h"
+#include "under_wine.h"
 
 using namespace velt;
+using velt::testing::RunsUnderWine;
 
 namespace {
 
@@ -25,7 +27,8 @@ HANDLE OpenRaw(const std::string& Name) {
 
 // What a terminal program, or "mode COMn: xon=on octs=on", leaves behind:
 // every flow control on, and other XON/XOFF characters. Wine keeps (and so
-// shows) the flow controls and the two characters; Windows keeps every field.
+// shows) the flow controls and the two characters, and reads the other
+// fields back as its own values; Windows keeps every field.
 TEST(ComPortState, OpenClearsTheFlowControlAnotherProgramLeft) {
   const char* port = std::getenv("VELT_TEST_COM");
   if (!port || !*port) GTEST_SKIP() << "VELT_TEST_COM names no COM port";
@@ -76,7 +79,8 @@ TEST(ComPortState, OpenClearsTheFlowControlAnotherProgramLeft) {
   EXPECT_EQ(d.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
   EXPECT_FALSE(d.fOutX);
   EXPECT_FALSE(d.fInX);
-  EXPECT_TRUE(d.fTXContinueOnXoff);
+  // Wine reads this one back as 0 whatever was set.
+  if (!RunsUnderWine()) EXPECT_TRUE(d.fTXContinueOnXoff);
   EXPECT_FALSE(d.fNull);
   EXPECT_FALSE(d.fErrorChar);
   EXPECT_FALSE(d.fAbortOnError);
