@@ -38,9 +38,4 @@ int WriteTimeoutMs(int Count, uint32_t Baud) {
   return static_cast<int>((bitsMs + Baud - 1) / Baud) + kWriteMarginMs;
 }
 
-uint32_t WriteMsPerByte(uint32_t Baud) {
-  if (Baud == 0) Baud = 110;
-  return (12u * 1000u + Baud - 1) / Baud;
-}
-
 }  // namespace velt

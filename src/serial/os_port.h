@@ -32,8 +32,6 @@ uint32_t ModemLineEvents(uint32_t Before, uint32_t Now);
 // settings allow) plus kWriteMarginMs for the driver and the adapter.
 inline constexpr int kWriteMarginMs = 1000;
 int WriteTimeoutMs(int Count, uint32_t Baud);
-// Whole milliseconds per byte at Baud, rounded up (at least 1).
-uint32_t WriteMsPerByte(uint32_t Baud);
 
 // A signal that another thread can set to wake a wait. Once set it stays set
 // until cleared.

@@ -120,7 +120,7 @@ HANDLE OpenOnce(const std::string& name) {
 struct PortDevice::Native {
   HANDLE handle;
   DWORD gapMs = 0;        // the read interval time-out in force
-  DWORD writeMsPerByte = 0;  // the write time-out in force, per byte
+  DWORD writeMs = 0;       // the write total time-out in force
   DWORD baud = 110;       // the speed in force
   std::atomic<DWORD> commMask{0};  // the event mask in force (SetCommMask)
   DWORD errors = 0;       // CE_ bits taken by ClearCommError and not yet reported
@@ -134,7 +134,7 @@ struct PortDevice::Native {
   // True when the device has gone: the driver refuses its state with an
   // error that says so. Called where a call failed.
   bool Vanished();
-  bool SetTimeouts(DWORD GapMs);
+  bool SetTimeouts(DWORD GapMs, DWORD WriteMs);
   // Applies one DCB field with its own GetCommState and SetCommState pair.
   template <class Set>
   bool ApplyDcb(Set set);
@@ -156,21 +156,20 @@ bool PortDevice::Native::Vanished() {
 }
 
 // A read ends when its bytes have come, or GapMs after a byte without
-// another; before the first byte there is no time limit. A write may take
-// the time of its bytes at the speed in force, plus a margin.
-bool PortDevice::Native::SetTimeouts(DWORD GapMs) {
-  const DWORD perByte = WriteMsPerByte(baud);
-  if (gapMs == GapMs && writeMsPerByte == perByte) return true;
+// another; before the first byte there is no time limit. A write ends after
+// WriteMs (each write sets its own, from its length and the speed).
+bool PortDevice::Native::SetTimeouts(DWORD GapMs, DWORD WriteMs) {
+  if (gapMs == GapMs && writeMs == WriteMs) return true;
   COMMTIMEOUTS t{};
   ::GetCommTimeouts(handle, &t);
   t.ReadIntervalTimeout = GapMs;
   t.ReadTotalTimeoutMultiplier = 0;
   t.ReadTotalTimeoutConstant = 0;
-  t.WriteTotalTimeoutMultiplier = perByte;
-  t.WriteTotalTimeoutConstant = kWriteMarginMs;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = WriteMs;
   if (!::SetCommTimeouts(handle, &t)) return false;
   gapMs = GapMs;
-  writeMsPerByte = perByte;
+  writeMs = WriteMs;
   return true;
 }
 
@@ -226,7 +225,7 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
     return fail(OpenFailure::Other, ERROR_NOT_ENOUGH_MEMORY);
   }
   dev->os_->baud = dcb.BaudRate ? dcb.BaudRate : 110;
-  dev->os_->SetTimeouts(250);
+  dev->os_->SetTimeouts(250, kWriteMarginMs);
   // Whatever waits in the input queue was meant for someone before us, and
   // the error flags are taken as they stand.
   ::PurgeComm(h, PURGE_RXCLEAR);
@@ -257,7 +256,6 @@ bool PortDevice::ApplyBaudRate(TBaudRate Value) {
   if (closed_ || !os_->ApplyDcb([&](DCB& d) { d.BaudRate = BaudValue(Value); })) return false;
   // The write time-out follows the speed.
   os_->baud = BaudValue(Value);
-  os_->SetTimeouts(os_->gapMs);
   return true;
 }
 
@@ -325,6 +323,11 @@ int RunTransfer(std::mutex& lockOf, const bool& closed, HANDLE handle, Transfer 
 
 int PortDevice::Write(const uint8_t* Buf, int Count) {
   if (Count < 1) return -1;
+  {
+    std::lock_guard lock(m_);
+    if (closed_) return -1;
+    os_->SetTimeouts(os_->gapMs, static_cast<DWORD>(WriteTimeoutMs(Count, os_->baud)));
+  }
   const int n = RunTransfer(m_, closed_, os_->handle, Transfer::Write, const_cast<uint8_t*>(Buf), Count);
   if (n < Count) {
     // Timed out, or failed: what the driver still holds of this write
@@ -343,7 +346,7 @@ int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
   {
     std::lock_guard lock(m_);
     if (closed_) return 0;
-    os_->SetTimeouts(static_cast<DWORD>(GapMs));
+    os_->SetTimeouts(static_cast<DWORD>(GapMs), os_->writeMs);
   }
   const int n = RunTransfer(m_, closed_, os_->handle, Transfer::Read, Buf, Count);
   if (n < 0) {

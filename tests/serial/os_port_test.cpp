@@ -196,14 +196,12 @@ TEST(WriteTimeout, TheBytesAtTwelveBitsEachPlusTheMargin) {
     int count;
     uint32_t baud;
     int ms;
-    uint32_t perByte;
   };
-  const Row rows[] = {{0, 4800, kWriteMarginMs, 3},          {1, 4800, 3 + kWriteMarginMs, 3},
-                      {400, 4800, 1000 + kWriteMarginMs, 3}, {57600, 57600, 12000 + kWriteMarginMs, 1},
-                      {100, 110, 10910 + kWriteMarginMs, 110}, {10, 921600, 1 + kWriteMarginMs, 1}};
+  const Row rows[] = {{0, 4800, kWriteMarginMs},          {1, 4800, 3 + kWriteMarginMs},
+                      {400, 4800, 1000 + kWriteMarginMs}, {57600, 57600, 12000 + kWriteMarginMs},
+                      {100, 110, 10910 + kWriteMarginMs}, {10, 921600, 1 + kWriteMarginMs}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.count) + " bytes at " + std::to_string(r.baud));
     EXPECT_EQ(WriteTimeoutMs(r.count, r.baud), r.ms);
-    EXPECT_EQ(WriteMsPerByte(r.baud), r.perByte);
   }
 }
