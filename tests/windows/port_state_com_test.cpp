@@ -89,3 +89,23 @@ TEST(ComPortState, OpenClearsTheFlowControlAnotherProgramLeft) {
   // The line settings are the component's own.
   EXPECT_EQ(d.BaudRate, BaudValue(comm.BaudRate()));
 }
+
+// The events to watch are the driver's as soon as Open returns, not only
+// once the event thread has made its first wait: bytes that come before it
+// still leave an event. Of the modem events only those with a handler are
+// watched (each look at the lines may be a USB transfer).
+TEST(ComPortState, TheEventsToWatchAreSetByOpen) {
+  const char* port = std::getenv("VELT_TEST_COM");
+  if (!port || !*port) GTEST_SKIP() << "VELT_TEST_COM names no COM port";
+  QueueUiThread ui;
+  TComm64 comm(ui);
+  comm.DeviceName = port;
+  comm.OnCTSSignal = [](TComm64&, bool) {};
+  ASSERT_TRUE(comm.Open()) << comm.LastOpenError();
+  DWORD mask = 0;
+  const bool read = ::GetCommMask(reinterpret_cast<HANDLE>(comm.CommHandle()), &mask);
+  comm.Close();
+  EXPECT_TRUE(ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 20000));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(mask, static_cast<DWORD>(kEvRxChar | kEvRxFlag | kEvTxEmpty | kEvBreak | kEvErr | kEvCts));
+}
