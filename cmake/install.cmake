@@ -51,7 +51,13 @@ if(VELT_HELP2MAN)
   add_custom_target(velt-man-pages ALL DEPENDS ${VELT_MAN_PAGES})
   install(FILES ${VELT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(STATUS "help2man not found: the command-line tools' man pages are not made")
+  # A build without help2man still runs; installing it or packaging it would
+  # leave the command-line tools without their man pages, so that stops.
+  message(STATUS "help2man not found: the command-line tools' man pages are not made, and installing or "
+                 "packaging this build stops (scripts/setup.sh installs help2man; then configure again)")
+  install(CODE "message(FATAL_ERROR \"help2man was not found when this build was configured: the man pages of "
+               "velt-flash, velt-image and velt-bus-sim would be missing. Install it (scripts/setup.sh) and "
+               "configure the build again.\")")
 endif()
 
 foreach(program velt-flash velt-image velt-bus-sim)

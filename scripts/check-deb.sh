@@ -19,6 +19,11 @@ if grep -q '^E:' "$build/lintian.txt"; then
   echo "check-deb: lintian found errors" >&2
   exit 1
 fi
+# Only a warning for lintian, but a command without its man page is a defect.
+if grep -q 'no-manual-page' "$build/lintian.txt"; then
+  echo "check-deb: a program has no man page" >&2
+  exit 1
+fi
 
 # Its dependencies as apt would install them (a simulation: nothing changes).
 apt-get install --simulate --no-install-recommends "$(realpath "$deb")" >"$build/apt-simulate.txt" 2>&1 || {
@@ -42,6 +47,7 @@ dpkg --root="$root" -s velt1flash | grep -q '^Status: install ok installed$'
 for f in usr/bin/FlashVelt1PE usr/bin/velt-flash usr/bin/velt-image usr/bin/velt-bus-sim \
          usr/share/applications/FlashVelt1PE.desktop usr/share/icons/hicolor/48x48/apps/FlashVelt1PE.png \
          usr/share/man/man1/FlashVelt1PE.1.gz usr/share/man/man1/velt-flash.1.gz \
+         usr/share/man/man1/velt-image.1.gz usr/share/man/man1/velt-bus-sim.1.gz \
          usr/share/bash-completion/completions/velt-flash usr/share/doc/velt1flash/copyright \
          usr/share/doc/velt1flash/README.md; do
   [ -e "$root/$f" ] || { echo "check-deb: $f is missing from the package" >&2; exit 1; }
