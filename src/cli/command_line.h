@@ -15,8 +15,9 @@ std::string VersionText(const std::string& Program);
 void SetUpApp(CLI::App& App, const std::string& Program, const std::string& Description);
 
 // Parses the command line. -1 when the program goes on; otherwise its exit
-// code: 0 after --help or --version (printed on stdout), 2 after a usage
-// error (the error and Usage on stderr).
+// code: 0 after --help, -V/--version, or, for a program with commands, "help"
+// or "help COMMAND" (printed on stdout), 2 after a usage error (the error and
+// Usage on stderr).
 int ParseCommandLine(CLI::App& App, int Argc, char** Argv, const std::string& Usage);
 
 // A check that a text is a whole number from Min to Max, decimal or 0x hex

@@ -81,7 +81,9 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
           [](std::string& text) -> std::string {
             std::vector<int> cards;
             std::string bad;
-            return ParseCards(text, cards, bad) ? "" : "takes addresses 0 to 15: " + bad;
+            if (text.empty()) return "takes addresses 0 to 15, and was given none";
+            if (!ParseCards(text, cards, bad)) return "takes addresses 0 to 15: " + (bad.empty() ? "an empty item" : bad);
+            return "";
           },
           ""));
 

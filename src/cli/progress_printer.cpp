@@ -82,10 +82,13 @@ void ProgressPrinter::Show(bool FinishLine) {
     std::fflush(stdout);
     return;
   }
+  // A finished card's last line comes once, though it is both the last
+  // change and the card's end.
   const std::string key = PlainLineKey(stage, c.LinesDone, total_);
-  if (key != lastKey_ || FinishLine) {
+  if (key != lastKey_ || (FinishLine && line != lastLine_)) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    lastLine_ = line;
   }
   lastKey_ = key;
 }

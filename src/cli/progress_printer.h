@@ -50,6 +50,7 @@ class ProgressPrinter {
   int32_t linesAtStart_ = 0;
   std::array<std::string, kCardCount> lastStage_;
   std::string lastKey_;
+  std::string lastLine_;  // the plain line printed last
 };
 
 }  // namespace velt::flash

@@ -40,6 +40,13 @@ TEST(CommandLines, HelpAndVersionEverywhere) {
       {"velt-flash --version", {"velt-flash 0.1 (git "}},
       {"velt-image --version", {"velt-image 0.1 (git "}},
       {"velt-bus-sim --version", {"velt-bus-sim 0.1 (git "}},
+      // As people type them.
+      {"velt-flash -V", {"velt-flash 0.1 (git "}},
+      {"velt-image -V", {"velt-image 0.1 (git "}},
+      {"velt-bus-sim -V", {"velt-bus-sim 0.1 (git "}},
+      {"velt-flash help", {"search", "update", "ports", "exit codes"}},
+      {"velt-flash help update", {"-p,--port", "-i,--image", "-y,--yes", "--cards", "VELT_PORT"}},
+      {"velt-image help pack", {"--line-size", "--format", "--base", "--seed", "-o,--output"}},
   };
   for (const Case& c : cases) {
     const ProgramRun r = RunLine(c.run);
@@ -55,6 +62,9 @@ TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
       {"velt-flash search --frobnicate", "--frobnicate"},
       {"velt-flash search -p /dev/null -y --no", "--no"},
       {"velt-flash ports --port x", "--port"},
+      {"velt-flash update -p /dev/null --cards ''", "was given none"},
+      {"velt-flash update -p /dev/null --cards 1,,2", "an empty item"},
+      {"velt-flash help frobnicate", "frobnicate"},
       {"velt-image pack a.hex -o", "-o"},
       {"velt-image pack a.hex -o x.img --version=1 --date 2024-01-01 --unix 0", "--unix"},
       {"velt-image inspect a.img b.img", "b.img"},

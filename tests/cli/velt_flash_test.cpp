@@ -388,6 +388,12 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          ASSERT_NE(row, std::string::npos) << r.out;
          EXPECT_TRUE(Has(r.out.substr(row), "Updating completed, now v 1.01, not the image's 3.05\n")) << r.out;
          EXPECT_TRUE(Has(r.out.substr(row), "Updating completed, now v 3.05\n")) << r.out;
+         // Each card's last progress line comes once.
+         for (const char* done : {"\ncard 1: Updating completed\n", "\ncard 2: Updating completed\n"}) {
+           size_t seen = 0;
+           for (size_t at = r.out.find(done); at != std::string::npos; at = r.out.find(done, at + 1)) ++seen;
+           EXPECT_EQ(seen, 1u) << done << r.out;
+         }
        }},
       {"Ctrl-C while a card is written",
        {"--card", "1:version=101", "--write-ms", "100"}, with({"--yes"}), "", true, 130,
