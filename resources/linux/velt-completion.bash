@@ -17,10 +17,18 @@ _velt_flash() {
     --cards) return ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W "ports search update --help --version" -- "$cur")
-  else
-    mapfile -t COMPREPLY < <(compgen -W "--port --image --cards --yes --no --json --log --help" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "ports search update help --help --version" -- "$cur")
+    return
   fi
+  # Each command's own options only.
+  local options
+  case "${COMP_WORDS[1]}" in
+    ports) options="--json --help" ;;
+    search) options="--port --yes --no --json --log --help" ;;
+    update) options="--port --image --cards --yes --no --json --log --help" ;;
+    help) [ "$COMP_CWORD" -eq 2 ] && options="ports search update" ;;
+  esac
+  mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }
 
 _velt_image() {
@@ -32,7 +40,7 @@ _velt_image() {
     --format) mapfile -t COMPREPLY < <(compgen -W "hex bin" -- "$cur"); return ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W "pack inspect unpack --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "pack inspect unpack help --help --version" -- "$cur")
   elif [[ "$cur" == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W "--output --version --date --unix --line-size --base --seed --format --help" -- "$cur")
   else

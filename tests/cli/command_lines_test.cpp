@@ -120,3 +120,28 @@ TEST(CommandLines, ShortFormsEqualsFormsAndThePortFromTheEnvironment) {
   ::unsetenv("VELT_PORT");
   std::system(("rm -rf " + dir).c_str());
 }
+
+// The bash completion offers each command's own options: --image and
+// --cards only where a command takes them.
+TEST(CommandLines, TheCompletionOffersEachCommandsOwnOptions) {
+  struct Case {
+    std::string words;  // the command line so far, the last word being completed
+    std::vector<std::string> offered, notOffered;
+  } cases[] = {
+      {"velt-flash \"\"", {"ports", "search", "update", "help"}, {"--image"}},
+      {"velt-flash update --", {"--image", "--cards", "--port", "--yes"}, {}},
+      {"velt-flash search --", {"--port", "--yes", "--no", "--json", "--log"}, {"--image", "--cards"}},
+      {"velt-flash ports --", {"--json"}, {"--port", "--image", "--cards"}},
+      {"velt-flash help \"\"", {"update", "search"}, {"--image"}},
+  };
+  const std::string script = std::string(VELT_SOURCE_DIR) + "/resources/linux/velt-completion.bash";
+  for (const Case& c : cases) {
+    const std::string run = "bash -c 'source \"$0\"; COMP_WORDS=(" + c.words +
+                            "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _velt_flash; printf \"%s\\n\" "
+                            "\"${COMPREPLY[@]}\"' " + script;
+    const ProgramRun r = velt::testing::RunCommand(run);
+    EXPECT_EQ(r.code, 0) << c.words << ": " << r.out;
+    for (const std::string& o : c.offered) EXPECT_TRUE(Has(r.out, o + "\n")) << c.words << " lacks " << o << ": " << r.out;
+    for (const std::string& o : c.notOffered) EXPECT_FALSE(Has(r.out, o + "\n")) << c.words << " offers " << o;
+  }
+}
