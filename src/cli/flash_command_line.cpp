@@ -57,7 +57,8 @@ void AddBusOptions(CLI::App& Command, Options& Out, BusFlags& Flags) {
   });
   CLI::Option* yes = Command.add_flag("-y,--yes", Flags.yes, "Remove a card's stored events without asking");
   Command.add_flag("--no", Flags.no, "Keep a card's stored events: the process stops there")->excludes(yes);
-  Command.add_flag("--json", Out.json, "Report as JSON on stdout");
+  Command.add_flag("--json", Out.json,
+                   "Report as one JSON document on stdout; the progress goes to stderr as JSON lines");
   Command.add_option("--log", Out.log, "Write the diagnostic log to FILE")->type_name("FILE");
 }
 

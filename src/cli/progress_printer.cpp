@@ -70,10 +70,22 @@ void ProgressPrinter::OnState(uint8_t N) {
 }
 
 void ProgressPrinter::Show(bool FinishLine) {
-  if (silent_ || current_ < 0) return;
+  if (current_ < 0) return;
   const std::string& stage = lastStage_[static_cast<size_t>(current_)];
   if (stage.empty()) return;
   const TCard c = dm_.Cards().Card(current_);
+  if (silent_) {
+    // From the reset on, every line has been written (the last line's
+    // acknowledgement moves the card on to it), as the final report counts.
+    const bool written = c.Status >= kStepReset && c.Status != kStepFailed;
+    const std::string json =
+        CardProgressJson(current_, stage, written ? static_cast<int32_t>(total_) : c.LinesDone, total_);
+    if (json == lastJson_ || !pacer_.Due(current_, stage, GetTicks(), FinishLine)) return;
+    lastJson_ = json;
+    std::fprintf(stderr, "%s\n", json.c_str());
+    std::fflush(stderr);
+    return;
+  }
   const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
   const std::string line = ProgressLine(current_, stage, c, total_, secs, linesAtStart_);
   if (tty_) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/json_progress.h"
 #include "engine/card_table.h"
 #include "engine/data_mod.h"
 
@@ -28,8 +29,8 @@ std::string PlainLineKey(const std::string& Stage, int32_t LinesDone, size_t Tot
 
 class ProgressPrinter {
  public:
-  // Tty: one line rewritten in place. Silent (--json): nothing is printed
-  // but a failed card's line; the stages are kept all the same.
+  // Tty: one line rewritten in place. Silent (--json): JSON lines on
+  // standard error instead (json_progress.h), and a failed card's line.
   ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, size_t TotalLines);
 
   // The engine entered state N of an update.
@@ -51,6 +52,8 @@ class ProgressPrinter {
   std::array<std::string, kCardCount> lastStage_;
   std::string lastKey_;
   std::string lastLine_;  // the plain line printed last
+  std::string lastJson_;  // the JSON line printed last
+  CardProgressPacer pacer_;
 };
 
 }  // namespace velt::flash

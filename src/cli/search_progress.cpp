@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/json_progress.h"
 #include "engine/steps.h"
 
 namespace velt::flash {
@@ -30,8 +31,16 @@ std::string SearchLineKey(int Step, int Addr) {
 }
 
 void SearchPrinter::Show(int Step, int Addr) {
+  if (silent_) {
+    const std::string json = SearchProgressJson(Step, Addr);
+    if (json.empty() || json == lastJson_) return;
+    lastJson_ = json;
+    std::fprintf(stderr, "%s\n", json.c_str());
+    std::fflush(stderr);
+    return;
+  }
   const std::string line = SearchLine(Step, Addr);
-  if (silent_ || line.empty()) return;
+  if (line.empty()) return;
   if (tty_) {
     std::printf("\r%-70s", line.c_str());
     std::fflush(stdout);

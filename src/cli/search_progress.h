@@ -15,7 +15,8 @@ std::string SearchLineKey(int Step, int Addr);
 
 class SearchPrinter {
  public:
-  // Tty: one line rewritten in place. Silent (--json): nothing is printed.
+  // Tty: one line rewritten in place. Silent (--json): JSON lines on
+  // standard error instead (json_progress.h).
   SearchPrinter(bool Tty, bool Silent) : tty_(Tty), silent_(Silent) {}
 
   void Show(int Step, int Addr);
@@ -25,6 +26,7 @@ class SearchPrinter {
  private:
   const bool tty_, silent_;
   std::string lastKey_;
+  std::string lastJson_;
   bool open_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -226,6 +227,15 @@ struct FlashCase {
   bool portGoneAfterTheSearchOpensIt = false;
 };
 
+// Standard error without the progress's JSON lines (--json).
+std::string WithoutProgress(const std::string& Err) {
+  std::istringstream in(Err);
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("{\"progress\":", 0) != 0) out += line + "\n";
+  return out;
+}
+
 // The link of the case whose port vanishes.
 std::string GoneLink() { return "/tmp/velt-flash-gone-" + std::to_string(::getpid()); }
 
@@ -361,6 +371,25 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_FALSE(Has(r.err, "note: The adapter hands back")) << r.err;  // an adapter that does not echo
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
          EXPECT_TRUE(Has(CardPart(report, 1), "\"version\": \"305\"")) << report;
+         // The progress, for scripts: JSON lines on stderr, the search's
+         // passes and each stage of the card, its lines at most once a second.
+         std::vector<nlohmann::json> progress;
+         std::istringstream err(r.err);
+         for (std::string line; std::getline(err, line);)
+           if (!line.empty() && line[0] == '{') progress.push_back(nlohmann::json::parse(line, nullptr, false));
+         auto has = [&](const nlohmann::json& want) {
+           return std::any_of(progress.begin(), progress.end(), [&](const nlohmann::json& p) {
+             return std::all_of(want.items().begin(), want.items().end(),
+                                [&](const auto& kv) { return p.value(kv.key(), nlohmann::json()) == kv.value(); });
+           });
+         };
+         EXPECT_TRUE(has({{"progress", "search"}, {"pass", 1}, {"of", 3}, {"address", 0}})) << r.err;
+         EXPECT_TRUE(has({{"progress", "search"}, {"pass", 3}})) << r.err;
+         EXPECT_TRUE(has({{"progress", "card"}, {"address", 1}, {"stage", "Memory clearing"}})) << r.err;
+         EXPECT_TRUE(has({{"progress", "card"}, {"address", 1}, {"stage", "Updating completed"}, {"lines_done", 40},
+                          {"lines_total", 40}})) << r.err;
+         for (const auto& p : progress) EXPECT_FALSE(p.is_discarded()) << r.err;
+         EXPECT_LT(progress.size(), 80u) << r.err;
        }},
       {"an adapter that echoes", {"--echo", "--card", "1:version=101"}, with({"--yes", "--json"}), "", false, 0,
        [&](const FlashOutcome& r, const std::string& report) {
@@ -461,7 +490,7 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
        "", false, 3,
        [&](const FlashOutcome& r, const std::string& report) {
          const std::string why = GoneLink() + ": no such device";
-         EXPECT_EQ(r.err, "velt-flash: " + why + "\n");
+         EXPECT_EQ(WithoutProgress(r.err), "velt-flash: " + why + "\n");
          const auto json = nlohmann::json::parse(r.out, nullptr, false);
          EXPECT_EQ(json.value("result", ""), "port error") << r.out;
          EXPECT_EQ(json.value("error", ""), why) << r.out;
