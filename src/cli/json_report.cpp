@@ -105,7 +105,12 @@ std::string JsonPorts(const std::vector<PortInfo>& Ports) {
   Json j;
   j["command"] = "ports";
   j["ports"] = Json::array();
-  for (const PortInfo& p : Ports) j["ports"].push_back({{"path", p.Path}, {"description", p.Description}});
+  for (const PortInfo& p : Ports)
+    j["ports"].push_back({{"path", p.Path},
+                          {"description", p.Description},
+                          {"by_id", TextOrNull(p.ById)},
+                          {"serial", TextOrNull(p.Serial)},
+                          {"driver", TextOrNull(p.Driver)}});
   return LaidOutJson(j);
 }
 

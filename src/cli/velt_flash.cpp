@@ -8,6 +8,7 @@
 #include "cli/console_utf8.h"
 #include "cli/flash_command_line.h"
 #include "cli/flash_run.h"
+#include "cli/ports_text.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
 #include "firmware/identity_block.h"
@@ -47,7 +48,7 @@ int Main(int argc, char** argv) {
       std::cout << JsonPorts(ports);
       return kOk;
     }
-    for (const PortInfo& p : ports) std::cout << p.Path << (p.Description.empty() ? "" : "  " + p.Description) << "\n";
+    std::cout << PortsText(ports);
     return kOk;
   }
 

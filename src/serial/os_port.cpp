@@ -13,6 +13,7 @@ std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, cons
     case OpenFailure::Permission:
       return Device + ": permission denied (the user must be in the dialout group)";
     case OpenFailure::Busy:
+      if (Detail.rfind("held by ", 0) == 0) return Device + ": port busy: " + Detail;
       return Device + ": port busy (another program holds it)";
     case OpenFailure::NotASerialPort:
       return Device + ": not a serial port";

@@ -20,7 +20,8 @@ namespace velt {
 
 enum class OpenFailure { None, NoDevice, Permission, Busy, NotASerialPort, Other };
 
-// A sentence for the operator, e.g. for a log line.
+// A sentence for the operator, e.g. for a log line. A busy port whose
+// Detail names its holder ("held by 1234 (minicom)") is said with it.
 std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, const std::string& Detail);
 
 // The port events (event bits) that a change of the modem lines from Before

@@ -9,10 +9,12 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "serial/os_port_posix.h"
+#include "serial/port_holders_linux.h"
 
 namespace velt {
 
@@ -98,6 +100,15 @@ OpenFailure Classify(int err) {
   }
 }
 
+// Another process that has the device open: "held by PID (NAME)"; empty
+// when there is none (or the device is not known).
+std::string HolderOf(bool Known, const struct stat& Device) {
+  return Known && S_ISCHR(Device.st_mode) ? DescribeHolder(PortHolders(Device.st_rdev, ::getpid())) : "";
+}
+
+// A busy port's reason: its holder where one can be named.
+std::string BusyDetail(const std::string& Holder, int err) { return Holder.empty() ? std::strerror(err) : Holder; }
+
 const speed_t kSpeeds[] = {B110,   B300,    B1200,   B2400,   B4800,   B9600,   B19200,
                            B38400, B57600,  B115200, B230400, B460800, B500000, B921600};
 
@@ -126,15 +137,21 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
                                              int /*InQueue*/, int /*OutQueue*/) {
   Why = OpenFailure::None;
   int err = 0;
+  std::string path = Name;
   int fd = Name.empty() ? (err = ENOENT, -1) : OpenOnce(Name, err);
   if (fd < 0 && !Name.empty() && Name.front() != '/') {
     int err2 = 0;
     fd = OpenOnce("/dev/" + Name, err2);
-    if (fd < 0 && err == ENOENT) err = err2;
+    if (fd < 0 && err == ENOENT) {
+      err = err2;
+      path = "/dev/" + Name;
+    }
   }
   if (fd < 0) {
     Why = Classify(err);
-    Detail = std::strerror(err);
+    struct stat st{};
+    Detail = Why == OpenFailure::Busy ? BusyDetail(HolderOf(::stat(path.c_str(), &st) == 0, st), err)
+                                      : std::strerror(err);
     return nullptr;
   }
   auto fail = [&](OpenFailure why, int e) {
@@ -146,8 +163,18 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   termios t{};
   if (!::isatty(fd) || ::tcgetattr(fd, &t) != 0) return fail(OpenFailure::NotASerialPort, ENOTTY);
   // Two programs never share a port: the advisory lock works between
-  // programs (also for root), TIOCEXCL keeps others from opening the device.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(OpenFailure::Busy, errno);
+  // programs (also for root), TIOCEXCL keeps others from opening the device
+  // after us, and a program that opened it before us without either (a
+  // terminal, a script) is found among the processes' descriptors.
+  struct stat device{};
+  const bool known = ::fstat(fd, &device) == 0;
+  const int locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  if (const std::string holder = HolderOf(known, device); locked != 0 || !holder.empty()) {
+    Why = OpenFailure::Busy;
+    Detail = BusyDetail(holder, locked);
+    ::close(fd);
+    return nullptr;
+  }
   ::ioctl(fd, TIOCEXCL);
   // The known state (see os_port.h): raw mode does not clear hardware flow
   // control, nor XON/XOFF on input or the restart on any character.

@@ -18,19 +18,43 @@ std::string ReadLine(const fs::path& p) {
   return s;
 }
 
-// USB adapters: the product and maker sit a few levels above the tty's device.
-std::string UsbDescription(const fs::path& device) {
+// USB adapters: the product, maker and serial number sit a few levels above
+// the tty's device, in the USB device's folder. False when there is none.
+bool ReadUsbDevice(const fs::path& device, PortInfo& port) {
   std::error_code ec;
   fs::path p = fs::canonical(device, ec);
-  if (ec) return "";
-  for (int up = 0; up < 5 && !p.empty(); ++up, p = p.parent_path()) {
+  if (ec) return false;
+  for (int up = 0; up < 5 && !p.empty() && p != p.parent_path(); ++up, p = p.parent_path()) {
     const std::string product = ReadLine(p / "product");
-    if (!product.empty()) {
+    if (!product.empty() || fs::exists(p / "idVendor", ec)) {
       const std::string maker = ReadLine(p / "manufacturer");
-      return maker.empty() ? product : product + " (" + maker + ")";
+      port.Description = maker.empty() || product.empty() ? product : product + " (" + maker + ")";
+      port.Serial = ReadLine(p / "serial");
+      return true;
     }
   }
-  return "";
+  return false;
+}
+
+// The tty's driver: the name its device's driver link points to.
+std::string DriverOf(const fs::path& device) {
+  std::error_code ec;
+  const fs::path link = fs::read_symlink(device / "driver", ec);
+  return ec ? "" : link.filename().string();
+}
+
+// The links in DevRoot/serial/by-id, by the device path each leads to.
+std::vector<std::pair<fs::path, std::string>> ByIdLinks(const fs::path& devRoot) {
+  std::vector<std::pair<fs::path, std::string>> out;
+  std::error_code ec;
+  const fs::path dir = devRoot / "serial" / "by-id";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code lec;
+    const fs::path target = fs::read_symlink(it->path(), lec);
+    if (!lec) out.push_back({(dir / target).lexically_normal(), it->path().string()});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace
@@ -38,6 +62,7 @@ std::string UsbDescription(const fs::path& device) {
 std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot, const std::string& DevRoot) {
   std::vector<PortInfo> out;
   std::error_code ec;
+  const auto byId = ByIdLinks(DevRoot);
   const fs::path ttys = fs::path(SysRoot) / "class" / "tty";
   for (const auto& entry : fs::directory_iterator(ttys, ec)) {
     const std::string name = entry.path().filename().string();
@@ -48,7 +73,14 @@ std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot, const std::str
       const std::string type = ReadLine(entry.path() / "type");
       if (type.empty() || type == "0") continue;
     }
-    out.push_back({(fs::path(DevRoot) / name).string(), UsbDescription(device)});
+    PortInfo port;
+    port.Path = (fs::path(DevRoot) / name).string();
+    // The driver tells USB adapters apart (a board's UART is just "port").
+    if (ReadUsbDevice(device, port)) port.Driver = DriverOf(device);
+    const fs::path node = (fs::path(DevRoot) / name).lexically_normal();
+    for (const auto& [target, link] : byId)
+      if (target == node && port.ById.empty()) port.ById = link;
+    out.push_back(port);
   }
   std::sort(out.begin(), out.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.Path, b.Path); });
   return out;

@@ -18,6 +18,7 @@
 #include "cli/flash_run.h"
 #include "cli/json_report.h"
 #include "cli/log_file.h"
+#include "cli/ports_text.h"
 #include "cli/progress_printer.h"
 #include "cli/search_progress.h"
 #include "engine/engine_fixture.h"
@@ -208,13 +209,28 @@ TEST(JsonReport, AnUpdatesImageAnErrorAndThePorts) {
             "{\"command\": \"update\", \"port\": \"p\", \"result\": \"image error\", \"error\": \"bad\", "
             "\"image\": {\"version\": \"x\", \"build_time\": \"soon\", \"date\": null, \"built_in\": false, "
             "\"file\": \"/tmp/\xef\xbf\xbd.img\", \"lines\": 3, \"card_version\": null}}\n");
-  EXPECT_EQ(JsonPorts({{"/dev/ttyUSB0", "FT232R \"USB\" UART"}, {"/dev/ttyS0", ""}}),
+  const std::vector<PortInfo> ports = {
+      {"/dev/ttyUSB0", "FT232R \"USB\" UART", "/dev/serial/by-id/usb-FTDI_A1-if00-port0", "A1", "ftdi_sio"},
+      {"/dev/ttyUSB1", "", "", "", "ch341"},
+      {"/dev/ttyS0", "", "", "", ""}};
+  EXPECT_EQ(JsonPorts(ports),
             "{\"command\": \"ports\",\n"
             " \"ports\": [\n"
-            "  {\"path\": \"/dev/ttyUSB0\", \"description\": \"FT232R \\\"USB\\\" UART\"},\n"
-            "  {\"path\": \"/dev/ttyS0\", \"description\": \"\"}\n"
+            "  {\"path\": \"/dev/ttyUSB0\", \"description\": \"FT232R \\\"USB\\\" UART\", "
+            "\"by_id\": \"/dev/serial/by-id/usb-FTDI_A1-if00-port0\", \"serial\": \"A1\", \"driver\": \"ftdi_sio\"},\n"
+            "  {\"path\": \"/dev/ttyUSB1\", \"description\": \"\", \"by_id\": null, \"serial\": null, "
+            "\"driver\": \"ch341\"},\n"
+            "  {\"path\": \"/dev/ttyS0\", \"description\": \"\", \"by_id\": null, \"serial\": null, \"driver\": null}\n"
             " ]}\n");
   EXPECT_EQ(JsonPorts({}), "{\"command\": \"ports\",\n \"ports\": [\n ]}\n");
+  // The same as text: what tells an adapter from another under its line.
+  EXPECT_EQ(PortsText(ports),
+            "/dev/ttyUSB0  FT232R \"USB\" UART\n"
+            "    serial A1, driver ftdi_sio\n"
+            "    /dev/serial/by-id/usb-FTDI_A1-if00-port0\n"
+            "/dev/ttyUSB1\n"
+            "    driver ch341\n"
+            "/dev/ttyS0\n");
 }
 
 TEST(JsonReport, VersionsAsNumbersAndDatesAsIso8601BesideTheDisplayTexts) {

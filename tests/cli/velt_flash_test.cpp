@@ -30,6 +30,7 @@
 #include "serial/comm64.h"
 #include "sim/bus.h"
 #include "sim/flash.h"
+#include "support/holder_process.h"
 #include "support/pty.h"
 #include "support/run_program.h"
 #include "support/sim_process.h"
@@ -225,6 +226,12 @@ struct FlashCase {
   // The port is named by a link to the bus, which is taken away once the
   // search has opened the port: the next opening finds no such device.
   bool portGoneAfterTheSearchOpensIt = false;
+  // The port is named by its stable name: a link standing in for one in
+  // /dev/serial/by-id (ByIdLink()).
+  bool portByItsStableName = false;
+  // Another program (python3) has the port open, without any lock, for the
+  // whole run; its process id is then in HeldBy().
+  bool heldByAnotherProgram = false;
 };
 
 // Standard error without the progress's JSON lines (--json).
@@ -234,6 +241,17 @@ std::string WithoutProgress(const std::string& Err) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("{\"progress\":", 0) != 0) out += line + "\n";
   return out;
+}
+
+// The link that stands in for an adapter's name in /dev/serial/by-id.
+std::string ByIdLink() {
+  return "/tmp/velt-flash-by-id-" + std::to_string(::getpid()) + "-usb-FTDI_FT232R_USB_UART_A10K5XYZ-if00-port0";
+}
+
+// The process that holds the port of the case held by another program.
+std::atomic<pid_t>& HeldBy() {
+  static std::atomic<pid_t> pid{0};
+  return pid;
 }
 
 // The link of the case whose port vanishes.
@@ -498,6 +516,26 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_FALSE(Has(CardPart(report, 1), "\"01\"")) << report;
        },
        true},
+      {"the port named by its stable name", {"--card", "1:version=101"}, {"search", "--json"}, "", false, 0,
+       [&](const FlashOutcome& r, const std::string&) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("port", ""), ByIdLink()) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"version\": \"v 1.01\"")) << r.out;
+       },
+       false, true},
+      {"a port another program has open", {"--card", "1:version=101"}, {"search", "--json"}, "", false, 3,
+       [&](const FlashOutcome& r, const std::string& report) {
+         const std::string why = "port busy: held by " + std::to_string(HeldBy().load()) + " (python3)";
+         EXPECT_TRUE(Has(r.err, why + "\n")) << r.err;
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("result", ""), "port error") << r.out;
+         EXPECT_TRUE(Has(json.value("error", ""), why)) << r.out;
+         // Nothing went to the bus.
+         const auto bus = nlohmann::json::parse(report, nullptr, false);
+         ASSERT_EQ(bus["cards"].size(), 1u) << report;
+         EXPECT_TRUE(bus["cards"][0]["commands"].empty()) << report;
+       },
+       false, false, true},
   };
   std::vector<FlashOutcome> outcomes(cases.size());
   std::vector<std::string> reports(cases.size());
@@ -509,7 +547,18 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       std::optional<VanishingLink> gone;
       // Opened for the trial, then by the search.
       if (c.portGoneAfterTheSearchOpensIt) gone.emplace(bus.Slave(), GoneLink(), 2);
-      std::vector<std::string> args = {c.args[0], "--port", gone ? GoneLink() : bus.Slave()};
+      if (c.portByItsStableName) {
+        ::unlink(ByIdLink().c_str());
+        EXPECT_EQ(::symlink(bus.Slave().c_str(), ByIdLink().c_str()), 0);
+      }
+      std::optional<velt::testing::HolderProcess> holder;
+      if (c.heldByAnotherProgram) {
+        holder.emplace(bus.Slave());
+        EXPECT_EQ(holder->Device(), bus.Slave()) << "python3 could not open the port";
+        HeldBy() = holder->Pid();
+      }
+      const std::string port = gone ? GoneLink() : c.portByItsStableName ? ByIdLink() : bus.Slave();
+      std::vector<std::string> args = {c.args[0], "--port", port};
       args.insert(args.end(), c.args.begin() + 1, c.args.end());
       std::function<bool(const std::string&)> when;
       if (c.interruptWhileWriting) when = [](const std::string& out) { return Has(out, "Firmware updating"); };
@@ -517,6 +566,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       if (gone) {
         EXPECT_TRUE(gone->Removed()) << "the search never opened the port";
       }
+      if (holder) holder->Exit();
+      if (c.portByItsStableName) ::unlink(ByIdLink().c_str());
       reports[i] = bus.Stop();
     });
   }

@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 
+#include "support/holder_process.h"
 #include "support/pty.h"
 
 using namespace velt;
@@ -189,6 +190,29 @@ TEST(PortDevice, ADeviceWhoseLineIsGoneSaysSo) {
   EXPECT_TRUE(dev->Gone());
   EXPECT_TRUE(dev->Lost());
   EXPECT_NE(dev->TakeErrors() & kCeMode, 0);
+}
+
+// A program that reads the port without any lock would take the cards'
+// answers: the port is busy while another process has it open, and the
+// reason names that process. The master side of a pseudo-terminal, which a
+// simulated bus holds, is another device and does not count.
+TEST(PortDevice, APortAnotherProcessHasOpenIsBusyNamingIt) {
+  HolderProcess bus;  // holds the master side alone
+  const std::string slave = bus.Device();
+  ASSERT_FALSE(slave.empty()) << "python3 could not make a pseudo-terminal";
+  OpenFailure why = OpenFailure::None;
+  std::string detail;
+  EXPECT_TRUE(PortDevice::Open(slave, why, detail)) << DescribeOpenFailure(why, slave, detail);
+
+  HolderProcess other(slave);
+  ASSERT_EQ(other.Device(), slave) << "python3 could not open " << slave;
+  EXPECT_FALSE(PortDevice::Open(slave, why, detail));
+  EXPECT_EQ(why, OpenFailure::Busy);
+  EXPECT_EQ(DescribeOpenFailure(why, slave, detail),
+            slave + ": port busy: held by " + std::to_string(other.Pid()) + " (python3)");
+
+  other.Exit();
+  EXPECT_TRUE(PortDevice::Open(slave, why, detail)) << DescribeOpenFailure(why, slave, detail);
 }
 
 TEST(WriteTimeout, TheBytesAtTwelveBitsEachPlusTheMargin) {
