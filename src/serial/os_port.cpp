@@ -11,6 +11,12 @@ std::string DescribeOpenFailure(OpenFailure Why, const std::string& Device, cons
     case OpenFailure::NoDevice:
       return Device + ": no such device";
     case OpenFailure::Permission:
+      // Detail names the device's group and mode where the system tells them.
+      if (Detail.rfind("group ", 0) == 0) {
+        const std::string group = Detail.substr(6, Detail.find(',') - 6);
+        return Device + ": permission denied (the device has " + Detail + "; the user must be in the group " +
+               group + ")";
+      }
       return Device + ": permission denied (the user must be in the dialout group)";
     case OpenFailure::Busy:
       if (Detail.rfind("held by ", 0) == 0) return Device + ": port busy: " + Detail;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -64,6 +65,20 @@ struct PortDevice::Native {
   // when 5 data bits have been asked for.
   bool ApplyCflag(tcflag_t Clear, tcflag_t Set, bool OnlyIfCs5 = false);
 };
+
+std::string DeviceAccess(const std::string& Path) {
+  struct stat st{};
+  if (::stat(Path.c_str(), &st) != 0) return "";
+  const group* g = ::getgrgid(st.st_gid);
+  const std::string name = g ? g->gr_name : std::to_string(st.st_gid);
+  char mode[11] = "----------";
+  if (S_ISCHR(st.st_mode)) mode[0] = 'c';
+  if (S_ISDIR(st.st_mode)) mode[0] = 'd';
+  const char* rwx = "rwxrwxrwx";
+  for (int i = 0; i < 9; ++i)
+    if (st.st_mode & (0400 >> i)) mode[1 + i] = rwx[i];
+  return "group " + name + ", mode " + mode;
+}
 
 namespace {
 
@@ -152,6 +167,10 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
     struct stat st{};
     Detail = Why == OpenFailure::Busy ? BusyDetail(HolderOf(::stat(path.c_str(), &st) == 0, st), err)
                                       : std::strerror(err);
+    if (Why == OpenFailure::Permission) {
+      const std::string access = DeviceAccess(path);
+      if (!access.empty()) Detail = access;
+    }
     return nullptr;
   }
   auto fail = [&](OpenFailure why, int e) {

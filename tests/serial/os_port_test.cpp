@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -228,4 +230,28 @@ TEST(WriteTimeout, TheBytesAtTwelveBitsEachPlusTheMargin) {
     SCOPED_TRACE(std::to_string(r.count) + " bytes at " + std::to_string(r.baud));
     EXPECT_EQ(WriteTimeoutMs(r.count, r.baud), r.ms);
   }
+}
+
+// A port the user may not open is named with its group and mode, so that the
+// operator learns which group to join (not always dialout: uucp, tty, a
+// group of a udev rule's own).
+TEST(PortDevice, APortThatMayNotBeOpenedNamesItsGroupAndMode) {
+  const std::string file = "/tmp/velt-access-" + std::to_string(::getpid());
+  {
+    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::fchmod(fd, 0640);
+    ::close(fd);
+  }
+  const group* g = ::getgrgid(::getegid());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(DeviceAccess("/dev/null"), "group root, mode crw-rw-rw-");
+  EXPECT_EQ(DeviceAccess(file), std::string("group ") + g->gr_name + ", mode -rw-r-----");
+  EXPECT_EQ(DeviceAccess(file + ".none"), "");
+  ::unlink(file.c_str());
+  EXPECT_EQ(DescribeOpenFailure(OpenFailure::Permission, "/dev/ttyUSB0", "group uucp, mode crw-rw----"),
+            "/dev/ttyUSB0: permission denied (the device has group uucp, mode crw-rw----; the user must be in the "
+            "group uucp)");
+  EXPECT_EQ(DescribeOpenFailure(OpenFailure::Permission, "/dev/ttyUSB0", "Permission denied"),
+            "/dev/ttyUSB0: permission denied (the user must be in the dialout group)");
 }
