@@ -228,7 +228,10 @@ std::string DisconnectedText(const Options& o, int InProgress, const std::vector
   }
   if (ToFinish.empty()) return text + ".\nReconnect the adapter; no selected card is left to update.";
   std::string list;
-  for (int a : ToFinish) list += (list.empty() ? "" : ",") + std::to_string(a);
+  for (int a : ToFinish) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(a);
+  }
   return text + ".\nReconnect the adapter, then finish the update with:\n  velt-flash update --port " + o.port +
          " --cards " + list;
 }

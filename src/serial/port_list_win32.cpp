@@ -47,7 +47,11 @@ std::vector<PortInfo> ListSerialPortsIn(RegistryRoot Root, const std::string& Ke
         continue;
       if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
       const std::string port = StringData(data, dataLen);
-      if (!port.empty()) out.push_back({port, ""});
+      if (!port.empty()) {
+        PortInfo p;
+        p.Path = port;
+        out.push_back(p);
+      }
     }
   }
   ::RegCloseKey(key);

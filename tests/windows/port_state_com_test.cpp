@@ -80,7 +80,9 @@ TEST(ComPortState, OpenClearsTheFlowControlAnotherProgramLeft) {
   EXPECT_FALSE(d.fOutX);
   EXPECT_FALSE(d.fInX);
   // Wine reads this one back as 0 whatever was set.
-  if (!RunsUnderWine()) EXPECT_TRUE(d.fTXContinueOnXoff);
+  if (!RunsUnderWine()) {
+    EXPECT_TRUE(d.fTXContinueOnXoff);
+  }
   EXPECT_FALSE(d.fNull);
   EXPECT_FALSE(d.fErrorChar);
   EXPECT_FALSE(d.fAbortOnError);
