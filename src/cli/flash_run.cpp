@@ -1,16 +1,17 @@
 #include "cli/flash_run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
 #include "cli/events_question.h"
+#include "cli/finish_command.h"
 #include "cli/json_report.h"
 #include "cli/log_file.h"
 #include "cli/progress_printer.h"
 #include "cli/search_progress.h"
+#include "cli/stop_signal.h"
 #include "engine/data_mod.h"
 #include "firmware/firmware.h"
 #include "serial/adapter_latency.h"
@@ -21,9 +22,6 @@
 namespace velt::flash {
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void OnSigint(int) { gInterrupted = 1; }
 
 class FlashRun {
  public:
@@ -82,8 +80,8 @@ class FlashRun {
       return end_ = ProcessEnd::NotStarted;
     }
     while (dm_.Busy()) {
-      ui_.PumpUntil([&] { return !dm_.Busy() || gInterrupted; }, 250);
-      if (gInterrupted) {
+      ui_.PumpUntil([&] { return !dm_.Busy() || StopSignal() != 0; }, 250);
+      if (StopSignal() != 0) {
         Abort();
         return end_ = ProcessEnd::Interrupted;
       }
@@ -212,8 +210,8 @@ class FlashRun {
 std::string AbortedText(const Options& o, int InProgress) {
   if (InProgress < 0) return "aborted between two cards; each card updated so far is complete";
   const std::string n = std::to_string(InProgress);
-  return "aborted while card " + n + " was being updated; it may hold no firmware now. Finish it with:\n" +
-         "  velt-flash update --port " + o.port + " --cards " + n + "\n" +
+  return "aborted while card " + n + " was being updated; it may hold no firmware now. Finish it with:\n  " +
+         FinishCommand(o, {InProgress}) + "\n" +
          "(a card left without firmware answers in its boot loader, and the search finds it there)";
 }
 
@@ -227,14 +225,11 @@ std::string DisconnectedText(const Options& o, int InProgress, const std::vector
     text += " between two cards; each card updated so far is complete";
   }
   if (ToFinish.empty()) return text + ".\nReconnect the adapter; no selected card is left to update.";
-  std::string list;
-  for (int a : ToFinish) list += (list.empty() ? "" : ",") + std::to_string(a);
-  return text + ".\nReconnect the adapter, then finish the update with:\n  velt-flash update --port " + o.port +
-         " --cards " + list;
+  return text + ".\nReconnect the adapter, then finish the update with:\n  " + FinishCommand(o, ToFinish);
 }
 
 int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
-  std::signal(SIGINT, OnSigint);
+  CatchStopSignals();
   FlashRun run(o, image);
   if (int rc = run.OpenLog()) return rc;
   if (int rc = run.TrialOpen()) return rc;
@@ -245,9 +240,12 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     case ProcessEnd::NotStarted:
       run.PrintJson("port error", run.OpenError());
       return kNoPort;
-    case ProcessEnd::Interrupted:
+    case ProcessEnd::Interrupted: {
+      // The search only asks and acknowledges: no card has been changed.
+      std::cerr << "velt-flash: search stopped (" << SignalName(StopSignal()) << "); no card was changed\n";
       run.PrintJson("aborted", "interrupted");
-      return kInterrupted;
+      return 128 + StopSignal();
+    }
     case ProcessEnd::Declined: {
       const std::string why =
           "search stopped: a card holds stored events and removing them was declined (--yes to allow)";
@@ -300,7 +298,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   switch (end) {
     case ProcessEnd::Interrupted:
       run.PrintJson("aborted");
-      return kInterrupted;
+      return 128 + StopSignal();
     case ProcessEnd::Declined:
       run.PrintJson("stopped");
       return kCardFailed;

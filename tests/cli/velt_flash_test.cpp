@@ -13,6 +13,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -121,14 +124,15 @@ struct FlashOutcome {
   std::string out, err;
 };
 
-// Runs velt-flash. Typed: what the operator has typed on its terminal in
-// advance (its standard input is then a terminal; empty: no terminal).
-// InterruptWhen: Ctrl-C as soon as it holds for the standard output so far
-// (asked at least every 50 ms).
-FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& Typed = "",
-                      const std::function<bool(const std::string&)>& InterruptWhen = nullptr) {
-  std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
-  all.insert(all.end(), Args.begin(), Args.end());
+using OutputTest = std::function<bool(const std::string&)>;
+
+// Runs the program of All[0] with the arguments after it. Typed: what the
+// operator has typed on its terminal in advance (its standard input is then
+// a terminal; empty: no terminal). InterruptWhen: Signal (Ctrl-C's by
+// default) as soon as it holds for the standard output so far, or
+// InterruptWhenStderr for the standard error (each asked at least every 50 ms).
+FlashOutcome RunCommand(std::vector<std::string> all, const std::string& Typed, const OutputTest& InterruptWhen,
+                        int Signal, const OutputTest& InterruptWhenStderr) {
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -167,8 +171,9 @@ FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& T
       }
       (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
     }
-    if (InterruptWhen && !interrupted && InterruptWhen(r.out)) {
-      ::kill(pid, SIGINT);
+    if (!interrupted && ((InterruptWhen && InterruptWhen(r.out)) ||
+                         (InterruptWhenStderr && InterruptWhenStderr(r.err)))) {
+      ::kill(pid, Signal);
       interrupted = true;
     }
   }
@@ -178,6 +183,15 @@ FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& T
   if (started) ::waitpid(pid, &status, 0);
   r.code = started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Runs velt-flash with Args, as RunCommand.
+FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& Typed = "",
+                      const OutputTest& InterruptWhen = nullptr, int Signal = SIGINT,
+                      const OutputTest& InterruptWhenStderr = nullptr) {
+  std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
+  all.insert(all.end(), Args.begin(), Args.end());
+  return RunCommand(all, Typed, InterruptWhen, Signal, InterruptWhenStderr);
 }
 
 // One card's part of a JSON text: from its "address" to the next card's.
@@ -497,6 +511,73 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     }
   }
   std::remove(log.c_str());
+}
+
+// SIGINT, SIGTERM and SIGHUP stop velt-flash alike, with 128 + the signal's
+// number. Stopped while a card is written, it names the card and the command
+// that finishes it; that command, run as printed by a shell against the same
+// bus, writes the same image (named here by a relative path with a space and
+// a quote). Stopped in the search, it says that no card was changed.
+TEST(VeltFlash, StopSignals) {
+  const ImageFile image;
+  // In the current folder, named relatively.
+  const std::string odd = "velt flash's image " + std::to_string(::getpid()) + ".img";
+  std::filesystem::copy_file(image.path, odd, std::filesystem::copy_options::overwrite_existing);
+  const std::string folder = std::filesystem::current_path().string();
+  // The printed command names velt-flash as an operator's shell finds it.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (std::string(VELT_BINARY_DIR) + ":" + path).c_str(), 1);
+  struct Case {
+    int signal;
+    bool inSearch;  // else while card 1 is written
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  struct Outcome {
+    FlashOutcome stopped, finished;
+    std::string finish, report;
+  };
+  std::vector<Outcome> outcomes(std::size(cases));
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    runs.emplace_back([&, i] {
+      const Case& c = cases[i];
+      SimBus bus({"--card", "1:version=101", "--write-ms", "100"});
+      Outcome& o = outcomes[i];
+      const std::string when = c.inSearch ? "search: pass 1 of 3" : "Firmware updating";
+      o.stopped = RunFlash({"update", "--port", bus.Slave(), "--image", odd, "--yes"}, "",
+                           [&](const std::string& out) { return Has(out, when); }, c.signal);
+      const size_t at = o.stopped.err.find("\n  velt-flash update ");
+      if (at != std::string::npos) {
+        o.finish = o.stopped.err.substr(at + 3, o.stopped.err.find('\n', at + 1) - at - 3);
+        o.finished = RunCommand({"/bin/sh", "-c", o.finish}, "", nullptr, SIGINT, nullptr);
+      }
+      o.report = bus.Stop();
+    });
+  }
+  for (auto& t : runs) t.join();
+  ::setenv("PATH", path.c_str(), 1);
+  std::remove(odd.c_str());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Outcome& o = outcomes[i];
+    SCOPED_TRACE(std::string(sigabbrev_np(c.signal)) + (c.inSearch ? " in the search" : " while a card is written"));
+    EXPECT_EQ(o.stopped.code, 128 + c.signal) << o.stopped.out << o.stopped.err;
+    const std::string card = CardPart(o.report, 1);
+    if (c.inSearch) {
+      EXPECT_TRUE(Has(o.stopped.err, "velt-flash: search stopped (SIG" + std::string(sigabbrev_np(c.signal)) +
+                                         "); no card was changed\n"))
+          << o.stopped.err;
+      EXPECT_EQ(o.finish, "") << o.stopped.err;
+      EXPECT_FALSE(Has(card, "\"01\"")) << o.report;
+      EXPECT_FALSE(Has(card, "\"ISE\"")) << o.report;
+      continue;
+    }
+    EXPECT_TRUE(Has(o.stopped.err, "aborted while card 1 was being updated")) << o.stopped.err;
+    EXPECT_TRUE(Has(o.finish, "--image '" + folder + "/velt flash'\\''s image ")) << o.finish;
+    EXPECT_TRUE(Has(o.finish, " --yes --cards 1")) << o.finish;
+    EXPECT_EQ(o.finished.code, 0) << o.finish << "\n" << o.finished.out << o.finished.err;
+    EXPECT_TRUE(Has(o.finished.out, "(" + folder + "/velt flash's image ")) << o.finished.out;
+    EXPECT_TRUE(Has(card, image.ranges)) << o.report;
+  }
 }
 
 // The named image or nothing: a file that is not there or cannot be read
