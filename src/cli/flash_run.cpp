@@ -34,7 +34,13 @@ class FlashRun {
         progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()),
         search_(IsTerminal(StdStream::Out) && !o.json, o.json) {
     host_.SetEngine(&dm_);
-    AnswerEventsQuestion(host_, o.answer);
+    // A search removes nothing: it goes on as after a Yes, acknowledging the
+    // cards' messages. A question on the terminal starts on a line of its own.
+    AnswerEventsQuestion(host_, o.command == "search" ? HeadlessHost::Answer::Yes : o.answer, [this] {
+      progress_.EndLine();
+      search_.EndLine();
+      std::fflush(stdout);
+    });
     // The port's stored settings, as the window's data module has them; each
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
@@ -94,6 +100,7 @@ class FlashRun {
     progress_.EndLine();
     search_.EndLine();
     NoteEcho();
+    if (!updating_) eventsCards_ = dm_.CardsWithEvents();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
     end_ = dm_.AdapterDisconnected() ? ProcessEnd::Disconnected : host_.Ending(mode);
@@ -158,13 +165,15 @@ class FlashRun {
     if (o_.json) return;
     const UpdateOutcome outcome = Outcome();
     std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr).c_str(), stdout);
+    if (!afterUpdate) std::fputs(EventsLine(eventsCards_).c_str(), stdout);
   }
 
   // Error: what ended the run early, as stderr said it; empty for none.
   void PrintJson(const char* result, const std::string& error = "") {
     if (!o_.json) return;
     const UpdateOutcome outcome = Outcome();
-    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_}, dm_.Cards().Snapshot(),
+    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_, eventsCards_},
+                            dm_.Cards().Snapshot(),
                             o_.command == "update" ? &outcome : nullptr, Records.size());
   }
 
@@ -203,6 +212,7 @@ class FlashRun {
   bool echoNoted_ = false;
   std::array<ReadBack, kCardCount> readBacks_;
   ProcessEnd end_ = ProcessEnd::NotStarted;
+  uint16_t eventsCards_ = 0;  // the cards whose messages told of stored events in the search
 };
 
 }  // namespace

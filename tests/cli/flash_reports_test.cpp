@@ -175,25 +175,27 @@ TEST(JsonReport, CardsCommaSeparatedTextsAsValidUtf8AndTheUpdatesFieldsOnlyForAn
   u.End = ProcessEnd::Completed;
   u.LastStage[1] = "Updating completed";
   u.LastStage[3] = "Firmware \"7%\"";
-  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0\xc3\xa9", "failed", "Updating completed with errorrs!", "", {}},
+  // Card 3 told of stored events in the search.
+  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0\xc3\xa9", "failed", "Updating completed with errorrs!", "", {},
+                        1u << 3},
                        cards, &u, 94),
             "{\"command\": \"update\", \"port\": \"/dev/tty\\\\S0\xc3\xa9\", \"result\": \"failed\", "
             "\"message\": \"Updating completed with errorrs!\",\n"
             " \"cards\": [\n"
             "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
             "\"selected\": true, \"result\": \"updated\", \"stage\": \"Updating completed\", \"lines_done\": 94, "
-            "\"lines_total\": 94, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\"},\n"
+            "\"lines_total\": 94, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\", \"events\": false},\n"
             "  {\"address\": 3, \"type\": \"VELT-1\", \"version\": \"v\\\"1\\\\\\u0001\xef\xbf\xbd\", "
             "\"date\": \"12-05-2009\", \"selected\": true, \"result\": \"failed\", "
             "\"stage\": \"Firmware \\\"7%\\\"\", \"lines_done\": 7, \"lines_total\": 94, \"version_number\": null, "
-            "\"date_iso\": \"2009-05-12\"}\n"
+            "\"date_iso\": \"2009-05-12\", \"events\": true}\n"
             " ]}\n");
   cards[3].Present = 0;
-  EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}}, cards, nullptr, 0),
+  EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}, 1u << 1}, cards, nullptr, 0),
             "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n"
             " \"cards\": [\n"
             "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
-            "\"selected\": true, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\"}\n"
+            "\"selected\": true, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\", \"events\": true}\n"
             " ]}\n");
   EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}}, TCards{}, nullptr, 0),
             "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n \"cards\": [\n ]}\n");

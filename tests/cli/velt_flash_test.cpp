@@ -204,6 +204,14 @@ std::string CardPart(const std::string& Json, int Address) {
 
 bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
+// How many times the events question was asked in Err.
+int Questions(const std::string& Err) {
+  int n = 0;
+  for (size_t at = Err.find("There are events"); at != std::string::npos; at = Err.find("There are events", at + 1))
+    ++n;
+  return n;
+}
+
 // A small image as a file: 40 program lines, and the flash ranges the
 // simulator reports for a card that holds it.
 struct ImageFile {
@@ -341,7 +349,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     return a;
   };
   const std::vector<FlashCase> cases = {
-      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210"}, {"search", "--json", "--log", log},
+      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210,events=e"},
+       {"search", "--json", "--log", log},
        "", false, 0,
        [&](const FlashOutcome& r, const std::string& report) {
          // Every line of the log file behind its time stamp.
@@ -356,6 +365,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
                                              "\"selected\": true")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 4), "\"type\": \"other\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 4), "\"selected\": false")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 4), "\"events\": true")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"events\": false")) << r.out;
          EXPECT_EQ(CardPart(r.out, 0), "") << r.out;
          EXPECT_FALSE(Has(report, "\"01\"")) << report;  // a search clears no memory
        }},
@@ -431,8 +442,9 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
          EXPECT_FALSE(Has(card, "\"01\"")) << report;
        }},
+      // In its boot loader the card tells of its events only once written.
       {"a No in the update keeps the events of a written card",
-       {"--card", "1:version=101,events=e"}, with({"--json"}), "y\nn\n", false, 1,
+       {"--card", "1:boot,events=e"}, with({"--cards", "1", "--json"}), "n\n", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated, events kept\"")) << r.out;
@@ -440,6 +452,25 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(card, ranges)) << report;
          EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
          EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
+       }},
+      {"a search asks nothing and removes no events", {"--card", "1:version=101,events=e"}, {"search"}, "n\n",
+       false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_FALSE(Has(r.err, "There are events")) << r.err;
+         EXPECT_TRUE(Has(r.out, "\ncard 1 holds stored events")) << r.out;
+         const std::string card = CardPart(report, 1);
+         EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
+         EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
+       }},
+      {"one answer on the terminal for the search and every card",
+       {"--card", "1:version=101,events=e", "--card", "2:version=101,events=e"}, with({}), "y\n", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_EQ(Questions(r.err), 1) << r.err;
+         for (int a : {1, 2}) {
+           const std::string card = CardPart(report, a);
+           EXPECT_TRUE(Has(card, ranges)) << report;
+           EXPECT_TRUE(Has(card, "\"CLS\"")) << report;
+         }
        }},
       {"--cards adds an address the search did not find",
        {"--card", "1:version=101"}, with({"--cards", "6", "--yes", "--json"}), "", false, 1,
@@ -492,7 +523,9 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       args.insert(args.end(), c.args.begin() + 1, c.args.end());
       std::function<bool(const std::string&)> when;
       if (c.interruptWhileWriting) when = [](const std::string& out) { return Has(out, "Firmware updating"); };
-      outcomes[i] = RunFlash(args, c.typed, when);
+      // A second question would wait for an answer nobody types: the run is
+      // stopped then (and fails its case).
+      outcomes[i] = RunFlash(args, c.typed, when, SIGINT, [](const std::string& err) { return Questions(err) > 1; });
       if (gone) {
         EXPECT_TRUE(gone->Removed()) << "the search never opened the port";
       }
