@@ -1,24 +1,67 @@
 #include "cli/events_question.h"
 
+#include <cerrno>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#ifndef _WIN32
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+#include "cli/stop_signal.h"
 #include "tools/terminal.h"
 
 namespace velt::flash {
+
+namespace {
+
+// Waits for a line on the standard input; false when a stop signal came
+// first (the question then reads as a No, and the run stops for the signal).
+bool WaitForLine() {
+#ifndef _WIN32
+  while (StopSignal() == 0) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 250);
+    if (ready == 1 || (ready < 0 && errno != EINTR)) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
 
 bool AskEventsOnTerminal() {
   if (!IsTerminal(StdStream::In)) return false;
   std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
             << std::flush;
   std::string line;
-  if (!std::getline(std::cin, line)) return false;
+  if (!WaitForLine() || !std::getline(std::cin, line)) return false;
   return line == "y" || line == "Y" || line == "yes";
 }
 
-void AnswerEventsQuestion(HeadlessHost& Host, HeadlessHost::Answer Answer) {
+std::string EventsLine(uint16_t Cards) {
+  std::string list;
+  int n = 0;
+  for (int a = 0; a < 16; ++a)
+    if ((Cards >> a) & 1) list += (n++ ? ", " : "") + std::to_string(a);
+  if (n == 0) return "";
+  return (n == 1 ? "card " + list + " holds" : "cards " + list + " hold") +
+         " stored events (a search keeps them; an update removes them once allowed)\n";
+}
+
+void AnswerEventsQuestion(HeadlessHost& Host, HeadlessHost::Answer Answer, std::function<void()> BeforeAsking) {
   Host.EventsAnswer = Answer;
-  Host.AskOperator = [] { return AskEventsOnTerminal(); };
+  Host.AskOperator = [answer = std::optional<bool>(), BeforeAsking = std::move(BeforeAsking)]() mutable {
+    if (!answer) {
+      if (BeforeAsking) BeforeAsking();
+      answer = AskEventsOnTerminal();
+    }
+    return *answer;
+  };
 }
 
 }  // namespace velt::flash

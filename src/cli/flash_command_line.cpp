@@ -18,10 +18,12 @@ const char* kUsage =
 const char* kFooter =
     "update searches the bus, then updates the cards the search selected; --cards\n"
     "restricts the update to those addresses and adds any the search did not find.\n"
-    "--yes/--no answer the question about a card's stored events (asked on the\n"
-    "terminal otherwise, and answered No without one). The port defaults to $VELT_PORT.\n"
+    "--yes/--no answer the question about a card's stored events (asked once on the\n"
+    "terminal otherwise, and answered No without one); search never asks, it removes\n"
+    "nothing. The port defaults to $VELT_PORT.\n"
     "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
-    "            image error, 3 port error, 130 interrupted";
+    "            image error, 3 port error, 128+N stopped by signal N (130 Ctrl-C,\n"
+    "            143 SIGTERM, 129 SIGHUP)";
 
 // "0,3,15" into addresses 0 to 15; false with the item that is none.
 bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& Bad) {

@@ -1,16 +1,17 @@
 #include "cli/flash_run.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
 #include "cli/events_question.h"
+#include "cli/finish_command.h"
 #include "cli/json_report.h"
 #include "cli/log_file.h"
 #include "cli/progress_printer.h"
 #include "cli/search_progress.h"
+#include "cli/stop_signal.h"
 #include "engine/data_mod.h"
 #include "firmware/firmware.h"
 #include "serial/adapter_latency.h"
@@ -21,9 +22,6 @@
 namespace velt::flash {
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void OnSigint(int) { gInterrupted = 1; }
 
 class FlashRun {
  public:
@@ -36,7 +34,13 @@ class FlashRun {
         progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()),
         search_(IsTerminal(StdStream::Out) && !o.json, o.json) {
     host_.SetEngine(&dm_);
-    AnswerEventsQuestion(host_, o.answer);
+    // A search removes nothing: it goes on as after a Yes, acknowledging the
+    // cards' messages. A question on the terminal starts on a line of its own.
+    AnswerEventsQuestion(host_, o.command == "search" ? HeadlessHost::Answer::Yes : o.answer, [this] {
+      progress_.EndLine();
+      search_.EndLine();
+      std::fflush(stdout);
+    });
     // The port's stored settings, as the window's data module has them; each
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
@@ -82,8 +86,8 @@ class FlashRun {
       return end_ = ProcessEnd::NotStarted;
     }
     while (dm_.Busy()) {
-      ui_.PumpUntil([&] { return !dm_.Busy() || gInterrupted; }, 250);
-      if (gInterrupted) {
+      ui_.PumpUntil([&] { return !dm_.Busy() || StopSignal() != 0; }, 250);
+      if (StopSignal() != 0) {
         Abort();
         return end_ = ProcessEnd::Interrupted;
       }
@@ -96,6 +100,7 @@ class FlashRun {
     progress_.EndLine();
     search_.EndLine();
     NoteEcho();
+    if (!updating_) eventsCards_ = dm_.CardsWithEvents();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
     end_ = dm_.AdapterDisconnected() ? ProcessEnd::Disconnected : host_.Ending(mode);
@@ -160,13 +165,15 @@ class FlashRun {
     if (o_.json) return;
     const UpdateOutcome outcome = Outcome();
     std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr).c_str(), stdout);
+    if (!afterUpdate) std::fputs(EventsLine(eventsCards_).c_str(), stdout);
   }
 
   // Error: what ended the run early, as stderr said it; empty for none.
   void PrintJson(const char* result, const std::string& error = "") {
     if (!o_.json) return;
     const UpdateOutcome outcome = Outcome();
-    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_}, dm_.Cards().Snapshot(),
+    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_, eventsCards_},
+                            dm_.Cards().Snapshot(),
                             o_.command == "update" ? &outcome : nullptr, Records.size());
   }
 
@@ -205,6 +212,7 @@ class FlashRun {
   bool echoNoted_ = false;
   std::array<ReadBack, kCardCount> readBacks_;
   ProcessEnd end_ = ProcessEnd::NotStarted;
+  uint16_t eventsCards_ = 0;  // the cards whose messages told of stored events in the search
 };
 
 }  // namespace
@@ -212,8 +220,8 @@ class FlashRun {
 std::string AbortedText(const Options& o, int InProgress) {
   if (InProgress < 0) return "aborted between two cards; each card updated so far is complete";
   const std::string n = std::to_string(InProgress);
-  return "aborted while card " + n + " was being updated; it may hold no firmware now. Finish it with:\n" +
-         "  velt-flash update --port " + o.port + " --cards " + n + "\n" +
+  return "aborted while card " + n + " was being updated; it may hold no firmware now. Finish it with:\n  " +
+         FinishCommand(o, {InProgress}) + "\n" +
          "(a card left without firmware answers in its boot loader, and the search finds it there)";
 }
 
@@ -227,17 +235,11 @@ std::string DisconnectedText(const Options& o, int InProgress, const std::vector
     text += " between two cards; each card updated so far is complete";
   }
   if (ToFinish.empty()) return text + ".\nReconnect the adapter; no selected card is left to update.";
-  std::string list;
-  for (int a : ToFinish) {
-    if (!list.empty()) list += ',';
-    list += std::to_string(a);
-  }
-  return text + ".\nReconnect the adapter, then finish the update with:\n  velt-flash update --port " + o.port +
-         " --cards " + list;
+  return text + ".\nReconnect the adapter, then finish the update with:\n  " + FinishCommand(o, ToFinish);
 }
 
 int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
-  std::signal(SIGINT, OnSigint);
+  CatchStopSignals();
   FlashRun run(o, image);
   if (int rc = run.OpenLog()) return rc;
   if (int rc = run.TrialOpen()) return rc;
@@ -248,9 +250,12 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     case ProcessEnd::NotStarted:
       run.PrintJson("port error", run.OpenError());
       return kNoPort;
-    case ProcessEnd::Interrupted:
+    case ProcessEnd::Interrupted: {
+      // The search only asks and acknowledges: no card has been changed.
+      std::cerr << "velt-flash: search stopped (" << SignalName(StopSignal()) << "); no card was changed\n";
       run.PrintJson("aborted", "interrupted");
-      return kInterrupted;
+      return 128 + StopSignal();
+    }
     case ProcessEnd::Declined: {
       const std::string why =
           "search stopped: a card holds stored events and removing them was declined (--yes to allow)";
@@ -303,7 +308,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   switch (end) {
     case ProcessEnd::Interrupted:
       run.PrintJson("aborted");
-      return kInterrupted;
+      return 128 + StopSignal();
     case ProcessEnd::Declined:
       run.PrintJson("stopped");
       return kCardFailed;

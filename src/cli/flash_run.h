@@ -1,7 +1,7 @@
 #pragma once
 // velt-flash on the bus: the search, then for update the update of the
-// cards chosen, each process waited for or stopped by Ctrl-C, and the exit
-// code of how it all ended.
+// cards chosen, each process waited for or stopped by Ctrl-C (or SIGTERM,
+// SIGHUP), and the exit code of how it all ended.
 #include <optional>
 #include <string>
 
@@ -10,14 +10,15 @@
 
 namespace velt::flash {
 
-enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3, kInterrupted = 130 };
+// Stopped by a signal: 128 + its number (130 for Ctrl-C).
+enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3 };
 
 // Runs the search or update of Options (the image already loaded; Image
 // tells the JSON report of an update which) and reports it; returns the
 // exit code.
 int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image);
 
-// What velt-flash says after Ctrl-C stopped an update: the card that was in
+// What velt-flash says after Ctrl-C (or another stop signal) stopped an update: the card that was in
 // progress (-1: none) and the command that finishes it.
 std::string AbortedText(const Options& Options, int InProgress);
 

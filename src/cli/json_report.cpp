@@ -94,6 +94,7 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
     }
     card["version_number"] = TextOrNull(VersionNumber(c));
     card["date_iso"] = TextOrNull(IsoDay(c.AppDate));
+    card["events"] = ((Run.CardsWithEvents >> a) & 1) != 0;
     j["cards"].push_back(card);
   }
   return LaidOutJson(j);

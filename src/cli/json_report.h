@@ -31,6 +31,7 @@ struct JsonRun {
   std::string EndMessage;  // the update's end message; left out when empty
   std::string Error;       // what ended the run early; left out when empty
   std::optional<JsonImage> Image;  // an update's image; left out when none
+  uint16_t CardsWithEvents = 0;    // bit N: card N told of stored events in the search
 };
 
 // "1.01" from the three version digits a card answered; empty when they are

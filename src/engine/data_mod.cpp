@@ -74,6 +74,7 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   AbortRequested = false;
   Disconnected = false;
   DisconnectedAt = -1;
+  EventsSeen = 0;
   ClearRx();
   {
     std::lock_guard lock(Lock);
@@ -206,6 +207,7 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
     if (static_cast<uint32_t>(Now() - LastSend) < 100) return false;
     LastSend = Now();
     StepStart = LastSend;
+    if (events) EventsSeen |= static_cast<uint16_t>(1u << addr);
     if (Ask && events && !AbortRequested) {
       Ask = false;
       bool yes = false;

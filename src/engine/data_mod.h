@@ -75,6 +75,11 @@ class TDataMod {
   bool AdapterDisconnected() const { return Disconnected; }
   int DisconnectedCard() const { return DisconnectedAt; }
 
+  // The cards whose messages told of stored events in the last process (bit
+  // N: address N). A search only acknowledges such a message; it removes
+  // nothing.
+  uint16_t CardsWithEvents() const { return EventsSeen; }
+
   // True when the port's adapter has been seen handing back what the program
   // sends (its receiver stays on while it sends): the echo is then left out
   // of what the cards answer. Learnt anew in each process.
@@ -170,6 +175,7 @@ class TDataMod {
   std::atomic<bool> AbortRequested{false};
   std::atomic<bool> Disconnected{false};
   std::atomic<int> DisconnectedAt{-1};
+  std::atomic<uint16_t> EventsSeen{0};
   // Counts the processes started; a report queued by an earlier process is
   // dropped.
   std::atomic<uint32_t> ProcessId{0};

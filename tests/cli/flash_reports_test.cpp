@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
+#include "cli/finish_command.h"
 #include "cli/flash_run.h"
 #include "cli/json_report.h"
 #include "cli/log_file.h"
@@ -174,25 +176,27 @@ TEST(JsonReport, CardsCommaSeparatedTextsAsValidUtf8AndTheUpdatesFieldsOnlyForAn
   u.End = ProcessEnd::Completed;
   u.LastStage[1] = "Updating completed";
   u.LastStage[3] = "Firmware \"7%\"";
-  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0\xc3\xa9", "failed", "Updating completed with errorrs!", "", {}},
+  // Card 3 told of stored events in the search.
+  EXPECT_EQ(JsonReport({"update", "/dev/tty\\S0\xc3\xa9", "failed", "Updating completed with errorrs!", "", {},
+                        1u << 3},
                        cards, &u, 94),
             "{\"command\": \"update\", \"port\": \"/dev/tty\\\\S0\xc3\xa9\", \"result\": \"failed\", "
             "\"message\": \"Updating completed with errorrs!\",\n"
             " \"cards\": [\n"
             "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
             "\"selected\": true, \"result\": \"updated\", \"stage\": \"Updating completed\", \"lines_done\": 94, "
-            "\"lines_total\": 94, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\"},\n"
+            "\"lines_total\": 94, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\", \"events\": false},\n"
             "  {\"address\": 3, \"type\": \"VELT-1\", \"version\": \"v\\\"1\\\\\\u0001\xef\xbf\xbd\", "
             "\"date\": \"12-05-2009\", \"selected\": true, \"result\": \"failed\", "
             "\"stage\": \"Firmware \\\"7%\\\"\", \"lines_done\": 7, \"lines_total\": 94, \"version_number\": null, "
-            "\"date_iso\": \"2009-05-12\"}\n"
+            "\"date_iso\": \"2009-05-12\", \"events\": true}\n"
             " ]}\n");
   cards[3].Present = 0;
-  EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}}, cards, nullptr, 0),
+  EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}, 1u << 1}, cards, nullptr, 0),
             "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n"
             " \"cards\": [\n"
             "  {\"address\": 1, \"type\": \"VELT-1\", \"version\": \"v 1.01\", \"date\": \"12-05-2009\", "
-            "\"selected\": true, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\"}\n"
+            "\"selected\": true, \"version_number\": \"1.01\", \"date_iso\": \"2009-05-12\", \"events\": true}\n"
             " ]}\n");
   EXPECT_EQ(JsonReport({"search", "p", "searched", "", "", {}}, TCards{}, nullptr, 0),
             "{\"command\": \"search\", \"port\": \"p\", \"result\": \"searched\",\n \"cards\": [\n ]}\n");
@@ -364,6 +368,39 @@ TEST(AbortedText, NamesTheCardInProgressAndTheCommandThatFinishesIt) {
             "  velt-flash update --port /dev/ttyUSB0 --cards 3\n"
             "(a card left without firmware answers in its boot loader, and the search finds it there)");
   EXPECT_EQ(AbortedText(o, -1), "aborted between two cards; each card updated so far is complete");
+}
+
+// Each word of the finish command as a POSIX shell reads it back.
+TEST(FinishCommand, QuotesEachWordForAShellWhereNeeded) {
+  const std::pair<std::string, std::string> words[] = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {"new-1.02_a+b@c%d=e:f,g.img", "new-1.02_a+b@c%d=e:f,g.img"},
+      {"", "''"},
+      {"/tmp/my image.img", "'/tmp/my image.img'"},
+      {"it's.img", R"('it'\''s.img')"},
+      {"''", R"(''\'''\''')"},
+      {R"(a$b`c\d"e*f;g)", R"('a$b`c\d"e*f;g')"},
+      {"tab\there\nline", "'tab\there\nline'"},
+      {"~/x", "'~/x'"},
+  };
+  for (const auto& [word, quoted] : words) EXPECT_EQ(ShellQuoted(word), quoted) << word;
+}
+
+// The command repeats what decides what goes on the wire: the port, the
+// image as an absolute path (none for the built-in one), --yes or --no.
+TEST(FinishCommand, RepeatsThePortTheImageAndTheAnswer) {
+  Options o;
+  o.port = "/dev/serial/by-id/usb-FTDI 232";
+  EXPECT_EQ(FinishCommand(o, {3}), "velt-flash update --port '/dev/serial/by-id/usb-FTDI 232' --cards 3");
+  o.image = "fw/it's new.img";
+  o.answer = HeadlessHost::Answer::Yes;
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(FinishCommand(o, {1, 2}), "velt-flash update --port '/dev/serial/by-id/usb-FTDI 232' --image '" + cwd +
+                                          R"(/fw/it'\''s new.img' --yes --cards 1,2)");
+  o.port = "/dev/ttyUSB0";
+  o.image = "/srv/fw.img";
+  o.answer = HeadlessHost::Answer::No;
+  EXPECT_EQ(FinishCommand(o, {0}), "velt-flash update --port /dev/ttyUSB0 --image /srv/fw.img --no --cards 0");
 }
 
 TEST(LogFile, EachLineBehindItsTimeStamp) {

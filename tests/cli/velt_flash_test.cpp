@@ -14,6 +14,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -123,14 +126,15 @@ struct FlashOutcome {
   std::string out, err;
 };
 
-// Runs velt-flash. Typed: what the operator has typed on its terminal in
-// advance (its standard input is then a terminal; empty: no terminal).
-// InterruptWhen: Ctrl-C as soon as it holds for the standard output so far
-// (asked at least every 50 ms).
-FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& Typed = "",
-                      const std::function<bool(const std::string&)>& InterruptWhen = nullptr) {
-  std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
-  all.insert(all.end(), Args.begin(), Args.end());
+using OutputTest = std::function<bool(const std::string&)>;
+
+// Runs the program of All[0] with the arguments after it. Typed: what the
+// operator has typed on its terminal in advance (its standard input is then
+// a terminal; empty: no terminal). InterruptWhen: Signal (Ctrl-C's by
+// default) as soon as it holds for the standard output so far, or
+// InterruptWhenStderr for the standard error (each asked at least every 50 ms).
+FlashOutcome RunCommand(std::vector<std::string> all, const std::string& Typed, const OutputTest& InterruptWhen,
+                        int Signal, const OutputTest& InterruptWhenStderr) {
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -169,8 +173,9 @@ FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& T
       }
       (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
     }
-    if (InterruptWhen && !interrupted && InterruptWhen(r.out)) {
-      ::kill(pid, SIGINT);
+    if (!interrupted && ((InterruptWhen && InterruptWhen(r.out)) ||
+                         (InterruptWhenStderr && InterruptWhenStderr(r.err)))) {
+      ::kill(pid, Signal);
       interrupted = true;
     }
   }
@@ -182,6 +187,15 @@ FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& T
   return r;
 }
 
+// Runs velt-flash with Args, as RunCommand.
+FlashOutcome RunFlash(const std::vector<std::string>& Args, const std::string& Typed = "",
+                      const OutputTest& InterruptWhen = nullptr, int Signal = SIGINT,
+                      const OutputTest& InterruptWhenStderr = nullptr) {
+  std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
+  all.insert(all.end(), Args.begin(), Args.end());
+  return RunCommand(all, Typed, InterruptWhen, Signal, InterruptWhenStderr);
+}
+
 // One card's part of a JSON text: from its "address" to the next card's.
 std::string CardPart(const std::string& Json, int Address) {
   const std::string key = "{\"address\": " + std::to_string(Address) + ",";
@@ -191,6 +205,14 @@ std::string CardPart(const std::string& Json, int Address) {
 }
 
 bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+// How many times the events question was asked in Err.
+int Questions(const std::string& Err) {
+  int n = 0;
+  for (size_t at = Err.find("There are events"); at != std::string::npos; at = Err.find("There are events", at + 1))
+    ++n;
+  return n;
+}
 
 // A small image as a file: 40 program lines, and the flash ranges the
 // simulator reports for a card that holds it.
@@ -355,7 +377,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     return a;
   };
   const std::vector<FlashCase> cases = {
-      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210"}, {"search", "--json", "--log", log},
+      {"search", {"--card", "1:version=101", "--card", "4:type=v,version=210,events=e"},
+       {"search", "--json", "--log", log},
        "", false, 0,
        [&](const FlashOutcome& r, const std::string& report) {
          // Every line of the log file behind its time stamp.
@@ -370,6 +393,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
                                              "\"selected\": true")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 4), "\"type\": \"other\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 4), "\"selected\": false")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 4), "\"events\": true")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"events\": false")) << r.out;
          EXPECT_EQ(CardPart(r.out, 0), "") << r.out;
          EXPECT_FALSE(Has(report, "\"01\"")) << report;  // a search clears no memory
        }},
@@ -470,8 +495,9 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
          EXPECT_FALSE(Has(card, "\"01\"")) << report;
        }},
+      // In its boot loader the card tells of its events only once written.
       {"a No in the update keeps the events of a written card",
-       {"--card", "1:version=101,events=e"}, with({"--json"}), "y\nn\n", false, 1,
+       {"--card", "1:boot,events=e"}, with({"--cards", "1", "--json"}), "n\n", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated, events kept\"")) << r.out;
@@ -479,6 +505,25 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(card, ranges)) << report;
          EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
          EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
+       }},
+      {"a search asks nothing and removes no events", {"--card", "1:version=101,events=e"}, {"search"}, "n\n",
+       false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_FALSE(Has(r.err, "There are events")) << r.err;
+         EXPECT_TRUE(Has(r.out, "\ncard 1 holds stored events")) << r.out;
+         const std::string card = CardPart(report, 1);
+         EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
+         EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
+       }},
+      {"one answer on the terminal for the search and every card",
+       {"--card", "1:version=101,events=e", "--card", "2:version=101,events=e"}, with({}), "y\n", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_EQ(Questions(r.err), 1) << r.err;
+         for (int a : {1, 2}) {
+           const std::string card = CardPart(report, a);
+           EXPECT_TRUE(Has(card, ranges)) << report;
+           EXPECT_TRUE(Has(card, "\"CLS\"")) << report;
+         }
        }},
       {"--cards adds an address the search did not find",
        {"--card", "1:version=101"}, with({"--cards", "6", "--yes", "--json"}), "", false, 1,
@@ -562,7 +607,9 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       args.insert(args.end(), c.args.begin() + 1, c.args.end());
       std::function<bool(const std::string&)> when;
       if (c.interruptWhileWriting) when = [](const std::string& out) { return Has(out, "Firmware updating"); };
-      outcomes[i] = RunFlash(args, c.typed, when);
+      // A second question would wait for an answer nobody types: the run is
+      // stopped then (and fails its case).
+      outcomes[i] = RunFlash(args, c.typed, when, SIGINT, [](const std::string& err) { return Questions(err) > 1; });
       if (gone) {
         EXPECT_TRUE(gone->Removed()) << "the search never opened the port";
       }
@@ -583,6 +630,73 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
     }
   }
   std::remove(log.c_str());
+}
+
+// SIGINT, SIGTERM and SIGHUP stop velt-flash alike, with 128 + the signal's
+// number. Stopped while a card is written, it names the card and the command
+// that finishes it; that command, run as printed by a shell against the same
+// bus, writes the same image (named here by a relative path with a space and
+// a quote). Stopped in the search, it says that no card was changed.
+TEST(VeltFlash, StopSignals) {
+  const ImageFile image;
+  // In the current folder, named relatively.
+  const std::string odd = "velt flash's image " + std::to_string(::getpid()) + ".img";
+  std::filesystem::copy_file(image.path, odd, std::filesystem::copy_options::overwrite_existing);
+  const std::string folder = std::filesystem::current_path().string();
+  // The printed command names velt-flash as an operator's shell finds it.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (std::string(VELT_BINARY_DIR) + ":" + path).c_str(), 1);
+  struct Case {
+    int signal;
+    bool inSearch;  // else while card 1 is written
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}};
+  struct Outcome {
+    FlashOutcome stopped, finished;
+    std::string finish, report;
+  };
+  std::vector<Outcome> outcomes(std::size(cases));
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    runs.emplace_back([&, i] {
+      const Case& c = cases[i];
+      SimBus bus({"--card", "1:version=101", "--write-ms", "100"});
+      Outcome& o = outcomes[i];
+      const std::string when = c.inSearch ? "search: pass 1 of 3" : "Firmware updating";
+      o.stopped = RunFlash({"update", "--port", bus.Slave(), "--image", odd, "--yes"}, "",
+                           [&](const std::string& out) { return Has(out, when); }, c.signal);
+      const size_t at = o.stopped.err.find("\n  velt-flash update ");
+      if (at != std::string::npos) {
+        o.finish = o.stopped.err.substr(at + 3, o.stopped.err.find('\n', at + 1) - at - 3);
+        o.finished = RunCommand({"/bin/sh", "-c", o.finish}, "", nullptr, SIGINT, nullptr);
+      }
+      o.report = bus.Stop();
+    });
+  }
+  for (auto& t : runs) t.join();
+  ::setenv("PATH", path.c_str(), 1);
+  std::remove(odd.c_str());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Outcome& o = outcomes[i];
+    SCOPED_TRACE(std::string(sigabbrev_np(c.signal)) + (c.inSearch ? " in the search" : " while a card is written"));
+    EXPECT_EQ(o.stopped.code, 128 + c.signal) << o.stopped.out << o.stopped.err;
+    const std::string card = CardPart(o.report, 1);
+    if (c.inSearch) {
+      EXPECT_TRUE(Has(o.stopped.err, "velt-flash: search stopped (SIG" + std::string(sigabbrev_np(c.signal)) +
+                                         "); no card was changed\n"))
+          << o.stopped.err;
+      EXPECT_EQ(o.finish, "") << o.stopped.err;
+      EXPECT_FALSE(Has(card, "\"01\"")) << o.report;
+      EXPECT_FALSE(Has(card, "\"ISE\"")) << o.report;
+      continue;
+    }
+    EXPECT_TRUE(Has(o.stopped.err, "aborted while card 1 was being updated")) << o.stopped.err;
+    EXPECT_TRUE(Has(o.finish, "--image '" + folder + "/velt flash'\\''s image ")) << o.finish;
+    EXPECT_TRUE(Has(o.finish, " --yes --cards 1")) << o.finish;
+    EXPECT_EQ(o.finished.code, 0) << o.finish << "\n" << o.finished.out << o.finished.err;
+    EXPECT_TRUE(Has(o.finished.out, "(" + folder + "/velt flash's image ")) << o.finished.out;
+    EXPECT_TRUE(Has(card, image.ranges)) << o.report;
+  }
 }
 
 // The named image or nothing: a file that is not there or cannot be read
