@@ -425,6 +425,17 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
          EXPECT_FALSE(Has(CardPart(report, 7), "\"01\"")) << report;  // never cleared
        }},
+      {"only a card without firmware", {"--card", "7:boot"}, with({"--yes", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("result", ""), "nothing to update") << r.out;
+         const auto warnings = json.value("warnings", nlohmann::json::array());
+         ASSERT_EQ(warnings.size(), 1u) << r.out;
+         EXPECT_TRUE(Has(warnings[0].get<std::string>(), "Write it with: velt-flash update --port " +
+                                                             json.value("port", "") + " --cards 7")) << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: warning: card 7 holds no firmware")) << r.err;
+         EXPECT_FALSE(Has(CardPart(report, 7), "\"01\"")) << report;
+       }},
       // A bus where nothing answers: said with a checklist, and an update stops before any card.
       {"no card answered the search", {}, {"search", "--json"}, "", false, 1,
        [&](const FlashOutcome& r, const std::string&) {
