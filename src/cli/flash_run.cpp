@@ -10,6 +10,7 @@
 #include "cli/json_report.h"
 #include "cli/log_file.h"
 #include "cli/progress_printer.h"
+#include "cli/run_advice.h"
 #include "cli/search_progress.h"
 #include "cli/stop_signal.h"
 #include "engine/data_mod.h"
@@ -48,6 +49,7 @@ class FlashRun {
     host_.OnState = [this](uint8_t n) {
       if (updating_) progress_.OnState(n);
     };
+    progress_.NextStep = [this](int a, uint8_t step) { return FailureNextStep(step, o_.port, a); };
   }
 
   // The log file of --log, if any; exit code 2 when it cannot be written.
@@ -134,11 +136,26 @@ class FlashRun {
       read.Asked = true;
       read.Reported = dm_.ReadAppVersion(a);
       if (ReadBackDiffers(read, outcome.ImageVersion))
-        std::cerr << "velt-flash: warning: card " << a << " reports version " << read.Reported->VersionText()
-                  << " after the update, but the image's firmware is " << outcome.ImageVersion << "\n";
+        Warn("card " + std::to_string(a) + " reports version " + read.Reported->VersionText() +
+             " after the update, but the image's firmware is " + outcome.ImageVersion);
       else if (!read.Reported)
-        std::cerr << "velt-flash: warning: card " << a << " did not answer when asked for its version\n";
+        Warn("card " + std::to_string(a) + " did not answer when asked for its version");
     }
+  }
+
+  // True when the search found a card of any kind.
+  bool AnyCardFound() const {
+    for (const TCard& c : dm_.Cards().Snapshot())
+      if (c.Present) return true;
+    return false;
+  }
+
+  // Each card found only in its boot loader and left unwritten is named,
+  // with the command that writes it.
+  void WarnLeftWithoutFirmware() {
+    const TCards cards = dm_.Cards().Snapshot();
+    for (int a = 0; a < kCardCount; ++a)
+      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)])) Warn(NoFirmwareWarning(o_.port, a));
   }
 
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
@@ -173,11 +190,17 @@ class FlashRun {
     if (!o_.json) return;
     const UpdateOutcome outcome = Outcome();
     std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_, eventsCards_},
-                            dm_.Cards().Snapshot(),
-                            o_.command == "update" ? &outcome : nullptr, Records.size());
+                            dm_.Cards().Snapshot(), o_.command == "update" ? &outcome : nullptr, Records.size(),
+                            warnings_);
   }
 
  private:
+  // A warning on stderr, kept for the JSON report.
+  void Warn(const std::string& Text) {
+    std::cerr << "velt-flash: warning: " << Text << "\n";
+    warnings_.push_back(Text);
+  }
+
   UpdateOutcome Outcome() const {
     const int inProgress =
         end_ == ProcessEnd::Disconnected ? dm_.DisconnectedCard() : CardInProgress(dm_.GetCurAddr(), end_);
@@ -213,6 +236,7 @@ class FlashRun {
   std::array<ReadBack, kCardCount> readBacks_;
   ProcessEnd end_ = ProcessEnd::NotStarted;
   uint16_t eventsCards_ = 0;  // the cards whose messages told of stored events in the search
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace
@@ -274,6 +298,12 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     }
   }
   run.ClearStatuses();
+  if (!run.AnyCardFound()) {
+    const std::string why = NoCardError(o.port);
+    std::cerr << "velt-flash: " << why << ". " << NoCardChecklist();
+    run.PrintJson("no card answered", why);
+    return kCardFailed;
+  }
   if (o.command == "search") {
     run.PrintTable(false);
     run.PrintJson("searched");
@@ -283,6 +313,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   run.ChooseCards();
   run.PrintTable(false);
   if (run.Selected() == 0) {
+    run.WarnLeftWithoutFirmware();
     std::cerr << "velt-flash: no card to update\n";
     run.PrintJson("nothing to update", "no card to update");
     return kCardFailed;
@@ -302,6 +333,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
   if (end == ProcessEnd::Completed) run.ReadBackVersions();
+  run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
   const bool failed = run.AnyFailed();

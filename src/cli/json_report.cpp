@@ -57,8 +57,10 @@ std::string IsoDay(const std::string& AppDate) {
   return year + "-" + month + "-" + day;
 }
 
-std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines) {
+std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines,
+                       const std::vector<std::string>& Warnings) {
   Json j = Head(Run);
+  if (!Warnings.empty()) j["warnings"] = Warnings;
   j["cards"] = Json::array();
   for (int a = 0; a < kCardCount; ++a) {
     const TCard& c = Cards[static_cast<size_t>(a)];

@@ -43,8 +43,10 @@ std::string IsoDay(const std::string& AppDate);
 
 // Update: for the update command, each card's result, stage and lines
 // (nullptr for a search). TotalLines: the image's program lines; an updated
-// card reports them all done.
-std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines);
+// card reports them all done. Warnings: as stderr gives them, after
+// "warning: " (left out when none).
+std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines,
+                       const std::vector<std::string>& Warnings = {});
 
 // A run that ended before any card was reached: its command, port, result
 // and error.

@@ -51,11 +51,13 @@ void ProgressPrinter::OnState(uint8_t N) {
     EndLine();
     // With --json, stdout holds the JSON alone.
     std::FILE* out = silent_ ? stderr : stdout;
-    std::fprintf(out, "card %d: Error! %s\n", a, last.c_str());
+    const std::string next = NextStep ? NextStep(a, lastStep_[static_cast<size_t>(a)]) : "";
+    std::fprintf(out, "card %d: Error! %s%s\n", a, last.c_str(), next.empty() ? "" : (" - next: " + next).c_str());
     std::fflush(out);
     current_ = -1;
     return;
   }
+  lastStep_[static_cast<size_t>(a)] = N;
   if (IsWritingLines(N) && lineStart_ == 0) {
     lineStart_ = GetTicks();
     linesAtStart_ = c.LinesDone;

@@ -5,6 +5,7 @@
 // It also keeps each card's last stage for the reports.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cli/json_progress.h"
@@ -42,6 +43,11 @@ class ProgressPrinter {
 
   const std::array<std::string, kCardCount>& LastStage() const { return lastStage_; }
 
+  // The next step for a card that failed, by its address and the last step
+  // it entered before it failed; printed after its failure line when not
+  // empty.
+  std::function<std::string(int Addr, uint8_t Step)> NextStep;
+
  private:
   const TDataMod& dm_;
   const bool tty_, silent_;
@@ -50,6 +56,7 @@ class ProgressPrinter {
   uint32_t lineStart_ = 0;
   int32_t linesAtStart_ = 0;
   std::array<std::string, kCardCount> lastStage_;
+  std::array<uint8_t, kCardCount> lastStep_{};
   std::string lastKey_;
   std::string lastLine_;  // the plain line printed last
   std::string lastJson_;  // the JSON line printed last

@@ -9,6 +9,7 @@
 #include "cli/flash_command_line.h"
 #include "cli/flash_run.h"
 #include "cli/ports_text.h"
+#include "cli/run_advice.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
 #include "firmware/identity_block.h"
@@ -63,7 +64,10 @@ int Main(int argc, char** argv) {
     StderrMessages messages(o.image);
     TFirmWare firmware(messages, BuiltInImage());
     try {
-      if (!firmware.LoadImage(o.image)) return ImageError(o, "the image does not load");
+      if (!firmware.LoadImage(o.image)) {
+        const std::string hint = o.image.empty() ? "" : HexImageHint(o.image);
+        return ImageError(o, hint.empty() ? "the image does not load" : "the image does not load: " + hint);
+      }
     } catch (const std::exception& e) {
       return ImageError(o, e.what());
     }

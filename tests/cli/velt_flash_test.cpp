@@ -326,6 +326,8 @@ class VanishingLink {
 TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
   const std::string bad = "/tmp/velt-flash-bad-json-" + std::to_string(::getpid()) + ".img";
   std::ofstream(bad) << "this is not an image";
+  const std::string hex = std::string(VELT_SOURCE_DIR) + "/resources/demo-firmware.hex";
+  const std::string pack = "velt-image pack " + hex + " -o IMAGE --version TEXT";
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -346,6 +348,11 @@ TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
        {{"command", "update"}, {"port", "/nonexistent/ttyX"}, {"result", "image error"},
         {"error", "the image does not load"}},
        "Selected file is not valid"},
+      // Firmware as Intel HEX, given where an image is expected: the command that packs it.
+      {{"update", "--port", "/nonexistent/ttyX", "--json", "--image", hex}, 2,
+       {{"command", "update"}, {"port", "/nonexistent/ttyX"}, {"result", "image error"},
+        {"error", "the image does not load: " + hex + " is Intel HEX, not an image: pack it first: " + pack}},
+       "pack it first: " + pack + "; nothing was sent\n"},
       {{"update", "--port", "/nonexistent/ttyX", "--json", "--image", bad + ".none"}, 2,
        {{"command", "update"}, {"port", "/nonexistent/ttyX"}, {"result", "image error"},
         {"error", bad + ".none: No such file or directory"}},
@@ -449,6 +456,76 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(r.err, "card 2: Error! ")) << r.err;  // beside the JSON, not inside it
          EXPECT_TRUE(Has(CardPart(r.out, 3), "\"result\": \"updated\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(report, 3), ranges)) << report;
+       }},
+      // Each failure line ends with the next step for the step the card failed in.
+      {"failing cards, each with its next step",
+       {"--card", "2:boot-version=8", "--card", "3:no-answer=12", "--card", "4:drop-ack-always=3", "--card",
+        "5:erase-never", "--card", "6:silent"},
+       with({"--cards", "2,3,4,5,6", "--yes", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string&) {
+         const std::string port = nlohmann::json::parse(r.out, nullptr, false).value("port", "");
+         auto again = [&](int a) { return "velt-flash update --port " + port + " --cards " + std::to_string(a); };
+         const std::string identification =
+             "Device identification - next: check the port, the wiring (A and B, the ground, the power) and that "
+             "the adapter does 57600 baud with two stop bits, then search again; a card it then shows with no "
+             "firmware is written with: ";
+         const std::pair<int, std::string> lines[] = {
+             {2, identification + again(2) + "\n"},  // its boot loader's version is not ours
+             {3, "Firmware updating - next: the card waits in its boot loader without firmware: check the line, "
+                 "then update it again: " + again(3) + "\n"},
+             {4, "Firmware updating 5% - next: the card waits in its boot loader, half written: fix the line"},
+             {5, "Memory clearing - next: search again and update it again: " + again(5)},
+             {6, identification + again(6) + "\n"},  // silent
+         };
+         for (const auto& [a, line] : lines)
+           EXPECT_TRUE(Has(r.err, "card " + std::to_string(a) + ": Error! " + line)) << a << "\n" << r.err;
+         EXPECT_TRUE(Has(r.err, " then update it again: " + again(4) + "\n")) << r.err;
+       }},
+      // A card found only in its boot loader is not updated by itself, and is named with the command that is.
+      {"a card without firmware beside a good one", {"--card", "1:version=101", "--card", "7:boot"},
+       with({"--yes", "--json"}), "", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         const std::string warning =
+             "card 7 holds no firmware (found in its boot loader) and was not updated: its type cannot be "
+             "checked until it holds firmware, so it is never ticked by itself. Write it with: velt-flash "
+             "update --port " + json.value("port", "") + " --cards 7";
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 7), "\"type\": \"no firmware\"")) << r.out;
+         EXPECT_EQ(json.value("warnings", nlohmann::json()), nlohmann::json::array({warning})) << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: warning: " + warning + "\n")) << r.err;
+         EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
+         EXPECT_FALSE(Has(CardPart(report, 7), "\"01\"")) << report;  // never cleared
+       }},
+      {"only a card without firmware", {"--card", "7:boot"}, with({"--yes", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("result", ""), "nothing to update") << r.out;
+         const auto warnings = json.value("warnings", nlohmann::json::array());
+         ASSERT_EQ(warnings.size(), 1u) << r.out;
+         EXPECT_TRUE(Has(warnings[0].get<std::string>(), "Write it with: velt-flash update --port " +
+                                                             json.value("port", "") + " --cards 7")) << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: warning: card 7 holds no firmware")) << r.err;
+         EXPECT_FALSE(Has(CardPart(report, 7), "\"01\"")) << report;
+       }},
+      // A bus where nothing answers: said with a checklist, and an update stops before any card.
+      {"no card answered the search", {}, {"search", "--json"}, "", false, 1,
+       [&](const FlashOutcome& r, const std::string&) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         EXPECT_EQ(json.value("result", ""), "no card answered") << r.out;
+         EXPECT_EQ(json.value("error", ""), "no card answered on " + json.value("port", "?")) << r.out;
+         EXPECT_EQ(json.value("cards", nlohmann::json()), nlohmann::json::array()) << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: no card answered on " + json.value("port", "?") + ". Check:\n"))
+             << r.err;
+       }},
+      {"no card answered an update's search", {}, with({"--cards", "3", "--yes"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string&) {
+         EXPECT_TRUE(std::regex_search(r.err, std::regex("^velt-flash: no card answered on \\S+\\. Check:\n")))
+             << r.err;
+         for (const char* item : {"`velt-flash ports`", "A and B wires", "termination", "powered", "ground"})
+           EXPECT_TRUE(Has(r.err, item)) << item << "\n" << r.err;
+         EXPECT_FALSE(Has(r.out, "card 3")) << r.out;  // no update began
+         EXPECT_FALSE(Has(r.out, "Addr")) << r.out;
        }},
       {"a card whose firmware did not take", {"--card", "1:version=101,stale-version", "--card", "2"},
        with({"--yes"}), "", false, 0,
