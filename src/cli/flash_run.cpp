@@ -49,7 +49,9 @@ class FlashRun {
     host_.OnState = [this](uint8_t n) {
       if (updating_) progress_.OnState(n);
     };
-    progress_.NextStep = [this](int a, uint8_t step) { return FailureNextStep(step, o_.port, a); };
+    // The command given for a card repeats the run's image and answer: run
+    // as printed, it writes what this run would have.
+    progress_.NextStep = [this](int a, uint8_t step) { return FailureNextStep(step, FinishCommand(o_, {a})); };
   }
 
   // The log file of --log, if any; exit code 2 when it cannot be written.
@@ -155,7 +157,7 @@ class FlashRun {
   void WarnLeftWithoutFirmware() {
     const TCards cards = dm_.Cards().Snapshot();
     for (int a = 0; a < kCardCount; ++a)
-      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)])) Warn(NoFirmwareWarning(o_.port, a));
+      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)])) Warn(NoFirmwareWarning(a, FinishCommand(o_, {a})));
   }
 
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }

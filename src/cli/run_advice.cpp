@@ -7,10 +7,6 @@
 
 namespace velt::flash {
 
-std::string UpdateCommand(const std::string& Port, int Addr) {
-  return "velt-flash update --port " + Port + " --cards " + std::to_string(Addr);
-}
-
 std::string NoCardError(const std::string& Port) { return "no card answered on " + Port; }
 
 std::string NoCardChecklist() {
@@ -25,15 +21,15 @@ bool LeftWithoutFirmware(const TCard& Card) {
   return Card.Present && !Card.Selected && Card.Kind == 0 && Card.VersionText == "---";
 }
 
-std::string NoFirmwareWarning(const std::string& Port, int Addr) {
+std::string NoFirmwareWarning(int Addr, const std::string& Command) {
   return "card " + std::to_string(Addr) +
          " holds no firmware (found in its boot loader) and was not updated: its type cannot be checked until "
          "it holds firmware, so it is never ticked by itself. Write it with: " +
-         UpdateCommand(Port, Addr);
+         Command;
 }
 
-std::string FailureNextStep(uint8_t Step, const std::string& Port, int Addr) {
-  const std::string again = UpdateCommand(Port, Addr);
+std::string FailureNextStep(uint8_t Step, const std::string& Command) {
+  const std::string& again = Command;
   // The front end sees the steps the window draws: a card whose boot loader
   // did not tell its version (or told another) fails after "Device
   // identification" as one that never answered.

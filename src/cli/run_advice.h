@@ -10,9 +10,6 @@
 
 namespace velt::flash {
 
-// The command that updates the card at Addr on Port.
-std::string UpdateCommand(const std::string& Port, int Addr);
-
 // "no card answered on PORT": the error of a search that found no card of
 // any kind.
 std::string NoCardError(const std::string& Port);
@@ -25,12 +22,14 @@ std::string NoCardChecklist();
 bool LeftWithoutFirmware(const TCard& Card);
 
 // The warning for such a card at Addr: it holds no firmware, is never
-// ticked by itself, and the command that writes it.
-std::string NoFirmwareWarning(const std::string& Port, int Addr);
+// ticked by itself, and Command, which writes it (the run's port, image and
+// answer: see finish_command.h).
+std::string NoFirmwareWarning(int Addr, const std::string& Command);
 
-// The next step for a card at Addr that failed after Step (the last step
-// drawn for it before it failed); empty for a step with none.
-std::string FailureNextStep(uint8_t Step, const std::string& Port, int Addr);
+// The next step for a card that failed after Step (the last step drawn for
+// it before it failed), Command being the one that updates it again;
+// empty for a step with none.
+std::string FailureNextStep(uint8_t Step, const std::string& Command);
 
 // When the file at Path reads as Intel HEX: what to do with it ("pack it
 // first: velt-image pack ..."); empty otherwise.

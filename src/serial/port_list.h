@@ -9,9 +9,9 @@ struct PortInfo {
   std::string Path;         // e.g. /dev/ttyUSB0, or COM5 on Windows
   std::string Description;  // e.g. "FT232R USB UART (FTDI)", "USB Serial Port (COM5)"; may be empty
   // What tells two adapters apart (Linux, USB adapters; empty where unknown):
-  std::string ById;    // its stable name, e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K5XYZ-if00-port0
-  std::string Serial;  // the USB device's serial number, e.g. A10K5XYZ
-  std::string Driver;  // the tty's driver, e.g. ftdi_sio, ch341, cp210x, pl2303
+  std::string ById{};    // its stable name, e.g. /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K5XYZ-if00-port0
+  std::string Serial{};  // the USB device's serial number, e.g. A10K5XYZ
+  std::string Driver{};  // the tty's driver, e.g. ftdi_sio, ch341, cp210x, pl2303
 };
 
 #ifdef _WIN32

@@ -22,6 +22,7 @@
 #include "cli/log_file.h"
 #include "cli/ports_text.h"
 #include "cli/progress_printer.h"
+#include "cli/run_advice.h"
 #include "cli/search_progress.h"
 #include "engine/engine_fixture.h"
 #include "engine/steps.h"
@@ -432,4 +433,32 @@ TEST(LogFile, EachLineBehindItsTimeStamp) {
   LogFile bad;
   EXPECT_FALSE(bad.Open("/nonexistent/dir/log.txt", why));
   EXPECT_EQ(why, "No such file or directory");
+}
+
+// Each step a card can fail after has its next step, with the command that
+// updates it again (the clearing's time-out is 120 s: shown here, not in
+// real time against the simulator).
+TEST(RunAdvice, EachFailureHasItsNextStepAndTheCommand) {
+  const std::string cmd = "velt-flash update --port /dev/ttyUSB0 --image /x/new.img --yes --cards 5";
+  struct Row {
+    uint8_t step;
+    const char* start;  // "" for none
+  } rows[] = {
+      {kStepIdentify, "check the port, the wiring"},
+      {kStepClearing, "search again and update it again: "},
+      {kStepCleared, "the card waits in its boot loader without firmware"},
+      {kStepLine, "the card waits in its boot loader without firmware"},
+      {kStepLineAcked, "the card waits in its boot loader, half written"},
+      {kStepQuietNext, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.step));
+    const std::string next = FailureNextStep(r.step, cmd);
+    if (!*r.start) {
+      EXPECT_EQ(next, "");
+      continue;
+    }
+    EXPECT_EQ(next.rfind(r.start, 0), 0u) << next;
+    EXPECT_NE(next.find(cmd), std::string::npos) << next;
+  }
 }

@@ -460,11 +460,14 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       // Each failure line ends with the next step for the step the card failed in.
       {"failing cards, each with its next step",
        {"--card", "2:boot-version=8", "--card", "3:no-answer=12", "--card", "4:drop-ack-always=3", "--card",
-        "5:erase-never", "--card", "6:silent"},
-       with({"--cards", "2,3,4,5,6", "--yes", "--json"}), "", false, 1,
+        "6:silent"},
+       with({"--cards", "2,3,4,6", "--yes", "--json"}), "", false, 1,
        [&](const FlashOutcome& r, const std::string&) {
          const std::string port = nlohmann::json::parse(r.out, nullptr, false).value("port", "");
-         auto again = [&](int a) { return "velt-flash update --port " + port + " --cards " + std::to_string(a); };
+         // Each command repeats the run's image and answer.
+         auto again = [&](int a) {
+           return "velt-flash update --port " + port + " --image " + image.path + " --yes --cards " + std::to_string(a);
+         };
          const std::string identification =
              "Device identification - next: check the port, the wiring (A and B, the ground, the power) and that "
              "the adapter does 57600 baud with two stop bits, then search again; a card it then shows with no "
@@ -474,7 +477,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
              {3, "Firmware updating - next: the card waits in its boot loader without firmware: check the line, "
                  "then update it again: " + again(3) + "\n"},
              {4, "Firmware updating 5% - next: the card waits in its boot loader, half written: fix the line"},
-             {5, "Memory clearing - next: search again and update it again: " + again(5)},
+             // A card whose clearing is never confirmed fails after 120 s: its line is
+             // checked in the reports' test (FailureNextStep), not in real time here.
              {6, identification + again(6) + "\n"},  // silent
          };
          for (const auto& [a, line] : lines)
@@ -489,7 +493,7 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          const std::string warning =
              "card 7 holds no firmware (found in its boot loader) and was not updated: its type cannot be "
              "checked until it holds firmware, so it is never ticked by itself. Write it with: velt-flash "
-             "update --port " + json.value("port", "") + " --cards 7";
+             "update --port " + json.value("port", "") + " --image " + image.path + " --yes --cards 7";
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 7), "\"type\": \"no firmware\"")) << r.out;
          EXPECT_EQ(json.value("warnings", nlohmann::json()), nlohmann::json::array({warning})) << r.out;
@@ -504,7 +508,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          const auto warnings = json.value("warnings", nlohmann::json::array());
          ASSERT_EQ(warnings.size(), 1u) << r.out;
          EXPECT_TRUE(Has(warnings[0].get<std::string>(), "Write it with: velt-flash update --port " +
-                                                             json.value("port", "") + " --cards 7")) << r.out;
+                                                             json.value("port", "") + " --image " + image.path +
+                                                             " --yes --cards 7")) << r.out;
          EXPECT_TRUE(Has(r.err, "velt-flash: warning: card 7 holds no firmware")) << r.err;
          EXPECT_FALSE(Has(CardPart(report, 7), "\"01\"")) << report;
        }},
