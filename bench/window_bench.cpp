@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/about.h"
-#include "app/data_module.h"
-#include "app/form1.h"
-#include "app/form2.h"
-#include "app/qt_ui_thread.h"
+#include "app/qt/about.h"
+#include "app/model/data_module.h"
+#include "app/qt/form1.h"
+#include "app/qt/form2.h"
+#include "app/qt/qt_ui_thread.h"
 #include "bench/sim_process.h"
 
 using namespace velt;

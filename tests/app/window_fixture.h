@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/about.h"
-#include "app/data_module.h"
-#include "app/form1.h"
-#include "app/form2.h"
-#include "app/qt_ui_thread.h"
+#include "app/qt/about.h"
+#include "app/model/data_module.h"
+#include "app/qt/form1.h"
+#include "app/qt/form2.h"
+#include "app/qt/qt_ui_thread.h"
 #include "support/engine_probe.h"
 
 namespace velt::testing {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/data_module.h"
+#include "app/model/data_module.h"
 #include "app/win32/about_window.h"
 #include "app/win32/log_window.h"
 #include "app/win32/main_window.h"

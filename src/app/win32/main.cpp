@@ -2,8 +2,8 @@
 // firmware image inside it.
 #include "app/win32/win32_api.h"
 
-#include "app/command_line.h"
-#include "app/data_module.h"
+#include "app/model/command_line.h"
+#include "app/model/data_module.h"
 #include "app/win32/about_window.h"
 #include "app/win32/image_resource.h"
 #include "app/win32/log_window.h"

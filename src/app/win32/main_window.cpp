@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/command_line.h"
-#include "app/data_module.h"
+#include "app/model/command_line.h"
+#include "app/model/data_module.h"
 #include "app/model/window_texts.h"
 #include "app/win32/image_resource.h"
 #include "app/win32/win32_text.h"

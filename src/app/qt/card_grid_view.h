@@ -10,7 +10,7 @@
 
 #include "app/model/pacer.h"
 #include "app/model/window_model.h"
-#include "app/string_grid.h"
+#include "app/qt/string_grid.h"
 
 namespace velt {
 

@@ -1,10 +1,10 @@
-#include "app/card_grid_view.h"
+#include "app/qt/card_grid_view.h"
 
 #include <QScrollBar>
 #include <QStyle>
 
 #include "engine/card_table.h"
-#include "app/ui_fonts.h"
+#include "app/qt/ui_fonts.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
 #include "firmware/firmware.h"

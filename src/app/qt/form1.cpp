@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/qt/form1.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -8,12 +8,12 @@
 #include <QLocale>
 #include <QThread>
 
-#include "app/command_line.h"
+#include "app/model/command_line.h"
 #include "app/model/about_lines.h"
-#include "app/port_combo_box.h"
-#include "app/data_module.h"
+#include "app/qt/port_combo_box.h"
+#include "app/model/data_module.h"
 #include "app/model/window_texts.h"
-#include "app/ui_fonts.h"
+#include "app/qt/ui_fonts.h"
 #include "firmware/builtin_image.h"
 #include "serial/adapter_latency.h"
 #include "tools/files.h"

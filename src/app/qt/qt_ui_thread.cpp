@@ -1,4 +1,4 @@
-#include "app/qt_ui_thread.h"
+#include "app/qt/qt_ui_thread.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/string_grid.h"
+#include "app/qt/string_grid.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -17,13 +17,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/about.h"
-#include "app/card_grid_view.h"
-#include "app/dialogs.h"
-#include "app/elided_label.h"
-#include "app/form2.h"
+#include "app/qt/about.h"
+#include "app/qt/card_grid_view.h"
+#include "app/qt/dialogs.h"
+#include "app/qt/elided_label.h"
+#include "app/qt/form2.h"
 #include "app/model/window_model.h"
-#include "app/string_grid.h"
+#include "app/qt/string_grid.h"
 #include "engine/engine_host.h"
 #include "firmware/firmware.h"
 #include "serial/port_list.h"

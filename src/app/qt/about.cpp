@@ -1,4 +1,4 @@
-#include "app/about.h"
+#include "app/qt/about.h"
 
 #include <QDateTime>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "app/ui_fonts.h"
+#include "app/qt/ui_fonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
