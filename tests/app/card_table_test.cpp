@@ -45,14 +45,14 @@ TEST(CardTable, CentredX) {
 
 TEST(CardTable, TextsColoursAndProgress) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   ASSERT_EQ(Records.size(), 1568u);
   TCard& c = w.Card(3);
   c.Present = 1;
   c.Kind = 1;
   c.VersionText = "v 1.01";
   c.AppDate = "12-05-2009";
-  ASSERT_TRUE(w.form.ListFoundCards());
+  ASSERT_TRUE(w.window.ListFoundCards());
   EXPECT_EQ(w.RowAddress(1), 3);
 
   // An empty row is white and nothing else.
@@ -63,7 +63,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   c.Status = 29;
   c.LinesDone = 392;
   QImage img = Cell(w, 3, 1);
-  EXPECT_EQ(c.StatusText, "Firmware updating 25%");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Firmware updating 25%");
   const QRect inner = w.form.GridVelt->CellRect(3, 1).adjusted(2, 2, -2, -2);
   const int quarter = inner.width() / 4;
   const int y = inner.top() + 1;
@@ -76,16 +76,16 @@ TEST(CardTable, TextsColoursAndProgress) {
   c.LinesDone = 0;
   img = Cell(w, 3, 1);
   EXPECT_FALSE(HasPixel(img, qRgb(0, 255, 0)));
-  EXPECT_EQ(c.StatusText, "Firmware updating 25%");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Firmware updating 25%");
 
   // A failure names the last stage drawn, in red.
   c.Status = 22;
   Cell(w, 3, 1);
-  EXPECT_EQ(c.StatusText, "Memory clearing");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Memory clearing");
   c.Status = 2;
   img = Cell(w, 3, 1);
   EXPECT_TRUE(HasPixel(img, qRgb(255, 0, 0)));
-  EXPECT_EQ(c.StatusText, "Memory clearing");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Memory clearing");
 
   // Another type: grey address, blue state text.
   c.Kind = 2;
@@ -93,29 +93,29 @@ TEST(CardTable, TextsColoursAndProgress) {
   EXPECT_TRUE(HasPixel(Cell(w, 1, 1), qRgb(128, 128, 128)));
   EXPECT_FALSE(HasPixel(Cell(w, 1, 1), qRgb(0, 0, 0)));
   Cell(w, 3, 1);
-  EXPECT_EQ(c.StatusText, "Updating completed");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Updating completed");
 
   // A card found only in its boot loader.
   c.Kind = 0;
   c.Status = 0;
   c.VersionText = "---";
   Cell(w, 3, 1);
-  EXPECT_EQ(c.StatusText, "No firmware");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "No firmware");
 }
 
 TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   w.Card(2).Present = 1;
   w.Card(2).Kind = 1;
   w.Card(5).Present = 1;
   w.Card(5).Kind = 2;
-  w.form.ListFoundCards();
+  w.window.ListFoundCards();
   auto click = [&](int col, int row) {
     const QRect r = w.form.GridVelt->CellRect(col, row);
     w.form.CardGrid->MouseDown(Qt::LeftButton, r.center().x(), r.center().y());
   };
-  w.form.SetState(4);
+  w.window.SetState(4);
   click(0, 1);
   EXPECT_EQ(w.Card(2).Selected, 1);
   click(2, 1);
@@ -123,27 +123,27 @@ TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
   click(0, 2);
   EXPECT_EQ(w.Card(5).Selected, 0) << "never a card of another type";
   for (uint8_t s : {2, 3, 9, 13, 20, 36}) {
-    w.form.Model().AssignState(s);
+    w.window.Model().AssignState(s);
     click(0, 1);
     EXPECT_EQ(w.Card(2).Selected, 1) << int(s);
   }
-  w.form.Model().AssignState(37);
+  w.window.Model().AssignState(37);
   click(0, 1);
   EXPECT_EQ(w.Card(2).Selected, 0);
 }
 
 TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   w.Card(1).Present = 1;
-  w.form.ListFoundCards();
+  w.window.ListFoundCards();
   w.form.ButProg->setEnabled(false);
   w.form.SpinEdit1->setValue(1);
-  w.form.ButDodajClick();
+  w.window.ButDodajClick(w.form.SpinEdit1->value());
   EXPECT_EQ(w.Card(1).VersionText, "");
   EXPECT_FALSE(w.form.ButProg->isEnabled());
   w.form.SpinEdit1->setValue(9);
-  w.form.ButDodajClick();
+  w.window.ButDodajClick(w.form.SpinEdit1->value());
   EXPECT_EQ(w.Card(9).VersionText, "Manual");
   EXPECT_EQ(w.Card(9).Selected, 1);
   EXPECT_EQ(w.Card(9).Kind, 1);
@@ -151,7 +151,7 @@ TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
   EXPECT_TRUE(w.form.ButProg->isEnabled());
   // A second listing clears the rows first: no card shows twice.
   w.Card(9).Present = 0;
-  w.form.ListFoundCards();
+  w.window.ListFoundCards();
   EXPECT_EQ(w.RowAddress(2), -1);
 }
 
@@ -201,7 +201,7 @@ TEST(CardTable, EveryTextFitsItsCell) {
   c.Kind = 1;
   c.VersionText = "v 1.01";
   c.AppDate = "12-05-2009";
-  ASSERT_TRUE(w.form.ListFoundCards());
+  ASSERT_TRUE(w.window.ListFoundCards());
   const int total = static_cast<int>(Records.size());
   for (int selected : {0, 1}) {
     c.Selected = static_cast<uint8_t>(selected);

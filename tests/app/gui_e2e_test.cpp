@@ -37,16 +37,16 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   ASSERT_TRUE(w.loaded);
   w.boxes.answer = true;  // yes to the events question
   w.form.show();
-  ASSERT_TRUE(Window::Until([&] { return w.form.GetState() == 4; }, 2000));
-  EXPECT_EQ(w.form.Model().PortName(), bus.SlavePath()) << "preselected from C=";
-  EXPECT_TRUE(w.form.Model().PortOk());
+  ASSERT_TRUE(Window::Until([&] { return w.window.Model().State() == 4; }, 2000));
+  EXPECT_EQ(w.window.Model().PortName(), bus.SlavePath()) << "preselected from C=";
+  EXPECT_TRUE(w.window.Model().PortOk());
   EXPECT_TRUE(w.log.Lines().contains(QString::fromStdString("Opened COM " + bus.SlavePath())));
 
-  w.form.ButSzukajClick();
+  w.window.ButSzukajClick();
   ASSERT_TRUE(Window::Until([&] { return w.boxes.messages.size() >= 2; }, 30000))
-      << "the search hint; state " << int(w.form.GetState()) << "; messages "
+      << "the search hint; state " << int(w.window.Model().State()) << "; messages "
       << w.boxes.messages.join(" | ").toStdString() << "; log " << w.log.Lines().mid(0, 30).join(" | ").toStdString();
-  EXPECT_EQ(w.form.GetState(), 12);
+  EXPECT_EQ(w.window.Model().State(), 12);
   EXPECT_TRUE(w.boxes.messages.last().startsWith("If the base card"));
   EXPECT_EQ(w.RowAddress(1), 0);
   EXPECT_EQ(w.RowAddress(2), 1);
@@ -54,7 +54,7 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
     w.form.grab().save(qEnvironmentVariable("VELT_SCREENSHOTS") + "/after-search.png");
 
   bool shot = false;
-  w.form.ButProgClick();
+  w.window.ButProgClick();
   ASSERT_TRUE(Window::Until(
       [&] {
         if (!shot && w.Card(1).LinesDone >= 5 && qEnvironmentVariableIsSet("VELT_SCREENSHOTS")) {
@@ -65,9 +65,9 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
       },
       30000));
   EXPECT_EQ(w.boxes.messages.last(), "Updating completed successfully.");
-  EXPECT_EQ(w.form.GetState(), 37);
-  EXPECT_EQ(w.Card(0).StatusText, "Updating completed");
-  EXPECT_EQ(w.Card(1).StatusText, "Updating completed");
+  EXPECT_EQ(w.window.Model().State(), 37);
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(0), "Updating completed");
+  EXPECT_EQ(w.window.Model().Grid().ShownStateText(1), "Updating completed");
   const auto report = bus.Report();
   for (const auto& c : report.Cards) EXPECT_TRUE(SameBytes(c.FlashSegments, image.Data.Segments())) << report.Json();
   // The events question: asked in the search, and at most once per process.

@@ -47,7 +47,7 @@ TEST(WindowPacing, EveryStateReachesTheModelAndTheLastOneIsDrawn) {
   TCard& c = w.Card(2);
   c.Present = 1;
   c.Kind = 1;
-  w.form.ListFoundCards();
+  w.window.ListFoundCards();
   int paints = 0;
   TStringGrid& grid = *w.form.GridVelt;
   const auto starts = grid.PaintStarts;
@@ -55,20 +55,21 @@ TEST(WindowPacing, EveryStateReachesTheModelAndTheLastOneIsDrawn) {
     ++paints;
     starts();
   };
-  w.form.SetState(14);
+  w.window.SetState(14);
   c.Status = 29;
   QElapsedTimer clock;
   clock.start();
   int states = 0;
   for (int line = 1; line <= 400; ++line) {
     c.LinesDone = line;
-    w.form.SetState(29);
-    states += w.form.GetState() == 29;
+    w.window.SetState(29);
+    states += w.window.Model().State() == 29;
   }
   const qint64 elapsed = clock.elapsed();
   EXPECT_EQ(states, 400);
   EXPECT_LE(paints, elapsed / 30 + 2) << "over " << elapsed << " ms";
   // The last state is drawn within the interval, without another report.
   const std::string last = ProgressText(400, Records.size());
-  EXPECT_TRUE(Window::Until([&] { return w.Card(2).StatusText == last; }, 5000)) << w.Card(2).StatusText;
+  EXPECT_TRUE(Window::Until([&] { return w.window.Model().Grid().ShownStateText(2) == last; }, 5000))
+      << w.window.Model().Grid().ShownStateText(2);
 }

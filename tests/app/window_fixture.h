@@ -1,6 +1,6 @@
 #pragma once
-// The main window with its log window, About window and engine, with the
-// message boxes recorded instead of shown.
+// The main window (its Qt view and its controller) with its log window,
+// About window and engine, with the message boxes recorded instead of shown.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,10 +9,11 @@
 #include <memory>
 
 #include "app/qt/about.h"
-#include "app/model/data_module.h"
+#include "app/model/window_controller.h"
 #include "app/qt/form1.h"
 #include "app/qt/form2.h"
 #include "app/qt/qt_ui_thread.h"
+#include "firmware/builtin_image.h"
 #include "support/engine_probe.h"
 
 namespace velt::testing {
@@ -28,16 +29,18 @@ struct RecordingDialogs : Dialogs {
 };
 
 struct Window {
-  explicit Window(std::vector<std::string> args = {}, Clock& clock = SystemClock::Instance()) {
-    form.PortLister = [] { return std::vector<PortInfo>{{"/dev/ttyFAKE0", "Test adapter"}, {"/dev/ttyFAKE1", ""}}; };
-    loaded = form.FormCreate(args);
-    data = std::make_unique<TDataModule>(ui, form, Records, clock);
-    about = std::make_unique<TFAbout>(*form.Firmware);
-    form.Attach(&log, data.get(), about.get());
+  explicit Window(std::vector<std::string> args = {}, Clock& clock = SystemClock::Instance())
+      : window(form, ui, BuiltInImage(), clock) {
+    window.PortLister = [] {
+      return std::vector<PortInfo>{{"/dev/ttyFAKE0", "Test adapter"}, {"/dev/ttyFAKE1", ""}};
+    };
+    loaded = window.FormCreate(args);
+    about = std::make_unique<TFAbout>(window.Firmware());
+    form.Attach(window, &log, about.get());
   }
   ~Window() {
-    data->Engine.Shutdown();
-    data->Comm.Close();
+    window.Engine().Shutdown();
+    window.Port().Close();
     Until([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
   static bool Until(const std::function<bool()>& done, int ms) {
@@ -50,22 +53,22 @@ struct Window {
     return true;
   }
   // A card of the engine's table, to set up or read while no process runs.
-  TCard& Card(int a) { return EngineProbe(data->Engine).UnlockedCard(a); }
+  TCard& Card(int a) { return EngineProbe(window.Engine()).UnlockedCard(a); }
   // Whether the window lets itself be closed now.
   bool CloseAccepted() {
     QCloseEvent e;
     QCoreApplication::sendEvent(&form, &e);
     return e.isAccepted();
   }
-  QString Pending() const { return QString::fromStdString(form.Model().PendingMessage()); }
+  QString Pending() const { return QString::fromStdString(window.Model().PendingMessage()); }
   // The address the card table shows in a data row (-1: none).
-  int RowAddress(int row) const { return form.Model().Grid().Address(row); }
+  int RowAddress(int row) const { return window.Model().Grid().Address(row); }
 
   RecordingDialogs boxes;
   QtUiThread ui;
   TForm1 form{boxes};
   TForm2 log{ui};
-  std::unique_ptr<TDataModule> data;
+  WindowController window;
   std::unique_ptr<TFAbout> about;
   bool loaded = false;
 };

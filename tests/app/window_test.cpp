@@ -19,14 +19,14 @@ using namespace velt::testing;
 
 namespace {
 Buttons Read(TForm1& f) { return {f.ButSzukaj->isEnabled(), f.ButProg->isEnabled(), f.ButStop->isEnabled()}; }
-void Set(TForm1& f, Buttons b) { f.Model().SetEnabled({b.search, b.update, b.abort}); }
+void Set(WindowController& c, Buttons b) { c.Model().SetEnabled({b.search, b.update, b.abort}); }
 }  // namespace
 
 TEST(MainWindow, StateTableRowByRow) {
   Window w;
   ASSERT_TRUE(w.loaded);
-  w.form.FormShow();
-  EXPECT_EQ(w.form.GetState(), 4);
+  w.window.FormShow();
+  EXPECT_EQ(w.window.Model().State(), 4);
   EXPECT_EQ(w.form.ComboBox1->currentText(), "---");
   EXPECT_EQ(w.form.ComboBox1->count(), 2);
   EXPECT_EQ(w.form.ComboBox1->itemText(0), "/dev/ttyFAKE0  Test adapter");
@@ -34,9 +34,9 @@ TEST(MainWindow, StateTableRowByRow) {
 
   for (const StateRow& r : kStateRows) {
     SCOPED_TRACE(int(r.in));
-    Set(w.form, r.before);
-    w.form.SetState(r.in);
-    EXPECT_EQ(w.form.GetState(), r.state);
+    Set(w.window, r.before);
+    w.window.SetState(r.in);
+    EXPECT_EQ(w.window.Model().State(), r.state);
     const Buttons b = Read(w.form);
     EXPECT_EQ(b.search, r.after.search);
     EXPECT_EQ(b.update, r.after.update);
@@ -46,92 +46,92 @@ TEST(MainWindow, StateTableRowByRow) {
       EXPECT_EQ(dep->isEnabled(), b.search) << dep->objectName().toStdString();
   }
   // 22 starts the elapsed time, 34 stops it.
-  w.form.SetState(22);
+  w.window.SetState(22);
   EXPECT_TRUE(w.form.Timer1->isActive());
-  w.form.SetState(34);
+  w.window.SetState(34);
   EXPECT_FALSE(w.form.Timer1->isActive());
 
   for (uint8_t n : {38, 255}) {
-    w.form.Model().DropPendingMessage();
-    w.data->Comm.DeviceName = "/nonexistent";
-    w.form.SetState(n);
-    EXPECT_EQ(w.form.GetState(), 37);
+    w.window.Model().DropPendingMessage();
+    w.window.Port().DeviceName = "/nonexistent";
+    w.window.SetState(n);
+    EXPECT_EQ(w.window.Model().State(), 37);
     EXPECT_EQ(w.Pending(), "Updating completed successfully.");
     EXPECT_TRUE(w.form.ButSzukaj->isEnabled() && w.form.ButProg->isEnabled() && !w.form.ButStop->isEnabled());
   }
   w.Card(5).Status = 2;
-  w.form.SetState(37);
+  w.window.SetState(37);
   EXPECT_EQ(w.Pending(), "Updating completed with errorrs!");
 }
 
 TEST(MainWindow, SearchEndsWithTheHintAndNotFoundWhenNothingCanBeUpdated) {
   Window w;
-  w.form.FormShow();
-  w.form.SetState(12);
-  EXPECT_EQ(w.form.GetState(), 13);
+  w.window.FormShow();
+  w.window.SetState(12);
+  EXPECT_EQ(w.window.Model().State(), 13);
   EXPECT_TRUE(w.Pending().startsWith("VELT-1 PE/RE card not found\rIf the base card has not been detected\r"));
   EXPECT_TRUE(w.Pending().endsWith("\rAll operation may only be made with power supply disconnected!"));
   w.Card(3).Present = 1;
   w.Card(3).Kind = 1;
-  w.form.SetState(12);
-  EXPECT_EQ(w.form.GetState(), 12);
+  w.window.SetState(12);
+  EXPECT_EQ(w.window.Model().State(), 12);
   EXPECT_TRUE(w.Pending().startsWith("If the base card"));
   EXPECT_TRUE(w.form.ButProg->isEnabled());
 }
 
 TEST(MainWindow, ButtonsRefuseWithoutAUsablePort) {
   Window w;
-  w.form.FormShow();
-  w.form.ButSzukajClick();
-  w.form.ButProgClick();
+  w.window.FormShow();
+  w.window.ButSzukajClick();
+  w.window.ButProgClick();
   EXPECT_EQ(w.boxes.messages, QStringList({"    COM port not selected!   ", "    COM port not selected!   "}));
-  EXPECT_EQ(w.form.GetState(), 4);
+  EXPECT_EQ(w.window.Model().State(), 4);
 
   w.form.ComboBox1->setCurrentIndex(0);  // does not open: the trial fails
-  EXPECT_EQ(w.form.Model().PortName(), "/dev/ttyFAKE0");
-  EXPECT_FALSE(w.form.Model().PortOk());
+  EXPECT_EQ(w.window.Model().PortName(), "/dev/ttyFAKE0");
+  EXPECT_FALSE(w.window.Model().PortOk());
   const QStringList log = w.log.Lines();
   ASSERT_GE(log.size(), 7);
   EXPECT_EQ(log.mid(0, 8), QStringList({"---1", "---2", "---3", "---4", "Selected COM /dev/ttyFAKE0", "---5", "---6",
                                         "! Bad open COM /dev/ttyFAKE0"}));
   w.boxes.messages.clear();
-  w.form.ButSzukajClick();
+  w.window.ButSzukajClick();
   EXPECT_EQ(w.boxes.messages, QStringList({"    Error opening port /dev/ttyFAKE0!    "}));
-  EXPECT_EQ(w.form.GetState(), 4);
+  EXPECT_EQ(w.window.Model().State(), 4);
   // Typed text leaves no item current: PortOk is true again, nothing else.
   w.form.ComboBox1->setEditText("typed");
-  EXPECT_TRUE(w.form.Model().PortOk());
-  EXPECT_EQ(w.form.Model().PortName(), "/dev/ttyFAKE0");
+  EXPECT_TRUE(w.window.Model().PortOk());
+  EXPECT_EQ(w.window.Model().PortName(), "/dev/ttyFAKE0");
 }
 
 TEST(MainWindow, AbortByStateGroupAndClosing) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   // Reset path.
-  w.form.Model().SetPort("/dev/x", true);
-  w.form.SetState(1);
-  w.form.ButStopClick();
-  EXPECT_EQ(w.form.GetState(), 4);
-  EXPECT_TRUE(w.form.Model().PortName().empty());
+  w.window.Model().SetPort("/dev/x", true);
+  w.window.SetState(1);
+  w.window.ButStopClick();
+  EXPECT_EQ(w.window.Model().State(), 4);
+  EXPECT_TRUE(w.window.Model().PortName().empty());
   // Stop path during a search.
-  w.form.SetState(9);
+  w.window.SetState(9);
   EXPECT_FALSE(w.CloseAccepted());
   w.form.Panel2->show();
-  w.form.ButStopClick();
-  EXPECT_EQ(w.form.GetState(), 1);
+  w.window.ButStopClick();
+  EXPECT_EQ(w.window.Model().State(), 1);
   EXPECT_TRUE(w.form.Panel2->isHidden());
-  EXPECT_TRUE(EngineProbe(w.data->Engine).StopFlag());
+  EXPECT_TRUE(EngineProbe(w.window.Engine()).StopFlag());
   // During an update it asks first.
-  w.form.SetState(20);
+  w.window.SetState(20);
   EXPECT_FALSE(w.CloseAccepted());
   w.boxes.answer = false;
-  w.form.ButStopClick();
-  EXPECT_EQ(w.form.GetState(), 20);
+  w.window.ButStopClick();
+  EXPECT_EQ(w.window.Model().State(), 20);
   EXPECT_EQ(w.boxes.questions.back(), "Terminate updating?\rTermintation of updating will make the device unusable!");
   w.boxes.answer = true;
-  w.form.ButStopClick();
-  EXPECT_EQ(w.form.GetState(), 1);
-  w.form.SetState(37);
+  w.window.ButStopClick();
+  EXPECT_EQ(w.window.Model().State(), 1);
+  w.window.SetState(37);
   EXPECT_TRUE(w.CloseAccepted());
 }
 
@@ -140,31 +140,31 @@ TEST(MainWindow, AbortByStateGroupAndClosing) {
 // still belong to the update: it runs until 37.
 TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   std::vector<uint8_t> states = {2};
   for (uint8_t s = 14; s <= 36; ++s) states.push_back(s);
   for (const uint8_t s : states) {
     SCOPED_TRACE(int(s));
-    EngineProbe(w.data->Engine).StopFlag() = false;
-    w.form.SetState(14);
-    w.form.SetState(s);
+    EngineProbe(w.window.Engine()).StopFlag() = false;
+    w.window.SetState(14);
+    w.window.SetState(s);
     EXPECT_FALSE(w.CloseAccepted());
     EXPECT_TRUE(w.form.ButStop->isEnabled());
     w.boxes.questions.clear();
     w.boxes.answer = false;
-    w.form.ButStopClick();
+    w.window.ButStopClick();
     EXPECT_EQ(w.boxes.questions,
               QStringList({"Terminate updating?\rTermintation of updating will make the device unusable!"}));
-    EXPECT_EQ(w.form.GetState(), s) << "No leaves the update running";
-    EXPECT_FALSE(EngineProbe(w.data->Engine).StopFlag());
+    EXPECT_EQ(w.window.Model().State(), s) << "No leaves the update running";
+    EXPECT_FALSE(EngineProbe(w.window.Engine()).StopFlag());
     if (s != 2 && s < 32) continue;  // the stop path is already shown above for 14 to 31
     w.boxes.answer = true;
-    w.form.ButStopClick();
-    EXPECT_EQ(w.form.GetState(), 1);
-    EXPECT_TRUE(EngineProbe(w.data->Engine).StopFlag()) << "the engine is told";
+    w.window.ButStopClick();
+    EXPECT_EQ(w.window.Model().State(), 1);
+    EXPECT_TRUE(EngineProbe(w.window.Engine()).StopFlag()) << "the engine is told";
     EXPECT_FALSE(w.form.ButStop->isEnabled());
   }
-  w.form.SetState(37);
+  w.window.SetState(37);
   EXPECT_TRUE(w.CloseAccepted());
 }
 
@@ -172,31 +172,31 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
 // handler must refuse as the disabled button does.
 TEST(MainWindow, UpdateIsOffWhileASearchRuns) {
   Window w;
-  w.form.FormShow();
-  w.data->Comm.DeviceName = "/nonexistent";
-  w.form.SetState(37);  // an earlier update: Search and Update on
+  w.window.FormShow();
+  w.window.Port().DeviceName = "/nonexistent";
+  w.window.SetState(37);  // an earlier update: Search and Update on
   ASSERT_TRUE(w.form.ButProg->isEnabled());
   for (uint8_t s : {8, 9, 10, 11}) {
     SCOPED_TRACE(int(s));
     w.form.ButProg->setEnabled(true);
-    w.form.SetState(s);
+    w.window.SetState(s);
     EXPECT_FALSE(w.form.ButProg->isEnabled());
   }
   // The operator's way in: a port that fails to open when the process starts
   // leaves the window in 8 with no worker; Update must do nothing there.
-  w.form.SetState(37);
-  w.form.Model().SetPort("/dev/ttyFAKE0", true);
-  w.form.ButSzukajClick();
-  ASSERT_EQ(w.form.GetState(), 8);
+  w.window.SetState(37);
+  w.window.Model().SetPort("/dev/ttyFAKE0", true);
+  w.window.ButSzukajClick();
+  ASSERT_EQ(w.window.Model().State(), 8);
   EXPECT_FALSE(w.form.ButProg->isEnabled());
   const qsizetype logged = w.log.Lines().size();
   QTest::mouseClick(w.form.ButProg, Qt::LeftButton);
-  w.form.ButProgClick();
-  EXPECT_EQ(w.form.GetState(), 8);
+  w.window.ButProgClick();
+  EXPECT_EQ(w.window.Model().State(), 8);
   EXPECT_EQ(w.log.Lines().size(), logged) << "no update was started: " << w.log.Lines().join(" | ").toStdString();
   // Abort ends the search; nothing found, so Update stays off.
-  w.form.ButStopClick();
-  EXPECT_EQ(w.form.GetState(), 1);
+  w.window.ButStopClick();
+  EXPECT_EQ(w.window.Model().State(), 1);
   EXPECT_FALSE(w.form.ButProg->isEnabled());
 }
 
@@ -205,7 +205,7 @@ TEST(MainWindow, UpdateIsOffWhileASearchRuns) {
 // set; the message boxes carry their titles themselves.
 TEST(MainWindow, TitleIsExactlyItsTextAndTheBoxesKeepTheirs) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   EXPECT_EQ(w.form.windowTitle(), "VELT-1 PE/RE FLASH program v.1.02");
   const QString name = QCoreApplication::applicationName();
   QCoreApplication::setApplicationName("velt-probe");
@@ -256,7 +256,7 @@ TEST(MainWindow, AnImageFileThatIsNotThereEndsTheProgramNamingIt) {
     if (c.named.empty()) {
       EXPECT_TRUE(w.loaded);
       EXPECT_TRUE(w.boxes.messages.isEmpty());
-      EXPECT_EQ(w.form.Header.Source, 1) << "the built-in image";
+      EXPECT_EQ(w.window.Header().Source, 1) << "the built-in image";
       continue;
     }
     EXPECT_FALSE(w.loaded);
@@ -267,9 +267,9 @@ TEST(MainWindow, AnImageFileThatIsNotThereEndsTheProgramNamingIt) {
 
 TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnEnter) {
   Window w;
-  w.form.FormShow();
+  w.window.FormShow();
   std::vector<PortInfo> ports = {{"/dev/ttyFAKE0", "Test adapter"}};
-  w.form.PortLister = [&ports] { return ports; };
+  w.window.PortLister = [&ports] { return ports; };
   QComboBox& box = *w.form.ComboBox1;
 
   // An adapter plugged in after start appears when the list opens; the
@@ -285,7 +285,7 @@ TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnE
 
   // A picked port stays picked when the list is made again.
   box.setCurrentIndex(1);
-  EXPECT_EQ(w.form.Model().PortName(), "/dev/ttyUSB7");
+  EXPECT_EQ(w.window.Model().PortName(), "/dev/ttyUSB7");
   ports.insert(ports.begin(), {"/dev/ttyACM0", ""});
   box.showPopup();
   box.hidePopup();
@@ -307,10 +307,10 @@ TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnE
     SCOPED_TRACE(r.typed);
     box.setEditText(QString::fromStdString(r.typed));
     QTest::keyClick(box.lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(w.form.Model().PortName(), r.typed);
-    EXPECT_EQ(w.form.Model().PortOk(), r.opens);
+    EXPECT_EQ(w.window.Model().PortName(), r.typed);
+    EXPECT_EQ(w.window.Model().PortOk(), r.opens);
     EXPECT_TRUE(w.log.Lines().contains(r.logLine)) << w.log.Lines().join("|").toStdString();
-    EXPECT_EQ(w.data->Comm.DeviceName, r.typed);
+    EXPECT_EQ(w.window.Port().DeviceName, r.typed);
   }
 }
 
@@ -331,9 +331,9 @@ TEST(MainWindow, APortNamedOnTheCommandLineIsTriedAsTheWindowShows) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.port);
     Window w({"C=" + r.port});
-    w.form.FormShow();
-    EXPECT_EQ(w.form.Model().PortName(), r.port);
-    EXPECT_EQ(w.form.Model().PortOk(), r.opens);
+    w.window.FormShow();
+    EXPECT_EQ(w.window.Model().PortName(), r.port);
+    EXPECT_EQ(w.window.Model().PortOk(), r.opens);
     EXPECT_EQ(w.Pending(), r.message);
   }
 }

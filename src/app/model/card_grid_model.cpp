@@ -98,7 +98,7 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
       look.Colour = kBlue;
       if (card.Status == kStepFailed) {
         look.Colour = kRed;
-        look.Text = "Error! " + card.StatusText;
+        look.Text = "Error! " + ShownStateText(addr);
       } else if (IsProgramming(card.Status) && card.LinesDone <= 0) {
         look.Text = ProgressText(0, Records);
         return look;  // at the left; StatusText unchanged
@@ -116,6 +116,15 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
       break;
   }
   return look;
+}
+
+const std::string& CardGridModel::ShownStateText(int Addr) const {
+  static const std::string none;
+  return IsCardAddress(Addr) ? stateTexts_[static_cast<size_t>(Addr)] : none;
+}
+
+void CardGridModel::RememberStateText(int Addr, std::string Text) {
+  if (IsCardAddress(Addr)) stateTexts_[static_cast<size_t>(Addr)] = std::move(Text);
 }
 
 int CardGridModel::Toggled(int Col, int Row, const TCards& Cards, bool Allowed) const {

@@ -29,7 +29,8 @@ struct CellLook {
   // The progress bar's share of the cell's inner width (2 pixels in on each
   // side), in a lime fill with a blue frame; none when empty.
   std::optional<double> Bar;
-  // The card's StatusText becomes this (the text column 3 last showed).
+  // The card's state text becomes this (the text column 3 last showed; an
+  // error names the stage by it).
   std::optional<std::string> NewStatusText;
 };
 
@@ -82,7 +83,13 @@ class CardGridModel {
   };
   AddResult Add(int Addr, const TCards& Cards);
 
+  // The text the state column last showed for the card at Addr (the
+  // table's own record, not the engine's).
+  const std::string& ShownStateText(int Addr) const;
+  void RememberStateText(int Addr, std::string Text);
+
  private:
+  std::array<std::string, kCardCount> stateTexts_;
   int rows_[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 

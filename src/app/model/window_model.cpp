@@ -24,7 +24,6 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     enabled_.Update = grid_.ListFoundCards(Cards);
     enabled_.Abort = false;
   } else if (N == kStepFailed) {
-    a.ClosePort = true;
     a.Timer1 = ElapsedTimer::Stop;
   } else if (N == kStateReset) {
     portName_.clear();
@@ -59,7 +58,6 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   } else if (N == kStepEvents) {
     a.Timer1 = ElapsedTimer::Stop;
   } else if (N == kStepUpdateEnd) {
-    a.ClosePort = true;
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
     a.Message = disconnected_ ? DisconnectedMessage(false, disconnectedCard_) : EndMessage(Cards);

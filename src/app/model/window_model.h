@@ -29,12 +29,12 @@ struct Controls {
 // it runs (then its count goes on).
 enum class ElapsedTimer : uint8_t { Keep, Stop, Start };
 
-// What entering a state does, in this order: close the port and pause
-// 500 ms; clear the cards' statuses (the rows are listed already); the rest.
-// Then the controls take Enabled and the card table is repainted.
+// What entering a state does, in this order: clear the cards' statuses (the
+// rows are listed already); the rest. Then the controls take Enabled and the
+// card table is repainted. (The engine closes its port itself after a failed
+// card and at the end of an update.)
 struct StateActions {
   uint8_t State = 0;  // as stored (clamped; 12 with no card to update gives 13)
-  bool ClosePort = false;
   bool ClearStatuses = false;
   ElapsedTimer Timer1 = ElapsedTimer::Keep;
   bool FillPortList = false;     // and the port box reads "---"

@@ -3,11 +3,9 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "engine/card_table.h"
 #include "app/qt/ui_fonts.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
-#include "firmware/firmware.h"
 
 namespace velt {
 
@@ -21,7 +19,7 @@ QString GlyphText(int Glyph, const QFont& Font) {
 }
 }  // namespace
 
-CardGridView::CardGridView(WindowModel& Model, QWidget* Parent) : model_(Model) {
+CardGridView::CardGridView(QWidget* Parent) {
   grid_ = new TStringGrid(CardGridModel::kRows,
                           std::vector<int>(std::begin(CardGridModel::kWidths), std::end(CardGridModel::kWidths)),
                           Parent);
@@ -38,7 +36,7 @@ CardGridView::CardGridView(WindowModel& Model, QWidget* Parent) : model_(Model) 
   clock_.start();
 }
 
-TCards CardGridView::Cards() const { return cards_ ? cards_->Snapshot() : TCards{}; }
+TCards CardGridView::Cards() const { return controller_ ? controller_->Snapshot() : TCards{}; }
 
 void CardGridView::RepaintNow() {
   paced_->stop();
@@ -68,10 +66,9 @@ void CardGridView::DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canva
     return;
   }
   Canvas.fillRect(Rect, Qt::white);
-  const CellLook look = painting_ ? model_.Grid().Cell(Col, Row, *painting_, Records.size())
-                                  : model_.Grid().Cell(Col, Row, Cards(), Records.size());
+  if (!controller_) return;
+  const CellLook look = controller_->Cell(Col, Row, painting_ ? *painting_ : Cards());
   if (look.Empty) return;
-  if (look.NewStatusText && cards_) cards_->SetStatusText(model_.Grid().Address(Row), *look.NewStatusText);
   int top = Rect.top() + 2;
   QString text = QString::fromLatin1(look.Text.data(), static_cast<qsizetype>(look.Text.size()));
   if (look.Glyph) {
@@ -95,11 +92,8 @@ void CardGridView::DrawCell(int Col, int Row, const QRect& Rect, QPainter& Canva
 }
 
 void CardGridView::MouseDown(Qt::MouseButton, int X, int Y) {
-  if (!cards_) return;
   int col, row;
-  if (!grid_->MouseToCell(X, Y, col, row)) return;
-  const int addr = model_.Grid().Toggled(col, row, Cards(), model_.ClicksAllowed());
-  if (addr >= 0 && cards_->ToggleTick(addr)) RepaintNow();
+  if (controller_ && grid_->MouseToCell(X, Y, col, row)) controller_->CellPressed(col, row);
 }
 
 // The columns are at least as wide as the window was laid out for, and wide

@@ -1,7 +1,7 @@
 #pragma once
-// The card table as Qt draws it: the grid widget, each cell painted from the
-// card table model and a snapshot of the engine's cards, clicks handed to
-// the model, repaints at once or paced.
+// The card table as Qt draws it: the grid widget, each cell painted as the
+// window controller gives it from one snapshot of the cards, presses handed
+// to the controller, repaints at once or paced.
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPainter>
@@ -9,18 +9,16 @@
 #include <optional>
 
 #include "app/model/pacer.h"
-#include "app/model/window_model.h"
+#include "app/model/window_controller.h"
 #include "app/qt/string_grid.h"
 
 namespace velt {
 
-class CardTable;
-
 class CardGridView {
  public:
-  CardGridView(WindowModel& Model, QWidget* Parent);
-  // The engine's cards (none until the engine exists: rows stay white).
-  void SetCards(CardTable* Cards) { cards_ = Cards; }
+  explicit CardGridView(QWidget* Parent);
+  // The controller whose cells are drawn (none yet: rows stay white).
+  void Attach(WindowController* Controller) { controller_ = Controller; }
 
   TStringGrid* Grid() const { return grid_; }
   // Draws one cell from the model (outside a paint, from a fresh snapshot).
@@ -42,8 +40,7 @@ class CardGridView {
 
  private:
   TCards Cards() const;
-  WindowModel& model_;
-  CardTable* cards_ = nullptr;
+  WindowController* controller_ = nullptr;
   TStringGrid* grid_;
   std::optional<TCards> painting_;  // the snapshot of the paint under way
   Pacer pacer_;

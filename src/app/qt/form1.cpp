@@ -1,22 +1,13 @@
 #include "app/qt/form1.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QDate>
+#include <QLineEdit>
 #include <QLocale>
-#include <QThread>
 
-#include "app/model/command_line.h"
-#include "app/model/about_lines.h"
 #include "app/qt/port_combo_box.h"
-#include "app/model/data_module.h"
-#include "app/model/window_texts.h"
 #include "app/qt/ui_fonts.h"
-#include "firmware/builtin_image.h"
-#include "serial/adapter_latency.h"
-#include "tools/files.h"
 
 // The window's pictures live in a resource file of this static library.
 static void InitAppResources() { Q_INIT_RESOURCE(app); }
@@ -25,6 +16,8 @@ namespace velt {
 
 namespace {
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+// The status bar's panels: empty, the elapsed time, the image.
+constexpr int kPanel0Width = 70, kPanel1Width = 90;
 }  // namespace
 
 TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes) {
@@ -52,7 +45,9 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   Label2->setObjectName("Label2");
   Label2->setGeometry(8, 32, 200, 14);
   auto* ports = new PortComboBox(Panel5);
-  ports->BeforePopup = [this] { RefreshPortList(); };
+  ports->BeforePopup = [this] {
+    if (controller_) controller_->RefreshPortList();
+  };
   ComboBox1 = ports;
   ComboBox1->setObjectName("ComboBox1");
   ComboBox1->setEditable(true);
@@ -70,7 +65,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(0, 73, 403, 199);
   Panel1->setFont(UiFont(8, true));
-  CardGrid = std::make_unique<CardGridView>(model_, Panel1);
+  CardGrid = std::make_unique<CardGridView>(Panel1);
   GridVelt = CardGrid->Grid();
   GridVelt->setGeometry(0, 0, 403, 199);
   CardGrid->SizeColumns();
@@ -121,12 +116,12 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFrameShape(QFrame::StyledPanel);
   StatusPanel0 = new QLabel(StatusBar1);
-  StatusPanel0->setGeometry(0, 0, 70, 19);
+  StatusPanel0->setGeometry(0, 0, kPanel0Width, 19);
   StatusPanel0->setFrameShape(QFrame::Panel);
   StatusPanel0->setFrameShadow(QFrame::Sunken);
   StatusPanel1 = new QLabel(StatusBar1);
   StatusPanel1->setObjectName("StatusPanel1");
-  StatusPanel1->setGeometry(72, 0, 200, 19);
+  StatusPanel1->setGeometry(kPanel0Width + 2, 0, kPanel1Width, 19);
   StatusPanel1->setFrameShape(QFrame::Panel);
   StatusPanel1->setFrameShadow(QFrame::Sunken);
   StatusPanel2 = new ElidedLabel(StatusBar1);
@@ -142,16 +137,28 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   Timer2->setInterval(1000);
   Timer2->start();
 
-  connect(ButSzukaj, &QPushButton::clicked, this, [this] { ButSzukajClick(); });
-  connect(ButProg, &QPushButton::clicked, this, [this] { ButProgClick(); });
-  connect(ButStop, &QPushButton::clicked, this, [this] { ButStopClick(); });
-  connect(ButDodaj, &QPushButton::clicked, this, [this] { ButDodajClick(); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-  connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { ComboBox1Change(); });
-  connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { TypedPortEntered(); });
+  // Every click, key and tick goes to the controller.
+  const auto to = [this](auto Handler) {
+    return [this, Handler] {
+      if (controller_) (controller_->*Handler)();
+    };
+  };
+  connect(ButSzukaj, &QPushButton::clicked, this, to(&WindowController::ButSzukajClick));
+  connect(ButProg, &QPushButton::clicked, this, to(&WindowController::ButProgClick));
+  connect(ButStop, &QPushButton::clicked, this, to(&WindowController::ButStopClick));
+  connect(ButDodaj, &QPushButton::clicked, this, [this] {
+    if (controller_) controller_->ButDodajClick(SpinEdit1->value());
+  });
+  connect(SpeedButton1, &QToolButton::clicked, this, to(&WindowController::SpeedButton1Click));
+  connect(Button4, &QPushButton::clicked, this, to(&WindowController::Button4Click));
+  connect(Timer1, &QTimer::timeout, this, to(&WindowController::Timer1Timer));
+  connect(Timer2, &QTimer::timeout, this, [this] {
+    Timer2->stop();
+    if (controller_) controller_->Timer2Timer();
+    Timer2->start();
+  });
+  connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { PortTextChanged(); });
+  connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { PortEntered(); });
   resizeEvent(nullptr);
 }
 
@@ -163,92 +170,33 @@ void TForm1::resizeEvent(QResizeEvent*) {
   if (!picture_.isNull())
     Image3->setPixmap(picture_.scaled(Image3->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   StatusBar1->setGeometry(0, bottom, width(), 19);
-  StatusPanel2->setGeometry(274, 0, width() - 274, 19);
+  const int left = kPanel0Width + 2 + kPanel1Width + 2;
+  StatusPanel2->setGeometry(left, 0, width() - left, 19);
   Label1->raise();
 }
 
-void TForm1::Attach(TForm2* Log, TDataModule* Data, TFAbout* About) {
+void TForm1::Attach(WindowController& Controller, TForm2* Log, TFAbout* About) {
+  controller_ = &Controller;
   log_ = Log;
-  data_ = Data;
   about_ = About;
-  cards_ = Data ? &Data->Engine.Cards() : nullptr;
-  CardGrid->SetCards(cards_);
-}
-
-bool TForm1::FormCreate(const std::vector<std::string>& Args) {
-  model_.DropPendingMessage();
-  MessageOnScreen.clear();
-  FirmwareFile.clear();
-  Firmware = std::make_unique<TFirmWare>(*this, BuiltInImage());
-  const CommandLine cl = ParseCommandLine(Args);
-  FirmwareFile = cl.FirmwareFile;
-  PreselectPort = cl.PortName;
-  if (!cl.NotAFile.empty()) {
-    boxes_.Message(this, Q(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile))));
-    return false;
-  }
-  try {
-    if (!Firmware->LoadImage(FirmwareFile)) return false;
-  } catch (const std::exception& e) {
-    boxes_.Message(this, Q(e.what()));
-    return false;
-  }
-  Firmware->GetHeader(Header);
-  ShowImagePanel();
-  model_.AssignState(kStateReset);
-  // The deferred message is shown whenever the event loop has nothing to do.
-  if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread())) {
-    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdle(); });
-    idleInstalled_ = true;
-  }
-  return true;
-}
-
-void TForm1::OnIdle() {
-  if (model_.PendingMessage().empty() || idleScheduled_ || messageOpen_) return;
-  idleScheduled_ = true;
-  QTimer::singleShot(0, this, [this] {
-    idleScheduled_ = false;
-    ShowPendingMessage();
-  });
-}
-
-void TForm1::ShowPendingMessage() {
-  if (model_.PendingMessage().empty() || messageOpen_) return;
-  MessageOnScreen = Q(model_.TakePendingMessage());
-  QThread::msleep(100);
-  messageOpen_ = true;
-  boxes_.Message(this, MessageOnScreen);
-  messageOpen_ = false;
-  MessageOnScreen.clear();
-  model_.DropPendingMessage();
+  CardGrid->Attach(&Controller);
 }
 
 void TForm1::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!shown_) {
+  if (!shown_ && controller_) {
     shown_ = true;
-    FormShow();
+    controller_->FormShow();
   }
 }
 
-void TForm1::FormShow() {
-  SetCaptions();
-  SetState(kStateReady);
-  if (!PreselectPort.empty()) {
-    // The port named on the command line, as if the operator had picked it.
-    const QString path = Q(PortDevicePath(PreselectPort));
-    int index = ComboBox1->findData(path);
-    if (index < 0) {
-      ComboBox1->addItem(path, path);
-      index = ComboBox1->count() - 1;
-    }
-    ComboBox1->setCurrentIndex(index);
-    // Tried as a picked port is; one that did not open is said at once, not
-    // only when Search is pressed.
-    if (data_ && model_.PortName() == path.toStdString() && !model_.PortOk())
-      model_.CommandLinePortFailed(data_->Comm.LastOpenError());
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (controller_ && controller_->CloseRefused()) {
+    e->ignore();
+    return;
   }
+  e->accept();
+  QApplication::quit();
 }
 
 void TForm1::SetComboText(const QString& Text) {
@@ -257,9 +205,7 @@ void TForm1::SetComboText(const QString& Text) {
   ComboBox1->setEditText(Text);
 }
 
-void TForm1::SetCaptions() {
-  SetState(kStateReset);
-  const Captions c = WindowCaptions(Header.Version);
+void TForm1::ShowCaptions(const Captions& c) {
   setWindowTitle(Q(c.Title));
   Panel3->setText(Q(c.SearchPanel));
   ButDodaj->setText(Q(c.Add));
@@ -271,10 +217,7 @@ void TForm1::SetCaptions() {
   // The application title is that of the message boxes (kApplicationTitle).
 }
 
-// The buttons as the model has them; the port box, the address and Add
-// follow Search.
-void TForm1::ShowEnabled() {
-  const Controls& c = model_.Enabled();
+void TForm1::ShowEnabled(const Controls& c) {
   ButSzukaj->setEnabled(c.Search);
   ButProg->setEnabled(c.Update);
   ButStop->setEnabled(c.Abort);
@@ -283,212 +226,99 @@ void TForm1::ShowEnabled() {
   ButDodaj->setEnabled(c.Search);
 }
 
-void TForm1::SetState(uint8_t N) {
-  if (data_) model_.ProcessEndedBy(data_->Engine.AdapterDisconnected(), data_->Engine.DisconnectedCard());
-  Apply(model_.SetState(N, Snapshot()));
+void TForm1::AddPorts(const std::vector<PortItem>& Items) {
+  for (const PortItem& p : Items) ComboBox1->addItem(Q(p.Text), Q(p.Device));
 }
 
-void TForm1::Apply(const StateActions& A) {
-  struct Sync {
-    TForm1* f;
-    ~Sync() {
-      // Also when an action fails: the controls follow, the table is redrawn.
-      f->ShowEnabled();
-      f->CardGrid->RepaintSoon();
-      // A message queued here is shown once the events now waiting have run.
-      if (f->idleInstalled_) f->OnIdle();
-    }
-  } sync{this};
-  if (A.ClosePort) {
-    if (data_) data_->Comm.Close();
-    QThread::msleep(500);
-  }
-  if (A.ClearStatuses && cards_) cards_->ClearStatuses();
-  if (A.Timer1 == ElapsedTimer::Stop) Timer1->stop();
-  if (A.Timer1 == ElapsedTimer::Start) StartElapsedTimer();
-  if (A.FillPortList) FillPortList();
-  if (A.ClearElapsedText) StatusPanel1->clear();
-  if (A.HideSearchPanel) Panel2->hide();
-}
-
-void TForm1::AddPorts() {
-  for (const PortInfo& p : PortLister()) {
-    const QString path = Q(p.Path);
-    ComboBox1->addItem(p.Description.empty() ? path : path + "  " + Q(p.Description), path);
-  }
-}
-
-void TForm1::FillPortList() {
+void TForm1::ShowPortList(const std::vector<PortItem>& Items, const std::string& Text) {
   const QSignalBlocker block(ComboBox1);
   ComboBox1->clear();
-  AddPorts();
-  SetComboText(kNoPortText);
+  AddPorts(Items);
+  SetComboText(Q(Text));
 }
 
-void TForm1::RefreshPortList() {
+void TForm1::RefreshPortList(const std::vector<PortItem>& Items) {
   const QSignalBlocker block(ComboBox1);
   const QString text = ComboBox1->currentText();
   const int index = ComboBox1->currentIndex();
   const QString picked = index >= 0 && text == ComboBox1->itemText(index) ? ComboBox1->itemData(index).toString() : "";
   ComboBox1->clear();
-  AddPorts();
+  AddPorts(Items);
   const int again = picked.isEmpty() ? -1 : ComboBox1->findData(picked);
   ComboBox1->setCurrentIndex(again);
   if (again < 0) ComboBox1->setEditText(text);
 }
 
-void TForm1::ShowImagePanel() {
-  const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(Header)));
-  const QString date = QLocale::system().toString(QDate(d.Year, static_cast<int>(d.Month), static_cast<int>(d.Day)),
-                                                  QLocale::ShortFormat);
-  StatusPanel2->setText(Q(ImageStatusText(Header.Version, date.toStdString(), Header.Source != 0, Header.FileName)));
-}
-
-void TForm1::StartElapsedTimer() {
-  if (Timer1->isActive()) return;
-  StartTime = QDateTime::currentDateTime();
-  Timer1->start();
-}
-
-void TForm1::ComboBox1Change() {
-  for (const std::string& l : model_.PortChanging()) LogLine(l);
-  const int index = ComboBox1->currentIndex();
-  if (index < 0 || ComboBox1->currentText() != ComboBox1->itemText(index)) return;  // typed text
-  TryPort(ComboBox1->itemData(index).toString().toStdString());
-}
-
-void TForm1::TypedPortEntered() {
-  const int index = ComboBox1->currentIndex();
-  const QString text = ComboBox1->currentText().trimmed();
-  // An item's own text was tried when it was picked.
-  if (text.isEmpty() || text == kNoPortText || (index >= 0 && text == ComboBox1->itemText(index))) return;
-  TryPort(text.toStdString());
-}
-
-void TForm1::TryPort(const std::string& device) {
-  if (data_) data_->Comm.DeviceName = device;
-  for (const std::string& l : model_.PortPicked(device)) LogLine(l);
-  if (!data_) return;
-  const bool opened = data_->Comm.Open();
-  if (opened) {
-    data_->Comm.Close();
-    QThread::msleep(500);
+void TForm1::ShowPortPicked(const std::string& Device) {
+  const QSignalBlocker block(ComboBox1);
+  const QString path = Q(Device);
+  int index = ComboBox1->findData(path);
+  if (index < 0) {
+    ComboBox1->addItem(path, path);
+    index = ComboBox1->count() - 1;
   }
-  for (const std::string& l : model_.PortTried(opened)) LogLine(l);
-  if (!opened) LogLine(data_->Comm.LastOpenError());
-  if (opened)
-    for (const std::string& l : model_.AdapterLatencyRead(ReadAdapterLatency(device))) LogLine(l);
+  ComboBox1->setCurrentIndex(index);
 }
 
-void TForm1::ButSzukajClick() {
-  std::string message;
-  const SearchPress press = model_.SearchPressed(message);
-  boxes_.Message(this, Q(message));
-  if (press != SearchPress::Start) return;
-  SetState(kModeSearch);
-  if (data_) data_->Engine.StartSearch();
+void TForm1::PortTextChanged() {
+  if (!controller_) return;
+  const int index = ComboBox1->currentIndex();
+  const bool picked = index >= 0 && ComboBox1->currentText() == ComboBox1->itemText(index);
+  controller_->ComboBox1Change(picked ? std::optional(ComboBox1->itemData(index).toString().toStdString())
+                                      : std::nullopt);
 }
 
-void TForm1::ButProgClick() {
-  std::string message;
-  const UpdatePress press = model_.UpdatePressed(message);
-  if (press == UpdatePress::Refuse) boxes_.Message(this, Q(message));
-  if (press != UpdatePress::Start) return;
-  SetState(kModeUpdate);
-  if (data_) data_->Engine.StartUpdate();
+void TForm1::PortEntered() {
+  if (!controller_) return;
+  const int index = ComboBox1->currentIndex();
+  const QString text = ComboBox1->currentText();
+  controller_->TypedPortEntered(text.toStdString(), index >= 0 && text.trimmed() == ComboBox1->itemText(index));
 }
 
-void TForm1::StopPath() {
-  model_.HideSearchPanel();
-  Panel2->hide();
-  if (data_)
-    data_->Engine.Abort();
+void TForm1::ShowSearchPanel(bool Shown) { Panel2->setVisible(Shown); }
+
+void TForm1::ShowSearchProgress(int Position) { ProgressBar1->setValue(Position); }
+
+void TForm1::StartElapsedTimer() { Timer1->start(); }
+
+void TForm1::StopElapsedTimer() { Timer1->stop(); }
+
+void TForm1::ShowElapsedText(const std::string& Text) { StatusPanel1->setText(Q(Text)); }
+
+void TForm1::ShowImageText(const std::string& Text) { StatusPanel2->setText(Q(Text)); }
+
+std::string TForm1::ShortDate(int Year, unsigned Month, unsigned Day) const {
+  return QLocale::system()
+      .toString(QDate(Year, static_cast<int>(Month), static_cast<int>(Day)), QLocale::ShortFormat)
+      .toStdString();
+}
+
+void TForm1::RepaintCards(bool Now) {
+  if (Now)
+    CardGrid->RepaintNow();
   else
-    QThread::msleep(500);
-  SetState(kStateStopped);
+    CardGrid->RepaintSoon();
 }
 
-void TForm1::ButStopClick() {
-  switch (model_.AbortPressed()) {
-    case AbortPress::Reset:
-      SetCaptions();
-      SetState(kStateReady);
-      break;
-    case AbortPress::Stop:
-      StopPath();
-      break;
-    case AbortPress::AskThenStop:
-      if (boxes_.Question(this, kTerminateQuestion)) StopPath();
-      break;
-    case AbortPress::Nothing:
-      break;
-  }
+void TForm1::ShowLogLine(const std::string& Line) {
+  if (log_) log_->LogLine(Line);
 }
 
-void TForm1::SpeedButton1Click() {
-  if (about_) about_->show();
-}
-
-void TForm1::Button4Click() {
+void TForm1::ShowLog() {
   if (log_) {
     log_->show();
     log_->raise();
   }
 }
 
-void TForm1::Timer1Timer() { StatusPanel1->setText(Q(ElapsedText(StartTime.secsTo(QDateTime::currentDateTime())))); }
-
-void TForm1::Timer2Timer() {
-  Timer2->stop();
-  const SearchPanelTick t = model_.Timer2Tick();
-  if (t.Show) {
-    ProgressBar1->setValue(0);
-    Panel2->show();
-    if (data_) data_->Engine.ResetSearchProgress();
-  }
-  if (t.Hide) Panel2->hide();
-  if (t.ReadProgress) ProgressBar1->setValue(WindowModel::SearchBarPosition(data_ ? data_->Engine.GetSearchProgress() : 0));
-  Timer2->start();
+void TForm1::ShowAbout() {
+  if (about_) about_->show();
 }
 
-void TForm1::closeEvent(QCloseEvent* e) {
-  if (model_.CloseRefused()) {
-    e->ignore();
-    return;
-  }
-  e->accept();
-  QApplication::quit();
-}
+void TForm1::Message(const std::string& Text) { boxes_.Message(this, Q(Text)); }
 
-void TForm1::ButDodajClick() {
-  if (!cards_) return;
-  const int addr = SpinEdit1->value();
-  if (!model_.AddPressed(addr, cards_->Snapshot()).Added) return;
-  cards_->AddByHand(addr);
-  ShowEnabled();
-  CardGrid->RepaintNow();
-}
+bool TForm1::Question(const std::string& Text) { return boxes_.Question(this, Q(Text)); }
 
-bool TForm1::ListFoundCards() {
-  if (cards_) cards_->ClearStatuses();
-  return model_.Grid().ListFoundCards(Snapshot());
-}
-
-// ---- engine host ----
-
-void TForm1::LogLine(const std::string& Line) {
-  if (log_) log_->LogLine(Line);
-}
-
-bool TForm1::AskEventsQuestion() {
-  const bool yes = boxes_.Question(this, kEventsQuestion);
-  if (!yes) {
-    // The engine ends the process as Abort does; the window shows it so.
-    QTimer::singleShot(0, this, [this] { StopPath(); });
-  }
-  return yes;
-}
-
-void TForm1::ShowMessage(const std::string& Text) { boxes_.Message(this, Q(Text)); }
+void TForm1::Later(std::function<void()> Fn) { QTimer::singleShot(0, this, std::move(Fn)); }
 
 }  // namespace velt

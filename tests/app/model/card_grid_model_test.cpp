@@ -192,12 +192,12 @@ TEST(CardGridModel, AFailureNamesTheLastStageInRed) {
   for (const char* last : {"Memory clearing", "Firmware updating 42%", ""}) {
     Table t;
     t.card().Status = 2;
-    t.card().StatusText = last;
+    t.grid.RememberStateText(3, last);
     const CellLook l = t.cell(3);
     EXPECT_EQ(l.Text, std::string("Error! ") + last);
     EXPECT_EQ(l.Colour, kRed);
     EXPECT_TRUE(l.Centred);
-    EXPECT_FALSE(l.NewStatusText.has_value()) << "StatusText is not changed";
+    EXPECT_FALSE(l.NewStatusText.has_value()) << "the remembered text is not changed";
   }
 }
 

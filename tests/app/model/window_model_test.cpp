@@ -35,29 +35,29 @@ TEST(WindowModel, StateTable) {
     const TCards& cards;
     uint8_t state;
     Controls after;
-    bool closePort, clearStatuses;
+    bool clearStatuses;
     ElapsedTimer timer1;
     bool fillPorts, hidePanel;
     const char* message;  // nullptr: none queued
   } rows[] = {
-      {1, ours, 1, {true, true, false}, false, true, Stop, false, false, nullptr},
-      {1, others, 1, {true, false, false}, false, true, Stop, false, false, nullptr},
-      {2, none, 2, kMixed, true, false, Stop, false, false, nullptr},
-      {3, none, 3, {true, false, false}, false, false, K, false, false, nullptr},
-      {0, none, 3, {true, false, false}, false, false, K, false, false, nullptr},
-      {4, none, 4, kMixed, false, false, Stop, true, false, nullptr},
-      {8, none, 8, {false, false, true}, false, false, K, false, false, nullptr},
-      {10, none, 10, {false, false, true}, false, false, K, false, false, nullptr},
-      {11, none, 11, {false, false, true}, false, false, K, false, false, nullptr},
-      {13, none, 13, kMixed, false, false, K, false, false, nullptr},
-      {14, none, 14, {false, false, true}, false, false, K, false, false, nullptr},
-      {20, none, 20, kMixed, false, false, Start, false, false, nullptr},
-      {22, none, 22, kMixed, false, false, Start, false, false, nullptr},
-      {34, none, 34, kMixed, false, false, Stop, false, false, nullptr},
-      {37, none, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed successfully."},
-      {38, none, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed successfully."},
-      {255, none, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed successfully."},
-      {37, failed, 37, {true, true, false}, true, false, Stop, false, false, "Updating completed with errorrs!"},
+      {1, ours, 1, {true, true, false}, true, Stop, false, false, nullptr},
+      {1, others, 1, {true, false, false}, true, Stop, false, false, nullptr},
+      {2, none, 2, kMixed, false, Stop, false, false, nullptr},
+      {3, none, 3, {true, false, false}, false, K, false, false, nullptr},
+      {0, none, 3, {true, false, false}, false, K, false, false, nullptr},
+      {4, none, 4, kMixed, false, Stop, true, false, nullptr},
+      {8, none, 8, {false, false, true}, false, K, false, false, nullptr},
+      {10, none, 10, {false, false, true}, false, K, false, false, nullptr},
+      {11, none, 11, {false, false, true}, false, K, false, false, nullptr},
+      {13, none, 13, kMixed, false, K, false, false, nullptr},
+      {14, none, 14, {false, false, true}, false, K, false, false, nullptr},
+      {20, none, 20, kMixed, false, Start, false, false, nullptr},
+      {22, none, 22, kMixed, false, Start, false, false, nullptr},
+      {34, none, 34, kMixed, false, Stop, false, false, nullptr},
+      {37, none, 37, {true, true, false}, false, Stop, false, false, "Updating completed successfully."},
+      {38, none, 37, {true, true, false}, false, Stop, false, false, "Updating completed successfully."},
+      {255, none, 37, {true, true, false}, false, Stop, false, false, "Updating completed successfully."},
+      {37, failed, 37, {true, true, false}, false, Stop, false, false, "Updating completed with errorrs!"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(int(r.in));
@@ -68,7 +68,6 @@ TEST(WindowModel, StateTable) {
     EXPECT_EQ(m.State(), r.state);
     EXPECT_EQ(a.Enabled, r.after);
     EXPECT_EQ(m.Enabled(), r.after);
-    EXPECT_EQ(a.ClosePort, r.closePort);
     EXPECT_EQ(a.ClearStatuses, r.clearStatuses);
     EXPECT_EQ(a.Timer1, r.timer1);
     EXPECT_EQ(a.FillPortList, r.fillPorts);
@@ -108,7 +107,6 @@ TEST(WindowModel, AProcessEndedByTheAdapterDisconnectedSaysSo) {
     const StateActions a = m.SetState(r.end, r.cards);
     ASSERT_TRUE(a.Message.has_value());
     EXPECT_EQ(*a.Message, r.message);
-    EXPECT_EQ(a.ClosePort, r.end == 37);
     // The next process, not ended so, has its usual end again.
     m.ProcessEndedBy(false, -1);
     EXPECT_EQ(*m.SetState(37, ours).Message, "Updating completed successfully.");
@@ -125,7 +123,7 @@ TEST(WindowModel, ReportsWithoutActionsKeepEverything) {
     const StateActions a = m.SetState(n, With({{1, 1}}));
     EXPECT_EQ(a.State, n);
     EXPECT_EQ(a.Enabled, kMixed);
-    EXPECT_FALSE(a.ClosePort || a.ClearStatuses || a.FillPortList || a.ClearElapsedText || a.HideSearchPanel);
+    EXPECT_FALSE(a.ClearStatuses || a.FillPortList || a.ClearElapsedText || a.HideSearchPanel);
     EXPECT_EQ(a.Timer1, ElapsedTimer::Keep);
     EXPECT_FALSE(a.Message.has_value());
   }

@@ -1,0 +1,263 @@
+#include "app/model/window_controller.h"
+
+#include "app/model/about_lines.h"
+#include "app/model/command_line.h"
+#include "app/model/window_texts.h"
+#include "engine/steps.h"
+#include "serial/adapter_latency.h"
+#include "tools/files.h"
+
+namespace velt {
+
+namespace {
+// The line's rest after the port's trial opening, and the pause before a
+// queued message is shown.
+constexpr uint32_t kPortSettleMs = 500, kMessagePauseMs = 100;
+
+std::string Trimmed(const std::string& Text) {
+  const size_t first = Text.find_first_not_of(" \t"), last = Text.find_last_not_of(" \t");
+  return first == std::string::npos ? "" : Text.substr(first, last - first + 1);
+}
+}  // namespace
+
+WindowController::WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn, Clock& Clk)
+    : view_(View),
+      clk_(Clk),
+      builtIn_(BuiltIn),
+      firmware_(std::make_unique<TFirmWare>(*this, BuiltIn)),
+      data_(Ui, *this, Records, Clk) {}
+
+WindowController::~WindowController() {
+  data_.Engine.Shutdown();
+  data_.Comm.Close();
+}
+
+bool WindowController::FormCreate(const std::vector<std::string>& Args) {
+  model_.DropPendingMessage();
+  const CommandLine cl = ParseCommandLine(Args);
+  preselectPort_ = cl.PortName;
+  if (!cl.NotAFile.empty()) {
+    view_.Message(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
+    return false;
+  }
+  try {
+    if (!firmware_->LoadImage(cl.FirmwareFile)) return false;
+  } catch (const std::exception& e) {
+    view_.Message(e.what());
+    return false;
+  }
+  firmware_->GetHeader(header_);
+  const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(header_)));
+  view_.ShowImageText(
+      ImageStatusText(header_.Version, view_.ShortDate(d.Year, d.Month, d.Day), header_.Source != 0, header_.FileName));
+  model_.AssignState(kStateReset);
+  return true;
+}
+
+void WindowController::FormShow() {
+  SetCaptions();
+  SetState(kStateReady);
+  if (preselectPort_.empty()) return;
+  // The port named on the command line, as if the operator had picked it;
+  // one that did not open is said at once, not only when Search is pressed.
+  const std::string device = PortDevicePath(preselectPort_);
+  view_.ShowPortPicked(device);
+  ComboBox1Change(device);
+  if (model_.PortName() == device && !model_.PortOk()) {
+    model_.CommandLinePortFailed(data_.Comm.LastOpenError());
+    ShowPendingSoon();
+  }
+}
+
+void WindowController::SetCaptions() {
+  SetState(kStateReset);
+  view_.ShowCaptions(WindowCaptions(header_.Version));
+}
+
+void WindowController::SetState(uint8_t N) {
+  model_.ProcessEndedBy(data_.Engine.AdapterDisconnected(), data_.Engine.DisconnectedCard());
+  Apply(model_.SetState(N, Snapshot()));
+}
+
+void WindowController::Apply(const StateActions& A) {
+  struct Sync {
+    WindowController* c;
+    ~Sync() {
+      // Also when an action fails: the controls follow, the table is redrawn.
+      c->view_.ShowEnabled(c->model_.Enabled());
+      c->view_.RepaintCards(false);
+      c->ShowPendingSoon();
+    }
+  } sync{this};
+  if (A.ClearStatuses) data_.Engine.Cards().ClearStatuses();
+  if (A.Timer1 == ElapsedTimer::Stop) StopElapsedTimer();
+  if (A.Timer1 == ElapsedTimer::Start) StartElapsedTimer();
+  if (A.FillPortList) view_.ShowPortList(PortItems(), kNoPortText);
+  if (A.ClearElapsedText) view_.ShowElapsedText("");
+  if (A.HideSearchPanel) view_.ShowSearchPanel(false);
+}
+
+// A queued message is shown once the events now waiting have run: never
+// inside a state the engine's worker waits on.
+void WindowController::ShowPendingSoon() {
+  if (model_.PendingMessage().empty() || showQueued_ || messageOpen_) return;
+  showQueued_ = true;
+  view_.Later([this] {
+    showQueued_ = false;
+    ShowPendingMessage();
+  });
+}
+
+void WindowController::ShowPendingMessage() {
+  if (model_.PendingMessage().empty() || messageOpen_) return;
+  const std::string text = model_.TakePendingMessage();
+  clk_.Sleep(kMessagePauseMs);
+  messageOpen_ = true;
+  view_.Message(text);
+  messageOpen_ = false;
+  model_.DropPendingMessage();
+}
+
+std::vector<PortItem> WindowController::PortItems() const {
+  std::vector<PortItem> items;
+  for (const PortInfo& p : PortLister())
+    items.push_back({p.Path, p.Description.empty() ? p.Path : p.Path + "  " + p.Description});
+  return items;
+}
+
+void WindowController::RefreshPortList() { view_.RefreshPortList(PortItems()); }
+
+void WindowController::ComboBox1Change(const std::optional<std::string>& Picked) {
+  for (const std::string& l : model_.PortChanging()) LogLine(l);
+  if (Picked) TryPort(*Picked);
+}
+
+void WindowController::TypedPortEntered(const std::string& Text, bool ItemsText) {
+  const std::string device = Trimmed(Text);
+  // An item's own text was tried when it was picked.
+  if (device.empty() || device == kNoPortText || ItemsText) return;
+  TryPort(device);
+}
+
+void WindowController::TryPort(const std::string& Device) {
+  data_.Comm.DeviceName = Device;
+  for (const std::string& l : model_.PortPicked(Device)) LogLine(l);
+  const bool opened = data_.Comm.Open();
+  if (opened) {
+    data_.Comm.Close();
+    clk_.Sleep(kPortSettleMs);
+  }
+  for (const std::string& l : model_.PortTried(opened)) LogLine(l);
+  if (!opened) LogLine(data_.Comm.LastOpenError());
+  if (opened)
+    for (const std::string& l : model_.AdapterLatencyRead(ReadAdapterLatency(Device))) LogLine(l);
+}
+
+void WindowController::ButSzukajClick() {
+  std::string message;
+  const SearchPress press = model_.SearchPressed(message);
+  view_.Message(message);
+  if (press != SearchPress::Start) return;
+  SetState(kModeSearch);
+  data_.Comm.DeviceName = model_.PortName();
+  data_.Engine.StartSearch();
+}
+
+void WindowController::ButProgClick() {
+  std::string message;
+  const UpdatePress press = model_.UpdatePressed(message);
+  if (press == UpdatePress::Refuse) view_.Message(message);
+  if (press != UpdatePress::Start) return;
+  SetState(kModeUpdate);
+  data_.Comm.DeviceName = model_.PortName();
+  data_.Engine.StartUpdate();
+}
+
+void WindowController::StopPath() {
+  model_.HideSearchPanel();
+  view_.ShowSearchPanel(false);
+  data_.Engine.Abort();
+  SetState(kStateStopped);
+}
+
+void WindowController::ButStopClick() {
+  switch (model_.AbortPressed()) {
+    case AbortPress::Reset:
+      SetCaptions();
+      SetState(kStateReady);
+      break;
+    case AbortPress::Stop:
+      StopPath();
+      break;
+    case AbortPress::AskThenStop:
+      if (view_.Question(kTerminateQuestion)) StopPath();
+      break;
+    case AbortPress::Nothing:
+      break;
+  }
+}
+
+void WindowController::ButDodajClick(int Addr) {
+  if (!model_.AddPressed(Addr, Snapshot()).Added) return;
+  data_.Engine.Cards().AddByHand(Addr);
+  view_.ShowEnabled(model_.Enabled());
+  view_.RepaintCards(true);
+}
+
+void WindowController::StartElapsedTimer() {
+  if (elapsedRunning_) return;
+  startTime_ = std::chrono::steady_clock::now();
+  elapsedRunning_ = true;
+  view_.StartElapsedTimer();
+}
+
+void WindowController::StopElapsedTimer() {
+  elapsedRunning_ = false;
+  view_.StopElapsedTimer();
+}
+
+void WindowController::Timer1Timer() {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - startTime_).count();
+  view_.ShowElapsedText(ElapsedText(seconds));
+}
+
+void WindowController::Timer2Timer() {
+  const SearchPanelTick t = model_.Timer2Tick();
+  if (t.Show) {
+    view_.ShowSearchProgress(0);
+    view_.ShowSearchPanel(true);
+    data_.Engine.ResetSearchProgress();
+  }
+  if (t.Hide) view_.ShowSearchPanel(false);
+  if (t.ReadProgress) view_.ShowSearchProgress(WindowModel::SearchBarPosition(data_.Engine.GetSearchProgress()));
+}
+
+CellLook WindowController::Cell(int Col, int Row, const TCards& Cards) {
+  CellLook look = model_.Grid().Cell(Col, Row, Cards, Records.size());
+  if (look.NewStatusText) model_.Grid().RememberStateText(model_.Grid().Address(Row), *look.NewStatusText);
+  return look;
+}
+
+void WindowController::CellPressed(int Col, int Row) {
+  const int addr = model_.Grid().Toggled(Col, Row, Snapshot(), model_.ClicksAllowed());
+  if (addr >= 0 && data_.Engine.Cards().ToggleTick(addr)) view_.RepaintCards(true);
+}
+
+bool WindowController::ListFoundCards() {
+  data_.Engine.Cards().ClearStatuses();
+  return model_.Grid().ListFoundCards(Snapshot());
+}
+
+void WindowController::LogLine(const std::string& Line) { view_.ShowLogLine(Line); }
+
+bool WindowController::AskEventsQuestion() {
+  const bool yes = view_.Question(kEventsQuestion);
+  // No: the engine ends the process as Abort does; the window shows it so.
+  if (!yes) view_.Later([this] { StopPath(); });
+  return yes;
+}
+
+void WindowController::ShowMessage(const std::string& Text) { view_.Message(Text); }
+
+}  // namespace velt

@@ -1,0 +1,119 @@
+#pragma once
+// The main window's conduct, the same under every toolkit: it owns the
+// window model, the image, the port and the engine; it carries out what
+// each state does, the port's trial opening, the buttons, the stop path, the
+// queued message and the events question, and drives a WindowView. The
+// handlers keep the names of the window's parts (see docs/ARCHITECTURE.md).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/model/data_module.h"
+#include "app/model/window_model.h"
+#include "app/model/window_view.h"
+#include "engine/engine_host.h"
+#include "firmware/firmware.h"
+#include "serial/port_list.h"
+#include "tools/tick_clock.h"
+#include "tools/ui_thread.h"
+
+namespace velt {
+
+class WindowController : public EngineHost, public MessageSink {
+ public:
+  // BuiltIn: the image the program carries.
+  WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn,
+                   Clock& Clk = SystemClock::Instance());
+  // Ends any process and closes the port.
+  ~WindowController() override;
+  WindowController(const WindowController&) = delete;
+  WindowController& operator=(const WindowController&) = delete;
+
+  // Start-up: the command line, then the image (a box says what is wrong
+  // with it); false when the program must end.
+  bool FormCreate(const std::vector<std::string>& Args);
+  // The window is shown: captions, state 4, the port named by C= tried.
+  void FormShow();
+  void SetCaptions();
+
+  // EngineHost: the engine's states, log and question.
+  void SetState(uint8_t N) override;
+  void LogLine(const std::string& Line) override;
+  bool AskEventsQuestion() override;
+  // The image loader's message box.
+  void ShowMessage(const std::string& Text) override;
+
+  // The port box. ComboBox1Change: its text changed; Picked is the device of
+  // the item it now shows, none when the text was typed. TypedPortEntered:
+  // Enter pressed on Text; ItemsText: the text is that of the picked item.
+  void ComboBox1Change(const std::optional<std::string>& Picked);
+  void TypedPortEntered(const std::string& Text, bool ItemsText);
+  // The port box's list opens.
+  void RefreshPortList();
+
+  // The buttons and timers. ButDodajClick takes the address box's number
+  // (-1 when it holds none).
+  void ButSzukajClick();
+  void ButProgClick();
+  void ButStopClick();
+  void ButDodajClick(int Addr);
+  void SpeedButton1Click() { view_.ShowAbout(); }
+  void Button4Click() { view_.ShowLog(); }
+  void Timer1Timer();
+  void Timer2Timer();
+  // Shows the queued message now (a view's deferred call does it).
+  void ShowPendingMessage();
+  // The window asks to close: true when it must stay (a process runs).
+  bool CloseRefused() const { return model_.CloseRefused(); }
+
+  // The card table: the cards now, a cell's look (the state column's text
+  // is remembered for a later error), a press on a cell.
+  TCards Snapshot() const { return data_.Engine.Cards().Snapshot(); }
+  CellLook Cell(int Col, int Row, const TCards& Cards);
+  void CellPressed(int Col, int Row);
+  // Lists the present cards into the table after clearing their statuses;
+  // true when one is of our kind.
+  bool ListFoundCards();
+
+  WindowModel& Model() { return model_; }
+  const WindowModel& Model() const { return model_; }
+  const TFirmWare& Firmware() const { return *firmware_; }
+  const TFirmHeader& Header() const { return header_; }
+  // The engine (read by tests and benchmarks; the views never call it).
+  TDataMod& Engine() { return data_.Engine; }
+  const TDataMod& Engine() const { return data_.Engine; }
+  TComm64& Port() { return data_.Comm; }
+
+  // The port list's source (tests give their own).
+  std::function<std::vector<PortInfo>()> PortLister = [] { return ListSerialPorts(); };
+  std::vector<PortItem> PortItems() const;
+
+ private:
+  void Apply(const StateActions& Actions);
+  void TryPort(const std::string& Device);
+  void StopPath();
+  void ShowPendingSoon();
+  void StartElapsedTimer();
+  void StopElapsedTimer();
+
+  WindowView& view_;
+  Clock& clk_;
+  std::span<const uint8_t> builtIn_;
+  WindowModel model_;
+  std::unique_ptr<TFirmWare> firmware_;
+  TFirmHeader header_;
+  std::string preselectPort_;  // from C=
+  TDataModule data_;
+  std::chrono::steady_clock::time_point startTime_;
+  bool elapsedRunning_ = false;
+  bool shown_ = false;
+  bool messageOpen_ = false;
+  bool showQueued_ = false;
+};
+
+}  // namespace velt
