@@ -21,8 +21,8 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   ASSERT_TRUE(w.loaded);
   w.boxes.answer = true;  // yes to the events question
   w.form.Show();
-  EXPECT_EQ(w.form.Model().PortName(), port);
-  EXPECT_TRUE(w.form.Model().PortOk());
+  EXPECT_EQ(w.window.Model().PortName(), port);
+  EXPECT_TRUE(w.window.Model().PortOk());
   const auto logged = [&](const std::string& Line) {
     const std::vector<std::string> lines = w.log.Lines();
     return std::find(lines.begin(), lines.end(), Line) != lines.end();
@@ -39,8 +39,8 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   EXPECT_EQ(w.boxes.messages[1].rfind("If the base card", 0), 0u) << w.boxes.messages[1];
   ASSERT_GE(w.boxes.questions.size(), 1u);
   EXPECT_EQ(w.boxes.questions[0], kEventsQuestion);
-  EXPECT_EQ(w.form.Model().Grid().Address(1), 0);
-  EXPECT_EQ(w.form.Model().Grid().Address(2), 5);
+  EXPECT_EQ(w.window.Model().Grid().Address(1), 0);
+  EXPECT_EQ(w.window.Model().Grid().Address(2), 5);
   EXPECT_TRUE(w.Enabled(kButProg));
   w.Screenshot("win32-after-search");
 
@@ -60,7 +60,7 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   std::string elapsedDuring;
   ASSERT_TRUE(w.Until(
       [&] {
-        if (!shot && w.data->Engine.Cards().Card(0).LinesDone >= 200) {
+        if (!shot && w.window.Engine().Cards().Card(0).LinesDone >= 200) {
           shot = true;
           // Seconds into the update: the elapsed time has ticked on (its
           // timer's messages are not crowded out by the engine's).

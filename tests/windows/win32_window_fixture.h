@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/data_module.h"
+#include "app/model/window_controller.h"
 #include "app/win32/about_window.h"
 #include "app/win32/log_window.h"
 #include "app/win32/main_window.h"
@@ -37,17 +37,17 @@ struct RecordingBoxes : MessageBoxes {
 
 struct Win32Window {
   explicit Win32Window(std::vector<std::string> Args = {},
-                       std::vector<PortInfo> Ports = {{"COM41", "Test adapter"}, {"COM42", ""}}) {
+                       std::vector<PortInfo> Ports = {{"COM41", "Test adapter"}, {"COM42", ""}})
+      : window(form, ui, BuiltInImage()) {
     form.QuitOnClose = false;
-    form.PortLister = [Ports] { return Ports; };
-    loaded = form.FormCreate(Args);
-    data = std::make_unique<TDataModule>(ui, form, Records, SystemClock::Instance());
-    about = std::make_unique<AboutWindow>(*form.Firmware);
-    form.Attach(&log, data.get(), about.get());
+    window.PortLister = [Ports] { return Ports; };
+    loaded = window.FormCreate(Args);
+    about = std::make_unique<AboutWindow>(window.Firmware());
+    form.Attach(window, &log, about.get());
   }
   ~Win32Window() {
-    data->Engine.Shutdown();
-    data->Comm.Close();
+    window.Engine().Shutdown();
+    window.Port().Close();
     Until([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
 
@@ -91,9 +91,9 @@ struct Win32Window {
   }
   // What a cell of the card table shows now.
   CellLook Cell(int Col, int Row) const {
-    return form.Model().Grid().Cell(Col, Row, data->Engine.Cards().Snapshot(), Records.size());
+    return window.Model().Grid().Cell(Col, Row, window.Snapshot(), Records.size());
   }
-  uint8_t State() const { return form.Model().State(); }
+  uint8_t State() const { return window.Model().State(); }
   // The text of a part of the status bar (1: the elapsed time, 2: the image).
   std::string StatusText(int Part) const {
     wchar_t text[256] = L"";
@@ -142,9 +142,9 @@ struct Win32Window {
 
   RecordingBoxes boxes;
   Win32UiThread ui;
-  MainWindow form{boxes, BuiltInImage()};
+  MainWindow form{boxes};
   LogWindow log{ui};
-  std::unique_ptr<TDataModule> data;
+  WindowController window;
   std::unique_ptr<AboutWindow> about;
   bool loaded = false;
 };

@@ -25,7 +25,7 @@ TEST(Win32Window, StartsReadyWithItsCaptionsAndPorts) {
   ASSERT_TRUE(w.loaded);
   w.form.Show();
   EXPECT_EQ(w.State(), 4);
-  EXPECT_EQ(WindowText(w.form.Handle()), "VELT-1 PE/RE FLASH program v." + w.form.Header.Version);
+  EXPECT_EQ(WindowText(w.form.Handle()), "VELT-1 PE/RE FLASH program v." + w.window.Header().Version);
   const std::pair<int, const char*> captions[] = {
       {kButSzukaj, "Search"}, {kButProg, "Update"}, {kButStop, "Abort"}, {kButDodaj, "Add"},
       {kLabel2, "Select COM port"}, {kComboBox1, "---"}, {kPanel3, "Search ..."}, {kButton4, "..."},
@@ -39,7 +39,7 @@ TEST(Win32Window, StartsReadyWithItsCaptionsAndPorts) {
   wchar_t item[64] = L"";
   SendMessageW(w.Control(kComboBox1), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(item));
   EXPECT_EQ(Narrow(item), "COM41  Test adapter");
-  EXPECT_EQ(GetDlgCtrlID(w.form.Grid().Handle()), CardGrid::kGridVelt);
+  EXPECT_EQ(GetDlgCtrlID(w.form.Grid().Handle()), kGridVelt);
 }
 
 TEST(Win32Window, StatesSetTheButtonsAndTheControlsFollowSearch) {
@@ -47,8 +47,8 @@ TEST(Win32Window, StatesSetTheButtonsAndTheControlsFollowSearch) {
   w.form.Show();
   for (const StateRow& r : kStateRows) {
     SCOPED_TRACE(int(r.in));
-    w.form.Model().SetEnabled({r.before.search, r.before.update, r.before.abort});
-    w.form.SetState(r.in);
+    w.window.Model().SetEnabled({r.before.search, r.before.update, r.before.abort});
+    w.window.SetState(r.in);
     EXPECT_EQ(w.State(), r.state);
     EXPECT_EQ(Read(w), r.after);
     for (int id : {kComboBox1, kSpinEdit1, kSpinEdit1Arrows, kButDodaj}) EXPECT_EQ(w.Enabled(id), r.after.search) << id;
@@ -72,9 +72,9 @@ TEST(Win32Window, APortNamedOnTheCommandLineThatDoesNotOpenIsSaidAtOnce) {
     SCOPED_TRACE(r.arg);
     Win32Window w({r.arg});
     w.form.Show();
-    EXPECT_EQ(w.form.Model().PortName(), r.port);
-    EXPECT_FALSE(w.form.Model().PortOk());
-    EXPECT_EQ(w.form.Model().PendingMessage(), "    Error opening port " + r.port + "!    \r" + r.port +
+    EXPECT_EQ(w.window.Model().PortName(), r.port);
+    EXPECT_FALSE(w.window.Model().PortOk());
+    EXPECT_EQ(w.window.Model().PendingMessage(), "    Error opening port " + r.port + "!    \r" + r.port +
                                                    ": no such device\r"
                                                    "Connect the adapter, then pick its port in the list.");
     HWND combo = w.Control(kComboBox1);
@@ -83,7 +83,7 @@ TEST(Win32Window, APortNamedOnTheCommandLineThatDoesNotOpenIsSaidAtOnce) {
   }
   Win32Window none;
   none.form.Show();
-  EXPECT_EQ(none.form.Model().PendingMessage(), "");
+  EXPECT_EQ(none.window.Model().PendingMessage(), "");
 }
 
 // Descriptions come from the system as UTF-8 and show as it wrote them.
@@ -136,23 +136,23 @@ TEST(Win32Window, AddTicksAndClicksInTheCardTable) {
   w.form.Show();
   SetWindowTextW(w.Control(kSpinEdit1), L"5");
   w.Click(kButDodaj);
-  EXPECT_EQ(w.form.Model().Grid().Address(1), 5);
+  EXPECT_EQ(w.window.Model().Grid().Address(1), 5);
   EXPECT_EQ(w.Cell(1, 1).Text, "5");
   EXPECT_EQ(w.Cell(2, 1).Text, "Manual ");
   EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(true));
   EXPECT_TRUE(w.Enabled(kButProg));
   w.Click(kButDodaj);  // already there: nothing
-  EXPECT_EQ(w.form.Model().Grid().Address(2), -1);
+  EXPECT_EQ(w.window.Model().Grid().Address(2), -1);
 
   w.ClickCell(0, 1);
   EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(false));
   w.ClickCell(1, 1);  // not the box
   w.ClickCell(0, 2);  // no card
   EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(false));
-  w.form.SetState(14);  // an update runs: no ticks
+  w.window.SetState(14);  // an update runs: no ticks
   w.ClickCell(0, 1);
   EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(false));
-  w.form.SetState(1);
+  w.window.SetState(1);
   w.ClickCell(0, 1);
   EXPECT_EQ(w.Cell(0, 1).GlyphCode, CardGridModel::BoxGlyph(true));
 }
@@ -160,22 +160,22 @@ TEST(Win32Window, AddTicksAndClicksInTheCardTable) {
 TEST(Win32Window, SearchEndShowsTheHintOnceIdle) {
   Win32Window w;
   w.form.Show();
-  w.form.SetState(8);
+  w.window.SetState(8);
   // The search panel shows on the next tick of its timer, and hides at 12.
   SendMessageW(w.form.Handle(), WM_TIMER, 2, 0);
   EXPECT_TRUE(w.Visible(kPanel2));
-  w.form.SetState(12);
+  w.window.SetState(12);
   EXPECT_EQ(w.State(), 13);
   EXPECT_FALSE(w.Visible(kPanel2));
   EXPECT_TRUE(w.boxes.messages.empty()) << "shown once the window is idle";
   ASSERT_TRUE(w.Until([&] { return !w.boxes.messages.empty(); }, 5000));
-  EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + kSearchHint);
+  EXPECT_EQ(w.boxes.messages.back(), std::string("VELT-1 PE/RE card not found\r") + velt::testing::kSearchHint);
 }
 
 TEST(Win32Window, AbortAsksDuringAnUpdateAndCloseIsRefusedWhileItRuns) {
   Win32Window w;
   w.form.Show();
-  w.form.SetState(14);
+  w.window.SetState(14);
   EXPECT_FALSE(w.CloseAccepted());
   w.boxes.answer = false;
   w.Click(kButStop);
@@ -205,7 +205,7 @@ TEST(Win32Window, AboutListsTheBuiltInImageAndAClickClosesIt) {
   ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
   wchar_t line[128] = L"";
   SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
-  EXPECT_EQ(Narrow(line).rfind("Firmware v." + w.form.Header.Version, 0), 0u) << Narrow(line);
+  EXPECT_EQ(Narrow(line).rfind("Firmware v." + w.window.Header().Version, 0), 0u) << Narrow(line);
   EXPECT_TRUE(Narrow(line).ends_with(" (Memory)")) << Narrow(line);
   SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(line));
   EXPECT_EQ(Narrow(line), "Loader   v.1.1b 2009.12.02 EN");
@@ -226,11 +226,11 @@ TEST(Win32Window, TheStatusBarShowsTheElapsedTimeOfAnUpdate) {
   EXPECT_EQ(bar.right - bar.left, client.right);
   const auto elapsed = [&] { return w.StatusText(1); };
   EXPECT_EQ(elapsed(), "");
-  w.form.SetState(14);
-  w.form.SetState(22);  // memory clearing starts the count
+  w.window.SetState(14);
+  w.window.SetState(22);  // memory clearing starts the count
   SendMessageW(w.form.Handle(), WM_TIMER, 1, 0);
   EXPECT_EQ(elapsed().substr(0, 6), "00:00:") << elapsed();
-  w.form.SetState(1);
+  w.window.SetState(1);
   w.Click(kButStop);  // the reset clears it
   EXPECT_EQ(elapsed(), "");
 }
@@ -239,7 +239,7 @@ TEST(Win32Window, TheStatusBarsLastPanelShowsTheImage) {
   Win32Window w;
   w.form.Show();
   const std::string panel = w.StatusText(2);
-  EXPECT_EQ(panel.rfind("Image v" + w.form.Header.Version + ", ", 0), 0u) << panel;
+  EXPECT_EQ(panel.rfind("Image v" + w.window.Header().Version + ", ", 0), 0u) << panel;
   EXPECT_TRUE(panel.ends_with(", built in")) << panel;
   // The date as the About window writes it.
   w.Click(kSpeedButton1);
@@ -272,7 +272,7 @@ TEST(Win32Window, ThePortListIsMadeAgainAsItOpensKeepingTextAndPick) {
     if (r.pick >= 0) w.PickPort(r.pick);
     if (r.typed) SetWindowTextW(combo, Wide(r.typed).c_str());
     const size_t logged = w.log.Lines().size();
-    w.form.PortLister = [&r] { return r.after; };
+    w.window.PortLister = [&r] { return r.after; };
     SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
     SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
     EXPECT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(r.after.size()));
@@ -348,7 +348,7 @@ TEST(Win32Window, TheKeyboardMovesBetweenTheEnabledControlsAndPressesThem) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(int(r.state));
-    w.form.SetState(r.state);
+    w.window.SetState(r.state);
     SetFocus(GetNextDlgTabItem(w.form.Handle(), nullptr, FALSE));
     for (int id : r.tabs) {
       key(VK_TAB);
@@ -356,7 +356,7 @@ TEST(Win32Window, TheKeyboardMovesBetweenTheEnabledControlsAndPressesThem) {
     }
   }
   // Abort turned off with the keyboard on it: the next control takes it.
-  w.form.SetState(1);
+  w.window.SetState(1);
   EXPECT_NE(focused(), 0);
   EXPECT_TRUE(IsWindowEnabled(GetFocus()));
 

@@ -6,7 +6,6 @@
 
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
-#include "firmware/firmware.h"
 
 namespace velt {
 
@@ -35,13 +34,13 @@ void Fill(HDC Dc, const RECT& Rect, COLORREF C) {
 }
 }  // namespace
 
-CardGrid::CardGrid(WindowModel& Model, HWND Parent, int X, int Y, int W, int H) : model_(Model) {
+CardGrid::CardGrid(HWND Parent, int Id, int X, int Y, int W, int H) {
   RegisterWindowClass(kClassName, Proc, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   for (int c = 0; c < CardGridModel::kColumns; ++c) widths_[c] = Scaled(CardGridModel::kWidths[c]);
   rowHeight_ = Scaled(CardGridModel::kRowHeight);
   window_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN,
                             Scaled(X), Scaled(Y), Scaled(W), Scaled(H), Parent,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGridVelt)), GetModuleHandleW(nullptr),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr),
                             nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   font_ = UiFont(8, false);
@@ -173,7 +172,7 @@ void CardGrid::RepaintSoon() {
 
 void CardGrid::Paint(HDC Dc, const RECT& Client) {
   Fill(Dc, Client, RGB(255, 255, 255));
-  const TCards cards = cards_ ? cards_->Snapshot() : TCards{};
+  const TCards cards = controller_ ? controller_->Snapshot() : TCards{};
   HGDIOBJ oldFont = SelectObject(Dc, font_);
   SetBkMode(Dc, TRANSPARENT);
   HPEN line = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
@@ -204,9 +203,9 @@ void CardGrid::DrawCell(HDC Dc, int Col, int Row, const RECT& Rect, const TCards
     return;
   }
   Fill(Dc, Rect, RGB(255, 255, 255));
-  const CellLook look = model_.Grid().Cell(Col, Row, Cards, Records.size());
+  if (!controller_) return;
+  const CellLook look = controller_->Cell(Col, Row, Cards);
   if (look.Empty) return;
-  if (look.NewStatusText && cards_) cards_->SetStatusText(model_.Grid().Address(Row), *look.NewStatusText);
   int top = Rect.top + Scaled(2);
   std::wstring text = Wide(look.Text);
   if (look.Glyph) {
@@ -277,8 +276,8 @@ LRESULT CALLBACK CardGrid::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN: {
         int col, row;
-        if (self->CellAt(static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L)), col, row) && self->MouseDown)
-          self->MouseDown(col, row);
+        if (self->CellAt(static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L)), col, row) && self->controller_)
+          self->controller_->CellPressed(col, row);
         return 0;
       }
     }

@@ -10,17 +10,18 @@
 #include <functional>
 
 #include "app/model/pacer.h"
-#include "app/model/window_model.h"
-#include "engine/card_table.h"
+#include "app/model/window_controller.h"
 
 namespace velt {
 
 class CardGrid {
  public:
-  static constexpr int kGridVelt = 110;
-  CardGrid(WindowModel& Model, HWND Parent, int X, int Y, int W, int H);
+  // Id: the grid's control id, unique in its window.
+  CardGrid(HWND Parent, int Id, int X, int Y, int W, int H);
   HWND Handle() const { return window_; }
-  void SetCards(CardTable* Cards) { cards_ = Cards; }
+  // The controller whose cells are drawn and which takes the presses (none
+  // yet: rows stay white).
+  void Attach(WindowController* Controller) { controller_ = Controller; }
 
   void RepaintNow();
   void RepaintSoon();
@@ -29,9 +30,6 @@ class CardGrid {
   // A cell's rectangle in the grid's client area (the row may be scrolled
   // out of sight).
   RECT CellRect(int Col, int Row) const;
-
-  // A mouse button went down on a cell.
-  std::function<void(int Col, int Row)> MouseDown;
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
@@ -43,8 +41,7 @@ class CardGrid {
   int VisibleRows() const;
   int64_t NowMs() const;
 
-  WindowModel& model_;
-  CardTable* cards_ = nullptr;
+  WindowController* controller_ = nullptr;
   HWND window_ = nullptr;
   HFONT font_ = nullptr, glyphFont_ = nullptr;
   int widths_[CardGridModel::kColumns];

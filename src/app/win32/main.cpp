@@ -3,7 +3,7 @@
 #include "app/win32/win32_api.h"
 
 #include "app/model/command_line.h"
-#include "app/model/data_module.h"
+#include "app/model/window_controller.h"
 #include "app/win32/about_window.h"
 #include "app/win32/image_resource.h"
 #include "app/win32/log_window.h"
@@ -18,12 +18,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   velt::MessageBoxes boxes;
   velt::Win32UiThread ui;
-  velt::MainWindow form1(boxes, velt::ImageResource());
-  const bool loaded = form1.FormCreate(args);
+  velt::MainWindow form1(boxes);
   velt::LogWindow form2(ui);
-  velt::TDataModule dataMod(ui, form1, velt::Records, velt::SystemClock::Instance());
-  velt::AboutWindow about(*form1.Firmware);
-  form1.Attach(&form2, &dataMod, &about);
+  velt::WindowController window(form1, ui, velt::ImageResource());
+  const bool loaded = window.FormCreate(args);
+  velt::AboutWindow about(window.Firmware());
+  form1.Attach(window, &form2, &about);
   if (!loaded) return 1;  // the image did not load: the program ends before the operator can act
   form1.Show();
   MSG msg;
@@ -32,7 +32,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  dataMod.Engine.Shutdown();
-  dataMod.Comm.Close();
   return 0;
 }

@@ -2,15 +2,11 @@
 
 #include <commctrl.h>
 
-#include "app/model/command_line.h"
-#include "app/model/data_module.h"
 #include "app/model/window_texts.h"
 #include "app/win32/image_resource.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
-#include "serial/adapter_latency.h"
 #include "serial/win32_text.h"
-#include "tools/files.h"
 
 namespace velt {
 
@@ -19,11 +15,12 @@ constexpr const wchar_t* kClassName = L"TForm1";
 constexpr UINT_PTR kTimer1 = 1, kTimer2 = 2;
 constexpr int kClientWidth = 403, kClientHeight = 533;
 constexpr int kPictureTop = 313, kStatusHeight = 19;
-constexpr int kImagePanel = 2;  // the status bar's part showing the image
+// The status bar's parts: empty, the elapsed time, the image (the rest).
+constexpr int kElapsedPanel = 1, kImagePanel = 2;
+constexpr int kPanel0Width = 70, kPanel1Width = 90;
 }  // namespace
 
-MainWindow::MainWindow(MessageBoxes& Boxes, std::span<const uint8_t> BuiltInImage)
-    : boxes_(Boxes), builtIn_(BuiltInImage), picture_(ProgramResource(L"CARD_JPG")) {
+MainWindow::MainWindow(MessageBoxes& Boxes) : boxes_(Boxes), picture_(ProgramResource(L"CARD_JPG")) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
                                            ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&icc);
@@ -70,12 +67,7 @@ void MainWindow::CreateControls() {
   button(kButton4, 385, 14, 12, 12);
   SetWindowTextW(Control(kButton4), Wide(Captions().LogButton).c_str());
 
-  grid_ = std::make_unique<CardGrid>(model_, window_, 0, 73, kClientWidth, 199);
-  grid_->MouseDown = [this](int Col, int Row) {
-    if (!cards_) return;
-    const int addr = model_.Grid().Toggled(Col, Row, Snapshot(), model_.ClicksAllowed());
-    if (addr >= 0 && cards_->ToggleTick(addr)) grid_->RepaintNow();
-  };
+  grid_ = std::make_unique<CardGrid>(window_, kGridVelt, 0, 73, kClientWidth, 199);
   HWND panel2 = CreateChild(grid_->Handle(), L"STATIC", L"", WS_BORDER, 72, 56, 265, 41, kPanel2, nullptr);
   ShowWindow(panel2, SW_HIDE);
   CreateChild(panel2, L"STATIC", L"", SS_CENTER, 1, 1, 261, 17, kPanel3, boldFont_);
@@ -99,7 +91,7 @@ void MainWindow::CreateControls() {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar1)), GetModuleHandleW(nullptr),
                                 nullptr);
   SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  int parts[] = {Scaled(70), Scaled(270), -1};
+  int parts[] = {Scaled(kPanel0Width), Scaled(kPanel0Width + kPanel1Width), -1};
   SendMessageW(status, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
   SendMessageW(status, WM_SIZE, 0, 0);  // along the bottom of the window, its own height
 }
@@ -111,63 +103,15 @@ HWND MainWindow::Control(int Id) const {
   return GetDlgItem(panel2, Id);
 }
 
-void MainWindow::Attach(LogWindow* Log, TDataModule* Data, AboutWindow* About) {
+void MainWindow::Attach(WindowController& Controller, LogWindow* Log, AboutWindow* About) {
+  controller_ = &Controller;
   log_ = Log;
-  data_ = Data;
   about_ = About;
-  cards_ = Data ? &Data->Engine.Cards() : nullptr;
-  grid_->SetCards(cards_);
-}
-
-TCards MainWindow::Snapshot() const { return cards_ ? cards_->Snapshot() : TCards{}; }
-
-bool MainWindow::FormCreate(const std::vector<std::string>& Args) {
-  model_.DropPendingMessage();
-  FirmwareFile.clear();
-  Firmware = std::make_unique<TFirmWare>(*this, builtIn_);
-  const CommandLine cl = ParseCommandLine(Args);
-  FirmwareFile = cl.FirmwareFile;
-  PreselectPort = cl.PortName;
-  if (!cl.NotAFile.empty()) {
-    boxes_.Message(window_, UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
-    return false;
-  }
-  try {
-    if (!Firmware->LoadImage(FirmwareFile)) return false;
-  } catch (const std::exception& e) {
-    boxes_.Message(window_, e.what());
-    return false;
-  }
-  Firmware->GetHeader(Header);
-  SendMessageW(Control(kStatusBar1), SB_SETTEXTW, kImagePanel,
-               reinterpret_cast<LPARAM>(
-                   Wide(ImageStatusText(Header.Version, ImageBuildDate(Header), Header.Source != 0, Header.FileName))
-                       .c_str()));
-  model_.AssignState(kStateReset);
-  created_ = true;
-  return true;
+  grid_->Attach(&Controller);
 }
 
 void MainWindow::Show() {
-  SetCaptions();
-  SetState(kStateReady);
-  if (!PreselectPort.empty()) {
-    // The port named on the command line, as if the operator had picked it.
-    const std::string device = PortDevicePath(PreselectPort);
-    HWND combo = Control(kComboBox1);
-    size_t index = 0;
-    while (index < devices_.size() && devices_[index] != device) ++index;
-    if (index == devices_.size()) {
-      devices_.push_back(device);
-      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(device).c_str()));
-    }
-    SendMessageW(combo, CB_SETCURSEL, index, 0);
-    ComboBox1Change(true);
-    // Tried as a picked port is; one that did not open is said at once, not
-    // only when Search is pressed.
-    if (data_ && model_.PortName() == device && !model_.PortOk())
-      model_.CommandLinePortFailed(data_->Comm.LastOpenError());
-  }
+  if (controller_) controller_->FormShow();
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   SetFocus(GetNextDlgTabItem(window_, nullptr, FALSE));
@@ -180,9 +124,7 @@ bool MainWindow::DialogKey(MSG* Msg) {
   return false;
 }
 
-void MainWindow::SetCaptions() {
-  SetState(kStateReset);
-  const Captions c = WindowCaptions(Header.Version);
+void MainWindow::ShowCaptions(const Captions& c) {
   SetWindowTextW(window_, Wide(c.Title).c_str());
   SetWindowTextW(Control(kPanel3), Wide(c.SearchPanel).c_str());
   SetWindowTextW(Control(kButDodaj), Wide(c.Add).c_str());
@@ -194,10 +136,7 @@ void MainWindow::SetCaptions() {
   SetWindowTextW(Control(kComboBox1), Wide(c.PortText).c_str());
 }
 
-// The buttons as the model has them; the port box, the address and Add
-// follow Search.
-void MainWindow::ShowEnabled() {
-  const Controls& c = model_.Enabled();
+void MainWindow::ShowEnabled(const Controls& c) {
   HWND focused = GetFocus();
   EnableWindow(Control(kButSzukaj), c.Search);
   EnableWindow(Control(kButProg), c.Update);
@@ -211,67 +150,24 @@ void MainWindow::ShowEnabled() {
     SetFocus(GetNextDlgTabItem(window_, focused, FALSE));
 }
 
-void MainWindow::SetState(uint8_t N) {
-  if (data_) model_.ProcessEndedBy(data_->Engine.AdapterDisconnected(), data_->Engine.DisconnectedCard());
-  Apply(model_.SetState(N, Snapshot()));
-}
-
-void MainWindow::Apply(const StateActions& A) {
-  struct Sync {
-    MainWindow* w;
-    ~Sync() {
-      // Also when an action fails: the controls follow, the table is redrawn.
-      w->ShowEnabled();
-      w->grid_->RepaintSoon();
-      // A queued message is shown once the messages now waiting have run.
-      if (w->created_ && !w->model_.PendingMessage().empty() && !w->showPosted_ && !w->messageOpen_) {
-        w->showPosted_ = true;
-        PostMessageW(w->window_, kShowPending, 0, 0);
-      }
-    }
-  } sync{this};
-  if (A.ClosePort) {
-    if (data_) data_->Comm.Close();
-    Sleep(500);
-  }
-  if (A.ClearStatuses && cards_) cards_->ClearStatuses();
-  if (A.Timer1 == ElapsedTimer::Stop) {
-    KillTimer(window_, kTimer1);
-    timer1Running_ = false;
-  }
-  if (A.Timer1 == ElapsedTimer::Start) StartElapsedTimer();
-  if (A.FillPortList) FillPortList();
-  if (A.ClearElapsedText) SetStatusText("");
-  if (A.HideSearchPanel) ShowWindow(Control(kPanel2), SW_HIDE);
-}
-
-void MainWindow::ShowPendingMessage() {
-  if (model_.PendingMessage().empty() || messageOpen_) return;
-  const std::string text = model_.TakePendingMessage();
-  Sleep(100);
-  messageOpen_ = true;
-  boxes_.Message(window_, text);
-  messageOpen_ = false;
-  model_.DropPendingMessage();
-}
-
-void MainWindow::AddPorts() {
+void MainWindow::AddPorts(const std::vector<PortItem>& Items) {
   HWND combo = Control(kComboBox1);
   devices_.clear();
-  for (const PortInfo& p : PortLister()) {
-    devices_.push_back(p.Path);
-    // The port list's texts are UTF-8, as the system gave them.
-    const std::string shown = p.Description.empty() ? p.Path : p.Path + "  " + p.Description;
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(shown).c_str()));
+  // The port list's texts are UTF-8, as the system gave them.
+  for (const PortItem& p : Items) {
+    devices_.push_back(p.Device);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(p.Text).c_str()));
   }
 }
 
-void MainWindow::FillPortList() {
+void MainWindow::ShowPortList(const std::vector<PortItem>& Items, const std::string& Text) {
   HWND combo = Control(kComboBox1);
+  refreshing_ = true;
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  AddPorts();
+  AddPorts(Items);
   SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  SetWindowTextW(combo, Wide(kNoPortText).c_str());
+  SetWindowTextW(combo, Wide(Text).c_str());
+  refreshing_ = false;
 }
 
 int MainWindow::PickedItem() const {
@@ -284,14 +180,14 @@ int MainWindow::PickedItem() const {
   return WindowText(combo) == Narrow(item) ? static_cast<int>(index) : -1;
 }
 
-void MainWindow::RefreshPortList() {
+void MainWindow::RefreshPortList(const std::vector<PortItem>& Items) {
   HWND combo = Control(kComboBox1);
   const std::string text = WindowText(combo);
   const int index = PickedItem();
   const std::string picked = index >= 0 ? devices_[static_cast<size_t>(index)] : "";
   refreshing_ = true;
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  AddPorts();
+  AddPorts(Items);
   size_t again = 0;
   while (again < devices_.size() && (picked.empty() || devices_[again] != picked)) ++again;
   if (again < devices_.size()) {
@@ -303,155 +199,104 @@ void MainWindow::RefreshPortList() {
   refreshing_ = false;
 }
 
-void MainWindow::StartElapsedTimer() {
-  if (timer1Running_) return;
-  startTime_ = std::chrono::steady_clock::now();
-  SetTimer(window_, kTimer1, 1000, nullptr);
-  timer1Running_ = true;
+void MainWindow::ShowPortPicked(const std::string& Device) {
+  HWND combo = Control(kComboBox1);
+  size_t index = 0;
+  while (index < devices_.size() && devices_[index] != Device) ++index;
+  if (index == devices_.size()) {
+    devices_.push_back(Device);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(Device).c_str()));
+  }
+  SendMessageW(combo, CB_SETCURSEL, index, 0);
 }
 
-void MainWindow::SetStatusText(const std::string& Text) {
-  SendMessageW(Control(kStatusBar1), SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(Wide(Text).c_str()));
-}
-
-void MainWindow::ComboBox1Change(bool Picked) {
-  for (const std::string& l : model_.PortChanging()) LogLine(l);
+void MainWindow::PortTextChanged(bool Picked) {
+  if (!controller_) return;
   const LRESULT index = SendMessageW(Control(kComboBox1), CB_GETCURSEL, 0, 0);
-  if (!Picked || index < 0 || static_cast<size_t>(index) >= devices_.size()) return;  // typed text
-  TryPort(devices_[static_cast<size_t>(index)]);
+  const bool item = Picked && index >= 0 && static_cast<size_t>(index) < devices_.size();
+  controller_->ComboBox1Change(item ? std::optional(devices_[static_cast<size_t>(index)]) : std::nullopt);
 }
 
-void MainWindow::TypedPortEntered() {
-  std::string text = WindowText(Control(kComboBox1));
-  const size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
-  text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-  // An item's own text was tried when it was picked.
-  if (text.empty() || text == kNoPortText || PickedItem() >= 0) return;
-  TryPort(text);
+void MainWindow::PortEntered() {
+  if (controller_) controller_->TypedPortEntered(WindowText(Control(kComboBox1)), PickedItem() >= 0);
 }
 
-void MainWindow::TryPort(const std::string& Device) {
-  if (data_) data_->Comm.DeviceName = Device;
-  for (const std::string& l : model_.PortPicked(Device)) LogLine(l);
-  if (!data_) return;
-  const bool opened = data_->Comm.Open();
-  if (opened) {
-    data_->Comm.Close();
-    Sleep(500);
-  }
-  for (const std::string& l : model_.PortTried(opened)) LogLine(l);
-  if (!opened) LogLine(data_->Comm.LastOpenError());
-  if (opened)
-    for (const std::string& l : model_.AdapterLatencyRead(ReadAdapterLatency(Device))) LogLine(l);
+void MainWindow::ShowSearchPanel(bool Shown) { ShowWindow(Control(kPanel2), Shown ? SW_SHOW : SW_HIDE); }
+
+void MainWindow::ShowSearchProgress(int Position) { SendMessageW(Control(kProgressBar1), PBM_SETPOS, Position, 0); }
+
+void MainWindow::StartElapsedTimer() { SetTimer(window_, kTimer1, 1000, nullptr); }
+
+void MainWindow::StopElapsedTimer() { KillTimer(window_, kTimer1); }
+
+void MainWindow::SetStatusText(int Part, const std::string& Text) {
+  SendMessageW(Control(kStatusBar1), SB_SETTEXTW, Part, reinterpret_cast<LPARAM>(Wide(Text).c_str()));
 }
 
-void MainWindow::ButSzukajClick() {
-  std::string message;
-  const SearchPress press = model_.SearchPressed(message);
-  boxes_.Message(window_, message);
-  if (press != SearchPress::Start) return;
-  SetState(kModeSearch);
-  if (data_) data_->Engine.StartSearch();
+void MainWindow::ShowElapsedText(const std::string& Text) { SetStatusText(kElapsedPanel, Text); }
+
+void MainWindow::ShowImageText(const std::string& Text) { SetStatusText(kImagePanel, Text); }
+
+std::string MainWindow::ShortDate(int Year, unsigned Month, unsigned Day) const {
+  return ShortDateText(Year, Month, Day);
 }
 
-void MainWindow::ButProgClick() {
-  std::string message;
-  const UpdatePress press = model_.UpdatePressed(message);
-  if (press == UpdatePress::Refuse) boxes_.Message(window_, message);
-  if (press != UpdatePress::Start) return;
-  SetState(kModeUpdate);
-  if (data_) data_->Engine.StartUpdate();
+void MainWindow::RepaintCards(bool Now) {
+  if (Now)
+    grid_->RepaintNow();
+  else
+    grid_->RepaintSoon();
 }
 
-void MainWindow::StopPath() {
-  model_.HideSearchPanel();
-  ShowWindow(Control(kPanel2), SW_HIDE);
-  if (data_) data_->Engine.Abort();
-  else Sleep(500);
-  SetState(kStateStopped);
-}
-
-void MainWindow::ButStopClick() {
-  switch (model_.AbortPressed()) {
-    case AbortPress::Reset:
-      SetCaptions();
-      SetState(kStateReady);
-      break;
-    case AbortPress::Stop:
-      StopPath();
-      break;
-    case AbortPress::AskThenStop:
-      if (boxes_.Question(window_, kTerminateQuestion)) StopPath();
-      break;
-    case AbortPress::Nothing:
-      break;
-  }
-}
-
-void MainWindow::ButDodajClick() {
-  if (!cards_) return;
-  int addr = -1;
-  try {
-    size_t used = 0;
-    const std::string text = WindowText(Control(kSpinEdit1));
-    addr = std::stoi(text, &used);
-    if (used != text.size()) addr = -1;
-  } catch (...) {
-    addr = -1;
-  }
-  if (!model_.AddPressed(addr, cards_->Snapshot()).Added) return;
-  cards_->AddByHand(addr);
-  ShowEnabled();
-  grid_->RepaintNow();
-}
-
-void MainWindow::Timer1Timer() {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - startTime_).count();
-  SetStatusText(ElapsedText(seconds));
-}
-
-void MainWindow::Timer2Timer() {
-  KillTimer(window_, kTimer2);
-  const SearchPanelTick t = model_.Timer2Tick();
-  HWND bar = Control(kProgressBar1);
-  if (t.Show) {
-    SendMessageW(bar, PBM_SETPOS, 0, 0);
-    ShowWindow(Control(kPanel2), SW_SHOW);
-    if (data_) data_->Engine.ResetSearchProgress();
-  }
-  if (t.Hide) ShowWindow(Control(kPanel2), SW_HIDE);
-  if (t.ReadProgress)
-    SendMessageW(bar, PBM_SETPOS, WindowModel::SearchBarPosition(data_ ? data_->Engine.GetSearchProgress() : 0), 0);
-  SetTimer(window_, kTimer2, 1000, nullptr);
-}
-
-void MainWindow::LogLine(const std::string& Line) {
+void MainWindow::ShowLogLine(const std::string& Line) {
   if (log_) log_->LogLine(Line);
 }
 
-bool MainWindow::AskEventsQuestion() {
-  const bool yes = boxes_.Question(window_, kEventsQuestion);
-  // No: the engine ends the process as Abort does; the window shows it so.
-  if (!yes) PostMessageW(window_, kStopPath, 0, 0);
-  return yes;
+void MainWindow::ShowLog() {
+  if (log_) log_->Show();
 }
 
-void MainWindow::ShowMessage(const std::string& Text) { boxes_.Message(window_, Text); }
+void MainWindow::ShowAbout() {
+  if (about_) about_->Show();
+}
 
+void MainWindow::Message(const std::string& Text) { boxes_.Message(window_, Text); }
+
+bool MainWindow::Question(const std::string& Text) { return boxes_.Question(window_, Text); }
+
+void MainWindow::Later(std::function<void()> Fn) {
+  later_.push_back(std::move(Fn));
+  if (later_.size() == 1) PostMessageW(window_, kRunLater, 0, 0);
+}
+
+int MainWindow::AddressBoxNumber() const {
+  try {
+    size_t used = 0;
+    const std::string text = WindowText(Control(kSpinEdit1));
+    const int addr = std::stoi(text, &used);
+    return used == text.size() ? addr : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Every click, key and tick goes to the controller.
 void MainWindow::Command(int Id, int Code) {
+  if (!controller_) return;
+  WindowController& c = *controller_;
+  const bool clicked = Code == BN_CLICKED;
   switch (Id) {
-    case kButSzukaj: if (Code == BN_CLICKED) ButSzukajClick(); break;
-    case kButProg: if (Code == BN_CLICKED) ButProgClick(); break;
-    case kButStop: if (Code == BN_CLICKED) ButStopClick(); break;
-    case kButDodaj: if (Code == BN_CLICKED) ButDodajClick(); break;
-    case kSpeedButton1: if (Code == BN_CLICKED && about_) about_->Show(); break;
-    case kButton4: if (Code == BN_CLICKED && log_) log_->Show(); break;
+    case kButSzukaj: if (clicked) c.ButSzukajClick(); break;
+    case kButProg: if (clicked) c.ButProgClick(); break;
+    case kButStop: if (clicked) c.ButStopClick(); break;
+    case kButDodaj: if (clicked) c.ButDodajClick(AddressBoxNumber()); break;
+    case kSpeedButton1: if (clicked) c.SpeedButton1Click(); break;
+    case kButton4: if (clicked) c.Button4Click(); break;
     case kComboBox1:
       if (refreshing_) break;
-      if (Code == CBN_DROPDOWN) RefreshPortList();
-      if (Code == CBN_SELCHANGE) ComboBox1Change(true);
-      if (Code == CBN_EDITCHANGE) ComboBox1Change(false);
+      if (Code == CBN_DROPDOWN) c.RefreshPortList();
+      if (Code == CBN_SELCHANGE) PortTextChanged(true);
+      if (Code == CBN_EDITCHANGE) PortTextChanged(false);
       break;
   }
 }
@@ -475,16 +320,19 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
       Command(LOWORD(W), HIWORD(W));
       return 0;
     case WM_TIMER:
-      if (W == kTimer1) Timer1Timer();
-      if (W == kTimer2) Timer2Timer();
+      if (W == kTimer1 && controller_) controller_->Timer1Timer();
+      if (W == kTimer2) {
+        KillTimer(window_, kTimer2);
+        if (controller_) controller_->Timer2Timer();
+        SetTimer(window_, kTimer2, 1000, nullptr);
+      }
       return 0;
-    case kShowPending:
-      showPosted_ = false;
-      ShowPendingMessage();
+    case kRunLater: {
+      std::vector<std::function<void()>> calls;
+      calls.swap(later_);
+      for (const auto& f : calls) f();
       return 0;
-    case kStopPath:
-      StopPath();
-      return 0;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window_, &ps);
@@ -513,7 +361,7 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
       }
       break;
     case WM_CLOSE:
-      if (model_.CloseRefused()) return 0;
+      if (controller_ && controller_->CloseRefused()) return 0;
       DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
@@ -527,7 +375,7 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
 LRESULT CALLBACK MainWindow::PortEditProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR, DWORD_PTR Self) {
   if (Msg == WM_GETDLGCODE && W == VK_RETURN) return DLGC_WANTALLKEYS;
   if (Msg == WM_KEYDOWN && W == VK_RETURN) {
-    reinterpret_cast<MainWindow*>(Self)->TypedPortEntered();
+    reinterpret_cast<MainWindow*>(Self)->PortEntered();
     return 0;
   }
   if (Msg == WM_CHAR && W == '\r') return 0;  // no beep

@@ -36,10 +36,14 @@ std::string WindowText(HWND Window) {
 
 std::string ImageBuildDate(const TFirmHeader& Header) {
   const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(Header)));
+  return ShortDateText(d.Year, d.Month, d.Day);
+}
+
+std::string ShortDateText(int Year, unsigned Month, unsigned Day) {
   SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(d.Year);
-  t.wMonth = static_cast<WORD>(d.Month);
-  t.wDay = static_cast<WORD>(d.Day);
+  t.wYear = static_cast<WORD>(Year);
+  t.wMonth = static_cast<WORD>(Month);
+  t.wDay = static_cast<WORD>(Day);
   wchar_t text[80] = L"";
   GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, text, 80);
   return Narrow(text);

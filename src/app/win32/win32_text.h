@@ -19,5 +19,7 @@ std::wstring WithLineBreaks(const std::string& Latin1);
 std::string WindowText(HWND Window);
 // The image's build date in the system's short date format.
 std::string ImageBuildDate(const TFirmHeader& Header);
+// A date in the user's short date format.
+std::string ShortDateText(int Year, unsigned Month, unsigned Day);
 
 }  // namespace velt
