@@ -20,8 +20,12 @@ namespace velt::testing {
 
 struct RecordingDialogs : Dialogs {
   QStringList messages, questions;
+  std::vector<bool> ownerActive;  // for each message: its window was the active one
   bool answer = false;
-  void Message(QWidget*, const QString& text) override { messages << text; }
+  void Message(QWidget* parent, const QString& text) override {
+    messages << text;
+    ownerActive.push_back(parent && parent->isActiveWindow());
+  }
   bool Question(QWidget*, const QString& text) override {
     questions << text;
     return answer;

@@ -16,6 +16,7 @@ struct EngineProbe {
   uint32_t& LastSend() { return dm.LastSend; }
   ByteString& ExpectedReply() { return dm.ExpectedReply; }
   std::atomic<bool>& StopFlag() { return dm.StopFlag; }
+  std::atomic<int32_t>& SearchProgress() { return dm.SearchProgress; }
   bool AbortRequested() const { return dm.AbortRequested; }
   int32_t RxLen() const {
     std::lock_guard lock(dm.Lock);

@@ -1,9 +1,18 @@
 #pragma once
 // What the operator sees of the main window, the same for every view of the
-// window model: the hint after a search that found no card, and the three
-// buttons each state leaves enabled.
+// window controller: the hint after a search that found no card, the three
+// buttons each state leaves enabled, and the expectations each view must
+// meet, run against the Qt and the Win32 view through ViewUnderTest.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "app/model/window_controller.h"
+#include "support/engine_probe.h"
 
 namespace velt::testing {
 
@@ -37,5 +46,83 @@ inline constexpr StateRow kStateRows[] = {
     {0, 3, {false, true, true}, {true, false, false}},
     {1, 1, {false, true, true}, {true, false, false}},  // Update off: nothing found
 };
+
+// A main window as a test reads it, whatever its toolkit: what it shows,
+// read from the toolkit's own controls.
+class ViewUnderTest {
+ public:
+  virtual ~ViewUnderTest() = default;
+  virtual WindowController& Controller() = 0;
+  // Shows the window as the program does (the controller then shows state 4).
+  virtual void Show() = 0;
+  // Runs the UI thread's events until Done() or Ms have passed.
+  virtual bool RunUntil(const std::function<bool()>& Done, int Ms) = 0;
+  virtual bool SearchPanelVisible() = 0;
+  virtual int SearchBarPosition() = 0;
+  // The message boxes shown so far, and whether the main window was the
+  // active window when each was shown.
+  struct Box {
+    std::string text;
+    bool ownerActive;
+  };
+  virtual std::vector<Box> Messages() = 0;
+  // Every text the window's controls show now, with the width it needs in
+  // its control's font and the width the control gives it, in pixels.
+  struct TextRoom {
+    std::string control, text;
+    int need, room;
+  };
+  virtual std::vector<TextRoom> Texts() = 0;
+};
+using ViewFactory = std::function<std::unique_ptr<ViewUnderTest>(std::vector<std::string> Args)>;
+
+// During a search the panel shows and its bar follows the engine's count.
+inline void ExpectTheSearchProgressMoves(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  c.SetState(8);
+  c.SetState(10);
+  ASSERT_TRUE(v->RunUntil([&] { return v->SearchPanelVisible(); }, 5000)) << "the search panel shows";
+  for (int count : {7, 19, 30}) {
+    EngineProbe(c.Engine()).SearchProgress() = count;
+    EXPECT_TRUE(v->RunUntil([&] { return v->SearchBarPosition() == count; }, 5000))
+        << "the bar stays at " << v->SearchBarPosition() << " with the count at " << count;
+  }
+  c.SetState(12);
+  EXPECT_FALSE(v->SearchPanelVisible());
+}
+
+// A port named by C= that does not open is said in a box as soon as the
+// window shows, over the active main window, not at a later state.
+inline void ExpectABadCommandLinePortIsSaidAtOnce(const ViewFactory& Make, const std::string& Port) {
+  auto v = Make({"C=" + Port});
+  v->Show();
+  ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 5000)) << "no box while the window waits";
+  const auto boxes = v->Messages();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("    Error opening port ", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("Connect the adapter, then pick its port in the list."), std::string::npos);
+  EXPECT_TRUE(boxes[0].ownerActive) << "the box shows over an inactive window";
+  EXPECT_EQ(v->Controller().Model().State(), 4) << "no state change brought it";
+}
+
+// Every text in the window fits its control with the fonts in use: the
+// captions, the image in the status bar, the elapsed time.
+inline void ExpectNoTextClipped(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  c.SetState(22);
+  c.Timer1Timer();
+  const auto texts = v->Texts();
+  ASSERT_FALSE(texts.empty());
+  bool image = false;
+  for (const auto& t : texts) {
+    EXPECT_LE(t.need, t.room) << t.control << " clips \"" << t.text << "\"";
+    image = image || t.text.rfind("Image v", 0) == 0;
+  }
+  EXPECT_TRUE(image) << "the image's panel is measured";
+}
 
 }  // namespace velt::testing

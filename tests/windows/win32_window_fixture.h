@@ -27,8 +27,12 @@ namespace velt::testing {
 
 struct RecordingBoxes : MessageBoxes {
   std::vector<std::string> messages, questions;
+  std::vector<bool> ownerActive;  // for each message: its owner was the active window
   bool answer = false;
-  void Message(HWND, const std::string& Text) override { messages.push_back(Text); }
+  void Message(HWND Owner, const std::string& Text) override {
+    messages.push_back(Text);
+    ownerActive.push_back(Owner && GetActiveWindow() == Owner);
+  }
   bool Question(HWND, const std::string& Text) override {
     questions.push_back(Text);
     return answer;

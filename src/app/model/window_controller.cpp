@@ -10,9 +10,10 @@
 namespace velt {
 
 namespace {
-// The line's rest after the port's trial opening, and the pause before a
-// queued message is shown.
-constexpr uint32_t kPortSettleMs = 500, kMessagePauseMs = 100;
+// The line's rest after the port's trial opening; the pause before a queued
+// message is shown.
+constexpr uint32_t kPortSettleMs = 500;
+constexpr int kMessagePauseMs = 100;
 
 std::string Trimmed(const std::string& Text) {
   const size_t first = Text.find_first_not_of(" \t"), last = Text.find_last_not_of(" \t");
@@ -97,21 +98,23 @@ void WindowController::Apply(const StateActions& A) {
   if (A.HideSearchPanel) view_.ShowSearchPanel(false);
 }
 
-// A queued message is shown once the events now waiting have run: never
-// inside a state the engine's worker waits on.
+// A queued message is shown once the events now waiting have run and a short
+// pause has passed (a window just shown is active by then): never inside a
+// state the engine's worker waits on.
 void WindowController::ShowPendingSoon() {
   if (model_.PendingMessage().empty() || showQueued_ || messageOpen_) return;
   showQueued_ = true;
-  view_.Later([this] {
-    showQueued_ = false;
-    ShowPendingMessage();
-  });
+  view_.Later(
+      [this] {
+        showQueued_ = false;
+        ShowPendingMessage();
+      },
+      kMessagePauseMs);
 }
 
 void WindowController::ShowPendingMessage() {
   if (model_.PendingMessage().empty() || messageOpen_) return;
   const std::string text = model_.TakePendingMessage();
-  clk_.Sleep(kMessagePauseMs);
   messageOpen_ = true;
   view_.Message(text);
   messageOpen_ = false;

@@ -56,9 +56,10 @@ class WindowView {
   // Modal boxes owned by the main window; a question's Yes gives true.
   virtual void Message(const std::string& Text) = 0;
   virtual bool Question(const std::string& Text) = 0;
-  // Runs Fn on the UI thread once the events now waiting have run (dropped
-  // with the window).
-  virtual void Later(std::function<void()> Fn) = 0;
+  // Runs Fn on the UI thread once the events now waiting have run and at
+  // least DelayMs have passed, events running meanwhile (dropped with the
+  // window).
+  virtual void Later(std::function<void()> Fn, int DelayMs = 0) = 0;
 };
 
 }  // namespace velt

@@ -58,7 +58,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   SpeedButton1->setAutoRaise(true);
   SpeedButton1->setIcon(QIcon(":/icon.png"));
   SpeedButton1->setGeometry(361, 2, 24, 24);
-  Button4 = button(Panel5, "Button4", 385, 14, 12, 12);
+  Button4 = button(Panel5, "Button4", 377, 30, 24, 22);  // a small tool button's size: its dots fit
   Button4->setText(QString::fromStdString(Captions().LogButton));
 
   Panel1 = new QFrame(this);
@@ -319,6 +319,6 @@ void TForm1::Message(const std::string& Text) { boxes_.Message(this, Q(Text)); }
 
 bool TForm1::Question(const std::string& Text) { return boxes_.Question(this, Q(Text)); }
 
-void TForm1::Later(std::function<void()> Fn) { QTimer::singleShot(0, this, std::move(Fn)); }
+void TForm1::Later(std::function<void()> Fn, int DelayMs) { QTimer::singleShot(DelayMs, this, std::move(Fn)); }
 
 }  // namespace velt

@@ -52,7 +52,7 @@ class TForm1 : public QWidget, public WindowView {
   void ShowAbout() override;
   void Message(const std::string& Text) override;
   bool Question(const std::string& Text) override;
-  void Later(std::function<void()> Fn) override;
+  void Later(std::function<void()> Fn, int DelayMs = 0) override;
 
   // Controls, named as the window's parts.
   QFrame *Panel5, *Panel1, *Panel2, *Panel4;

@@ -64,7 +64,7 @@ void MainWindow::CreateControls() {
   if (HICON icon = static_cast<HICON>(
           LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, Scaled(16), Scaled(16), 0)))
     SendMessageW(about, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
-  button(kButton4, 385, 14, 12, 12);
+  button(kButton4, 377, 30, 24, 22);  // a small tool button's size: its dots fit
   SetWindowTextW(Control(kButton4), Wide(Captions().LogButton).c_str());
 
   grid_ = std::make_unique<CardGrid>(window_, kGridVelt, 0, 73, kClientWidth, 199);
@@ -264,7 +264,13 @@ void MainWindow::Message(const std::string& Text) { boxes_.Message(window_, Text
 
 bool MainWindow::Question(const std::string& Text) { return boxes_.Question(window_, Text); }
 
-void MainWindow::Later(std::function<void()> Fn) {
+void MainWindow::Later(std::function<void()> Fn, int DelayMs) {
+  if (DelayMs > 0) {
+    const UINT_PTR id = nextTimer_++;
+    timed_[id] = std::move(Fn);
+    SetTimer(window_, id, static_cast<UINT>(DelayMs), nullptr);
+    return;
+  }
   later_.push_back(std::move(Fn));
   if (later_.size() == 1) PostMessageW(window_, kRunLater, 0, 0);
 }
@@ -320,6 +326,13 @@ LRESULT MainWindow::OnMessage(UINT Msg, WPARAM W, LPARAM L) {
       Command(LOWORD(W), HIWORD(W));
       return 0;
     case WM_TIMER:
+      if (auto timed = timed_.find(W); timed != timed_.end()) {
+        KillTimer(window_, W);
+        const std::function<void()> f = std::move(timed->second);
+        timed_.erase(timed);
+        f();
+        return 0;
+      }
       if (W == kTimer1 && controller_) controller_->Timer1Timer();
       if (W == kTimer2) {
         KillTimer(window_, kTimer2);

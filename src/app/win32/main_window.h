@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -85,7 +86,7 @@ class MainWindow : public WindowView {
   void ShowAbout() override;
   void Message(const std::string& Text) override;
   bool Question(const std::string& Text) override;
-  void Later(std::function<void()> Fn) override;
+  void Later(std::function<void()> Fn, int DelayMs = 0) override;
 
   // The device of each item of the port box, in list order.
   const std::vector<std::string>& PortDevices() const { return devices_; }
@@ -120,6 +121,8 @@ class MainWindow : public WindowView {
   HFONT font_ = nullptr, boldFont_ = nullptr, labelFont_ = nullptr;
   std::vector<std::string> devices_;
   std::vector<std::function<void()>> later_;
+  std::map<UINT_PTR, std::function<void()>> timed_;  // Later's delayed calls, by their timer
+  UINT_PTR nextTimer_ = 100;
   bool refreshing_ = false;  // the port list is being made again
   HWND focus_ = nullptr;     // the control that had the keyboard when the window was left
 };

@@ -1,0 +1,89 @@
+// The expectations every view of the window controller meets, against the
+// Win32 view.
+#include <gtest/gtest.h>
+
+#include "win32_window_fixture.h"
+
+#include <commctrl.h>
+
+#include "serial/win32_text.h"
+#include "support/window_expectations.h"
+
+using namespace velt;
+using namespace velt::testing;
+
+namespace {
+
+// The width Text needs in Control's font, in pixels.
+int TextWidth(HWND Control, const std::string& Text) {
+  HDC dc = GetDC(Control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Control, WM_GETFONT, 0, 0)));
+  const std::wstring wide = WideFromUtf8(Text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(Control, dc);
+  return size.cx;
+}
+
+int ClientWidth(HWND Control) {
+  RECT r;
+  GetClientRect(Control, &r);
+  return r.right - r.left;
+}
+
+class Win32View : public ViewUnderTest {
+ public:
+  explicit Win32View(std::vector<std::string> Args) : w_(std::move(Args)) {}
+  WindowController& Controller() override { return w_.window; }
+  void Show() override { w_.form.Show(); }
+  bool RunUntil(const std::function<bool()>& Done, int Ms) override { return w_.Until(Done, Ms); }
+  bool SearchPanelVisible() override { return w_.Visible(kPanel2); }
+  int SearchBarPosition() override {
+    return static_cast<int>(SendMessageW(w_.Control(kProgressBar1), PBM_GETPOS, 0, 0));
+  }
+  std::vector<Box> Messages() override {
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < w_.boxes.messages.size(); ++i)
+      boxes.push_back({w_.boxes.messages[i], w_.boxes.ownerActive.at(i)});
+    return boxes;
+  }
+  std::vector<TextRoom> Texts() override {
+    std::vector<TextRoom> texts;
+    // A push button draws its text inside its edge and focus frame.
+    const int buttonFrame = 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
+    for (int id : {kButSzukaj, kButProg, kButStop, kButDodaj, kButton4, kLabel2, kPanel3, kLabel1}) {
+      HWND c = w_.Control(id);
+      const std::string text = w_.Text(id);
+      const bool button = id != kLabel2 && id != kPanel3 && id != kLabel1;
+      texts.push_back({std::to_string(id), text, TextWidth(c, text), ClientWidth(c) - (button ? buttonFrame : 0)});
+    }
+    // The status bar's parts draw their text inside their borders.
+    HWND status = w_.Control(kStatusBar1);
+    int borders[3] = {};
+    SendMessageW(status, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    for (int part : {1, 2}) {
+      RECT r{};
+      SendMessageW(status, SB_GETRECT, part, reinterpret_cast<LPARAM>(&r));
+      const std::string text = w_.StatusText(part);
+      texts.push_back({"status part " + std::to_string(part), text, TextWidth(status, text),
+                       r.right - r.left - 2 * borders[0] - 2 * borders[2]});
+    }
+    return texts;
+  }
+
+ private:
+  Win32Window w_;
+};
+
+const ViewFactory kWin32 = [](std::vector<std::string> Args) {
+  return std::make_unique<Win32View>(std::move(Args));
+};
+
+}  // namespace
+
+TEST(Win32ViewExpectations, TheSearchProgressMoves) { ExpectTheSearchProgressMoves(kWin32); }
+
+TEST(Win32ViewExpectations, ABadCommandLinePortIsSaidAtOnce) { ExpectABadCommandLinePortIsSaidAtOnce(kWin32, "COM39"); }
+
+TEST(Win32ViewExpectations, NoTextIsClipped) { ExpectNoTextClipped(kWin32); }
