@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "app/qt/about.h"
-#include "app/model/data_module.h"
+#include "app/model/window_controller.h"
 #include "app/qt/form1.h"
 #include "app/qt/form2.h"
 #include "app/qt/qt_ui_thread.h"
 #include "bench/sim_process.h"
+#include "firmware/builtin_image.h"
 
 using namespace velt;
 using namespace velt::bench;
@@ -111,13 +112,13 @@ int main(int argc, char** argv) {
   QuietDialogs dialogs;
   QtUiThread ui;
   TForm1 form(dialogs);
-  if (!form.FormCreate({"C=" + sim.Slave()})) return 2;
   TForm2 log(ui);
-  TDataModule data(ui, form, Records, SystemClock::Instance());
-  TFAbout about(*form.Firmware);
-  form.Attach(&log, &data, &about);
+  WindowController window(form, ui, BuiltInImage());
+  if (!window.FormCreate({"C=" + sim.Slave()})) return 2;
+  TFAbout about(window.Firmware());
+  form.Attach(window, &log, &about);
   form.show();
-  if (!RunUntil([&] { return form.GetState() == 4 && form.Model().PortOk(); }, 10)) {
+  if (!RunUntil([&] { return window.Model().State() == 4 && window.Model().PortOk(); }, 10)) {
     std::fprintf(stderr, "window-bench: the port did not open\n");
     return 2;
   }
@@ -135,10 +136,10 @@ int main(int argc, char** argv) {
 
   // Program lines are written in steps 28 (a line sent) and 29 (a line
   // acknowledged).
-  auto step = [&] { return data.Engine.GetStep(); };
+  auto step = [&] { return window.Engine().GetStep(); };
   auto writing = [](uint8_t s) { return IsWritingLines(s); };
   form.SpinEdit1->setValue(1);
-  form.ButDodajClick();
+  form.ButDodaj->click();
   double firstLine = 0, lastLine = 0, cpuFirst = 0, cpuLast = 0;
   std::vector<LatencyProbe::Sample> samples;
   {
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
-    form.ButProgClick();
+    form.ButProg->click();
     const bool ended = RunUntil([&] { return !dialogs.messages.isEmpty(); }, 300);
     watching = false;
     watch.join();
