@@ -293,12 +293,7 @@ std::string TForm1::ShortDate(int Year, unsigned Month, unsigned Day) const {
       .toStdString();
 }
 
-void TForm1::RepaintCards(bool Now) {
-  if (Now)
-    CardGrid->RepaintNow();
-  else
-    CardGrid->RepaintSoon();
-}
+void TForm1::RepaintCards(bool Now) { Now ? CardGrid->RepaintNow() : CardGrid->RepaintSoon(); }
 
 void TForm1::ShowLogLine(const std::string& Line) {
   if (log_) log_->LogLine(Line);

@@ -34,25 +34,7 @@ class TForm1 : public QWidget, public WindowView {
   void Attach(WindowController& Controller, TForm2* Log, TFAbout* About);
 
   // WindowView.
-  void ShowEnabled(const Controls& Enabled) override;
-  void ShowCaptions(const Captions& Texts) override;
-  void ShowPortList(const std::vector<PortItem>& Items, const std::string& Text) override;
-  void RefreshPortList(const std::vector<PortItem>& Items) override;
-  void ShowPortPicked(const std::string& Device) override;
-  void ShowSearchPanel(bool Shown) override;
-  void ShowSearchProgress(int Position) override;
-  void StartElapsedTimer() override;
-  void StopElapsedTimer() override;
-  void ShowElapsedText(const std::string& Text) override;
-  void ShowImageText(const std::string& Text) override;
-  std::string ShortDate(int Year, unsigned Month, unsigned Day) const override;
-  void RepaintCards(bool Now) override;
-  void ShowLogLine(const std::string& Line) override;
-  void ShowLog() override;
-  void ShowAbout() override;
-  void Message(const std::string& Text) override;
-  bool Question(const std::string& Text) override;
-  void Later(std::function<void()> Fn, int DelayMs = 0) override;
+  VELT_WINDOW_VIEW_OVERRIDES;
 
   // Controls, named as the window's parts.
   QFrame *Panel5, *Panel1, *Panel2, *Panel4;

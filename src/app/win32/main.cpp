@@ -3,7 +3,7 @@
 #include "app/win32/win32_api.h"
 
 #include "app/model/command_line.h"
-#include "app/model/window_controller.h"
+#include "app/model/run_window.h"
 #include "app/win32/about_window.h"
 #include "app/win32/image_resource.h"
 #include "app/win32/log_window.h"
@@ -19,18 +19,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   velt::MessageBoxes boxes;
   velt::Win32UiThread ui;
   velt::MainWindow form1(boxes);
-  velt::LogWindow form2(ui);
-  velt::WindowController window(form1, ui, velt::ImageResource());
-  const bool loaded = window.FormCreate(args);
-  velt::AboutWindow about(window.Firmware());
-  form1.Attach(window, &form2, &about);
-  if (!loaded) return 1;  // the image did not load: the program ends before the operator can act
-  form1.Show();
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (form1.DialogKey(&msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
+  return velt::RunWindow<velt::LogWindow, velt::AboutWindow>(form1, ui, velt::ImageResource(), args, [&] {
+    form1.Show();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      if (form1.DialogKey(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    return 0;
+  });
 }

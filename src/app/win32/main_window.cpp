@@ -241,12 +241,7 @@ std::string MainWindow::ShortDate(int Year, unsigned Month, unsigned Day) const 
   return ShortDateText(Year, Month, Day);
 }
 
-void MainWindow::RepaintCards(bool Now) {
-  if (Now)
-    grid_->RepaintNow();
-  else
-    grid_->RepaintSoon();
-}
+void MainWindow::RepaintCards(bool Now) { Now ? grid_->RepaintNow() : grid_->RepaintSoon(); }
 
 void MainWindow::ShowLogLine(const std::string& Line) {
   if (log_) log_->LogLine(Line);
