@@ -33,9 +33,7 @@ class InputPort final : public CommPort {
   TBaudRate BaudRate() const override { return baud; }
   TParity Parity() const override { return paNone; }
   TStopbits Stopbits() const override { return sb1_0; }
-  void SetBaudRate(TBaudRate v) override { baud = v; }
-  void SetParity(TParity) override {}
-  void SetStopbits(TStopbits) override {}
+  void SetLine(const LineSettings& v) override { baud = v.Baud; }
   std::deque<uint8_t> in;
   bool open = false;
   TBaudRate baud = cbr4800;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cli/command_line.h"
+#include "cli/options/program_options.h"
 
 namespace velt::flash {
 

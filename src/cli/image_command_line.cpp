@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "cli/build_dates.h"
-#include "cli/command_line.h"
+#include "cli/options/program_options.h"
 
 namespace velt::image {
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/card_lines.h"
 #include "engine/card_texts.h"
 #include "engine/worker.h"
 
@@ -159,19 +160,15 @@ void TDataMod::RestartTimers() {
   LastSend = StepStart;
 }
 
-void TDataMod::SetAppLine() {
-  Comm.SetBaudRate(cbr4800);
-  Comm.SetParity(paEven);
-  Comm.SetStopbits(sb1_0);
-}
+void TDataMod::SetAppLine() { Comm.SetLine(kCardAppLine); }
 
 void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
   if (Comm.BaudRate() == Speed && Comm.IsOpen() == Reopen) return;
   Comm.Close();
   Pause(500);
-  Comm.SetBaudRate(Speed);
-  Comm.SetParity(paNone);
-  Comm.SetStopbits(sb2_0);
+  LineSettings line = kCardBootLine;
+  line.Baud = Speed;
+  Comm.SetLine(line);
   if (Reopen) OpenPort();
 }
 

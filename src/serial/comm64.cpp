@@ -44,6 +44,20 @@ void TComm64::SetDatabits(TDatabits Value) {
   databits_ = Value;
   if (auto dev = Device()) dev->ApplyDatabits(Value);
 }
+void TComm64::SetLine(const LineSettings& Line) {
+  baud_ = Line.Baud;
+  parity_ = Line.Parity;
+  stopbits_ = Line.Stopbits;
+  databits_ = Line.Databits;
+  if (auto dev = Device()) ApplyLine(*dev, Line);
+}
+
+void TComm64::ApplyLine(PortDevice& Dev, const LineSettings& Line) {
+  Dev.ApplyBaudRate(Line.Baud);
+  Dev.ApplyParity(Line.Parity);
+  Dev.ApplyStopbits(Line.Stopbits);
+  Dev.ApplyDatabits(Line.Databits);
+}
 
 uint32_t TComm64::ListenedModemEvents() const {
   return (OnCTSSignal ? kEvCts : 0u) | (OnDSRSignal ? kEvDsr : 0u) | (OnRLSDSignal ? kEvRlsd : 0u) |
@@ -84,10 +98,7 @@ bool TComm64::OpenDevice() {
   }
   gone_ = false;
   // The read gap of 250 ms is part of Read.
-  dev->ApplyBaudRate(baud_);
-  dev->ApplyParity(parity_);
-  dev->ApplyStopbits(stopbits_);
-  dev->ApplyDatabits(databits_);
+  ApplyLine(*dev, {baud_, databits_, parity_, stopbits_});
   // The events to watch are given to the driver before the thread starts:
   // bytes that arrive before its first wait still leave an event.
   const uint32_t modem = kEvCts | kEvDsr | kEvRlsd | kEvRing;

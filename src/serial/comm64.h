@@ -41,10 +41,12 @@ class TComm64 final : public CommPort {
   TParity Parity() const override { return parity_; }
   TStopbits Stopbits() const override { return stopbits_; }
   TDatabits Databits() const { return databits_; }
-  void SetBaudRate(TBaudRate Value) override;
-  void SetParity(TParity Value) override;
-  void SetStopbits(TStopbits Value) override;
+  void SetBaudRate(TBaudRate Value);
+  void SetParity(TParity Value);
+  void SetStopbits(TStopbits Value);
   void SetDatabits(TDatabits Value);
+  // All four, in the order of the calls above, as Open applies them.
+  void SetLine(const LineSettings& Line) override;
 
   // An event slot: holds a handler or nothing. The component learns of every
   // assignment, so that the modem lines are polled only while a handler
@@ -118,6 +120,8 @@ class TComm64 final : public CommPort {
   uint32_t ListenedModemEvents() const;
   void HandlersChanged();
   bool OpenDevice();
+  // Applies Line to Dev, one setting after the other in their order.
+  static void ApplyLine(PortDevice& Dev, const LineSettings& Line);
   int32_t Finish(int32_t Result);
 
   UiThread& ui_;

@@ -19,9 +19,10 @@ class CommPort {
   virtual TBaudRate BaudRate() const = 0;
   virtual TParity Parity() const = 0;
   virtual TStopbits Stopbits() const = 0;
-  virtual void SetBaudRate(TBaudRate Value) = 0;
-  virtual void SetParity(TParity Value) = 0;
-  virtual void SetStopbits(TStopbits Value) = 0;
+  // Sets the line in one call: the speed, the parity, the stop bits, then
+  // the data bits, each in that order (a driver judges the stop bits by the
+  // data bits it has at that moment).
+  virtual void SetLine(const LineSettings& Line) = 0;
   // True once the device behind the port has gone (its adapter
   // disconnected), until an Open succeeds again.
   virtual bool DeviceGone() const { return false; }

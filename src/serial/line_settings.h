@@ -1,6 +1,7 @@
 #pragma once
-// Line-setting enumerations of the serial port component and the port
-// events, with the values the operating system layer is given.
+// Line-setting enumerations of the serial port component, the line settings
+// as one value, and the port events, with the values the operating system
+// layer is given.
 #include <cstdint>
 
 namespace velt {
@@ -16,6 +17,16 @@ enum TDatabits : uint8_t { da4, da5, da6, da7, da8 };
 inline constexpr uint32_t kBaudValues[] = {110,    300,    1200,   2400,   4800,   9600,   19200,
                                            38400,  57600,  115200, 230400, 460800, 500000, 921600};
 inline uint32_t BaudValue(TBaudRate b) { return kBaudValues[b]; }
+
+// The settings of a line as one value, e.g. {cbr4800, da8, paEven, sb1_0}:
+// 4800 baud, 8 data bits, even parity, one stop bit.
+struct LineSettings {
+  TBaudRate Baud;
+  TDatabits Databits;
+  TParity Parity;
+  TStopbits Stopbits;
+  bool operator==(const LineSettings&) const = default;
+};
 
 // Port events and their event bits (the values of the Win32 comm events).
 // The constants below carry the Win32 values under names of their own:

@@ -39,6 +39,15 @@ uint32_t ModemLineEvents(uint32_t Before, uint32_t Now) {
   return events;
 }
 
+PortDevice::PortDevice(NativePtr Os) : os_(std::move(Os)) {}
+
+PortDevice::~PortDevice() { Close(); }
+
+bool PortDevice::IsClosed() {
+  std::lock_guard lock(m_);
+  return closed_;
+}
+
 int WriteTimeoutMs(int Count, uint32_t Baud) {
   if (Baud == 0) Baud = 110;
   const uint64_t bitsMs = static_cast<uint64_t>(Count > 0 ? Count : 0) * 12u * 1000u;

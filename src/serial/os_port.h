@@ -157,10 +157,16 @@ class PortDevice {
   const Native& System() const { return *os_; }
 
  private:
-  explicit PortDevice(std::unique_ptr<Native> Os);
+  // Deletes the system's part: defined by the OS file, where Native is whole,
+  // so that what every system shares (os_port.cpp) never needs it.
+  struct NativeDelete {
+    void operator()(Native* Os) const;
+  };
+  using NativePtr = std::unique_ptr<Native, NativeDelete>;
+  explicit PortDevice(NativePtr Os);
 
   std::mutex m_;
-  std::unique_ptr<Native> os_;
+  NativePtr os_;
   bool closed_ = false;
   std::atomic<bool> lost_{false};
   std::atomic<uint64_t> modemQueries_{0};

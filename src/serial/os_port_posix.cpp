@@ -143,9 +143,7 @@ bool GoneError(int err) { return err == EIO || err == ENXIO || err == ENODEV || 
 
 }  // namespace
 
-PortDevice::PortDevice(std::unique_ptr<Native> Os) : os_(std::move(Os)) {}
-
-PortDevice::~PortDevice() { Close(); }
+void PortDevice::NativeDelete::operator()(Native* Os) const { delete Os; }
 
 // Linux gives a tty's queues their own sizes: InQueue and OutQueue are not used.
 std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
@@ -209,7 +207,7 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   ::tcflush(fd, TCIFLUSH);
   std::shared_ptr<PortDevice> dev;
   try {
-    dev.reset(new PortDevice(std::make_unique<Native>(fd)));
+    dev.reset(new PortDevice(NativePtr(new Native(fd))));
   } catch (const std::bad_alloc&) {
     return fail(OpenFailure::Other, ENOMEM);
   }
@@ -231,11 +229,6 @@ void PortDevice::Close() {
   if (os_->closing.Valid()) os_->closing.Set();
   ::ioctl(os_->fd, TIOCNXCL);
   ::close(os_->fd);
-}
-
-bool PortDevice::IsClosed() {
-  std::lock_guard lock(m_);
-  return closed_;
 }
 
 bool PortDevice::Native::ApplyCflag(tcflag_t Clear, tcflag_t Set, bool OnlyIfCs5) {

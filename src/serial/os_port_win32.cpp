@@ -182,9 +182,7 @@ bool PortDevice::Native::ApplyDcb(Set set) {
   return ::SetCommState(handle, &dcb) != 0;
 }
 
-PortDevice::PortDevice(std::unique_ptr<Native> Os) : os_(std::move(Os)) {}
-
-PortDevice::~PortDevice() { Close(); }
+void PortDevice::NativeDelete::operator()(Native* Os) const { delete Os; }
 
 std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
                                              int InQueue, int OutQueue) {
@@ -220,7 +218,7 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   ::SetCommState(h, &dcb);
   std::shared_ptr<PortDevice> dev;
   try {
-    dev.reset(new PortDevice(std::make_unique<Native>(h)));
+    dev.reset(new PortDevice(NativePtr(new Native(h))));
   } catch (const std::bad_alloc&) {
     return fail(OpenFailure::Other, ERROR_NOT_ENOUGH_MEMORY);
   }
@@ -243,11 +241,6 @@ void PortDevice::Close() {
   closed_ = true;
   ::CancelIoEx(os_->handle, nullptr);
   ::CloseHandle(os_->handle);
-}
-
-bool PortDevice::IsClosed() {
-  std::lock_guard lock(m_);
-  return closed_;
 }
 
 bool PortDevice::ApplyBaudRate(TBaudRate Value) {

@@ -14,18 +14,17 @@ struct PortInfo {
   std::string Driver{};  // the tty's driver, e.g. ftdi_sio, ch341, cp210x, pl2303
 };
 
-#ifdef _WIN32
-// The COM ports of the system's serial driver map (the registry's
-// HARDWARE\DEVICEMAP\SERIALCOMM), sorted naturally (COM2 before COM10),
-// each with its device's friendly name where the system has one.
+// The machine's serial ports, sorted naturally (COM2 before COM10, ttyS2
+// before ttyS10), each with a description where the system has one. On
+// Windows, the COM ports of the system's serial driver map with their
+// devices' friendly names; on Linux, the real ports sysfs lists (see
+// port_list_linux.h).
 std::vector<PortInfo> ListSerialPorts();
-#else
-// Real serial ports as sysfs lists them below SysRoot: every tty with a
-// device behind it, serial8250 ports only where the UART type is known.
-// Sorted naturally (ttyS2 before ttyS10). Each under DevRoot, with its
-// link in DevRoot/serial/by-id, its driver and its USB serial number.
-std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot = "/sys", const std::string& DevRoot = "/dev");
-#endif
+
+// The device a port name opens on this system: on Linux "COMn" and
+// "\\.\COMn" are /dev/ttyS(n-1); Windows opens every name itself, and any
+// other name is a device already.
+std::string PortNameDevice(const std::string& PortName);
 
 // Natural order of names: digit runs compare by value.
 bool NaturalLess(const std::string& A, const std::string& B);

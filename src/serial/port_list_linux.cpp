@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "serial/port_list.h"
+#include "serial/port_list_linux.h"
 
 namespace velt {
 
@@ -59,7 +59,7 @@ std::vector<std::pair<fs::path, std::string>> ByIdLinks(const fs::path& devRoot)
 
 }  // namespace
 
-std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot, const std::string& DevRoot) {
+std::vector<PortInfo> ListSerialPortsIn(const std::string& SysRoot, const std::string& DevRoot) {
   std::vector<PortInfo> out;
   std::error_code ec;
   const auto byId = ByIdLinks(DevRoot);
@@ -84,6 +84,24 @@ std::vector<PortInfo> ListSerialPorts(const std::string& SysRoot, const std::str
   }
   std::sort(out.begin(), out.end(), [](const PortInfo& a, const PortInfo& b) { return NaturalLess(a.Path, b.Path); });
   return out;
+}
+
+std::vector<PortInfo> ListSerialPorts() { return ListSerialPortsIn("/sys", "/dev"); }
+
+std::string PortNameDevice(const std::string& PortName) {
+  const std::string devicePrefix = "\\\\.\\";  // \\.\COM12
+  const std::string com = PortName.compare(0, devicePrefix.size(), devicePrefix) == 0
+                              ? PortName.substr(devicePrefix.size())
+                              : PortName;
+  if (com.size() > 3 && com.compare(0, 3, "COM") == 0) {
+    try {
+      size_t used = 0;
+      const int n = std::stoi(com.substr(3), &used);
+      if (used == com.size() - 3 && n > 0) return "/dev/ttyS" + std::to_string(n - 1);
+    } catch (...) {
+    }
+  }
+  return PortName;
 }
 
 }  // namespace velt

@@ -100,4 +100,7 @@ std::vector<PortInfo> ListSerialPorts() {
   return ListSerialPortsIn(RegistryRoot::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM", FriendlyPortNames());
 }
 
+// "COMn" and "\\.\COMn" open as they are.
+std::string PortNameDevice(const std::string& PortName) { return PortName; }
+
 }  // namespace velt

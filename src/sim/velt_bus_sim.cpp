@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "cli/options/program_options.h"
 #include "sim/bus.h"
 #include "sim/config.h"
 

@@ -423,6 +423,47 @@ TEST_F(CommTest, SettingsAreAppliedOneByOneInTheirOrder) {
   EXPECT_TRUE(pty.Settings().c_cflag & CSTOPB);
 }
 
+TEST_F(CommTest, ALineIsSetInOneCallInTheOrderOfTheSetters) {
+  // Each row is set while the port is open, after the row before it. A pty
+  // drops PARENB and keeps 8 data bits, so the data bits show through the
+  // stop bits: 1.5 stop bits take only where 5 data bits are in force (a
+  // refused setting leaves the one before), and the stop bits go to the
+  // driver before the data bits.
+  struct Row {
+    const char* name;
+    LineSettings line;
+    speed_t speed;
+    bool cstopb, parodd, cmspar;
+  };
+  const Row rows[] = {
+      {"the cards' application line", {cbr4800, da8, paEven, sb1_0}, B4800, false, false, false},
+      {"the boot loaders' line", {cbr57600, da8, paNone, sb2_0}, B57600, true, false, false},
+      {"odd parity", {cbr9600, da8, paOdd, sb1_0}, B9600, false, true, false},
+      {"1.5 stop bits while 8 data bits are in force", {cbr19200, da5, paMark, sb1_5}, B19200, false, true, true},
+      {"1.5 stop bits once 5 data bits are in force", {cbr19200, da5, paSpace, sb1_5}, B19200, true, false, true},
+      {"back to the application line", {cbr4800, da8, paEven, sb1_0}, B4800, false, false, false},
+  };
+  comm.DeviceName = pty.SlavePath();
+  // Set while closed: stored, and applied by the next Open.
+  comm.SetLine({cbr57600, da8, paOdd, sb2_0});
+  ASSERT_TRUE(comm.Open());
+  termios t = pty.Settings();
+  EXPECT_EQ(cfgetospeed(&t), B57600);
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  EXPECT_TRUE(t.c_cflag & PARODD);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    comm.SetLine(r.line);
+    t = pty.Settings();
+    EXPECT_EQ(cfgetospeed(&t), r.speed);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, r.cstopb);
+    EXPECT_EQ((t.c_cflag & PARODD) != 0, r.parodd);
+    EXPECT_EQ((t.c_cflag & CMSPAR) != 0, r.cmspar);
+    const LineSettings kept{comm.BaudRate(), comm.Databits(), comm.Parity(), comm.Stopbits()};
+    EXPECT_EQ(kept, r.line);
+  }
+}
+
 TEST_F(CommTest, ParityAsTheOtherSideReadsIt) {
   // A pty drops PARENB but keeps PARODD and CMSPAR: odd, mark and space
   // parity show there (none and even are told apart in os_port_test).

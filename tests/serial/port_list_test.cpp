@@ -1,4 +1,4 @@
-#include "serial/port_list.h"
+#include "serial/port_list_linux.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ TEST(PortList, RealPortsFromAFakeSysfsTree) {
   // Virtual terminals have no device.
   fs::create_directories(tty("tty1"));
 
-  const auto ports = ListSerialPorts(root.string(), "/dev");
+  const auto ports = ListSerialPortsIn(root.string(), "/dev");
   ASSERT_EQ(ports.size(), 4u);
   EXPECT_EQ(ports[0].Path, "/dev/ttyS0");
   EXPECT_EQ(ports[1].Path, "/dev/ttyS2");
@@ -44,7 +44,7 @@ TEST(PortList, RealPortsFromAFakeSysfsTree) {
   EXPECT_EQ(ports[3].Description, "FT232R USB UART (FTDI)");
   EXPECT_EQ(ports[0].Description, "");
 
-  EXPECT_TRUE(ListSerialPorts((root / "nothing").string()).empty());
+  EXPECT_TRUE(ListSerialPortsIn((root / "nothing").string()).empty());
   fs::remove_all(root);
 }
 
@@ -90,7 +90,7 @@ TEST(PortList, EachAdapterWithItsDriverSerialNumberAndStableName) {
   fs::create_directory_symlink(sys / "devices" / "platform" / "serial8250" / "ttyS0",
                                sys / "class" / "tty" / "ttyS0" / "device");
 
-  auto ports = ListSerialPorts(sys.string(), dev.string());
+  auto ports = ListSerialPortsIn(sys.string(), dev.string());
   ASSERT_EQ(ports.size(), 4u);
   EXPECT_EQ(ports[0].Path, (dev / "ttyS0").string());
   EXPECT_EQ(ports[0].Driver, "");

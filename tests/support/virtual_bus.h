@@ -127,16 +127,22 @@ class VirtualBusPort final : public CommPort {
   TBaudRate BaudRate() const override { return baud_; }
   TParity Parity() const override { return parity_; }
   TStopbits Stopbits() const override { return stop_; }
-  void SetBaudRate(TBaudRate v) override { baud_ = v; }
-  void SetParity(TParity v) override { parity_ = v; }
-  void SetStopbits(TStopbits v) override { stop_ = v; }
+  void SetLine(const LineSettings& v) override {
+    baud_ = v.Baud;
+    parity_ = v.Parity;
+    stop_ = v.Stopbits;
+    DataBits = v.Databits;
+  }
+  void SetBaudRate(TBaudRate v) { baud_ = v; }
+  void SetParity(TParity v) { parity_ = v; }
+  void SetStopbits(TStopbits v) { stop_ = v; }
 
   // Bytes that arrive from outside the cards (noise, a foreign device).
   void Inject(const std::string& Bytes) { pending_.push_back({clk_.Ticks(), Bytes, Line()}); }
 
   sim::LineSettings Settings() const { return {BaudValue(baud_), stop_ == sb2_0}; }
   WireLine Line() const { return {baud_, parity_, DataBits, stop_}; }
-  // The port's data bits: the engine never changes them (8, as stored).
+  // The port's data bits (8, as stored).
   TDatabits DataBits = da8;
   // Cards taken off the bus (by index): they hear and send nothing.
   std::set<size_t> Unplugged;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "serial/port_list.h"
 #include "tools/files.h"
 
 namespace velt {
@@ -78,15 +79,6 @@ std::vector<std::string> SplitCommandLine(const std::string& Line) {
   return args;
 }
 
-std::string PortDevicePath(const std::string& PortName) {
-#ifndef _WIN32
-  const std::string com = StartsWith(PortName, kDevicePrefix) ? PortName.substr(kDevicePrefix.size()) : PortName;
-  if (com.size() > 3 && com.compare(0, 3, "COM") == 0) {
-    const int n = ParseIntOrMinusOne(com.substr(3));
-    if (n > 0) return "/dev/ttyS" + std::to_string(n - 1);
-  }
-#endif
-  return PortName;  // Windows opens "COMn" and "\\.\COMn" itself
-}
+std::string PortDevicePath(const std::string& PortName) { return PortNameDevice(PortName); }
 
 }  // namespace velt

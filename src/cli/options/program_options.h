@@ -1,6 +1,7 @@
 #pragma once
-// What the command-line programs share in reading their options with CLI11:
-// -h/--help, --version, and usage errors that end in exit code 2.
+// What the command-line programs (velt-flash, velt-image, velt-bus-sim)
+// share in reading their options with CLI11: -h/--help, --version, and usage
+// errors that end in exit code 2.
 #include <CLI/CLI.hpp>
 #include <string>
 

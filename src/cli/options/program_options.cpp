@@ -1,4 +1,4 @@
-#include "cli/command_line.h"
+#include "cli/options/program_options.h"
 
 #include <charconv>
 #include <iostream>
