@@ -131,7 +131,9 @@ class TDataMod {
   uint8_t DispatchStep();
 
   // --- frame layer ---
-  bool MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode, int Addr);
+  // The frame of a boot command for Addr with a new key, and the reply it
+  // expects; false, and the step's frame again, when the step has one.
+  bool MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr);
   void SendFrame(const ByteString& Frame);
   void CommRxCharSignal(int32_t Count);
 

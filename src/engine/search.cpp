@@ -157,8 +157,7 @@ void TDataMod::szukajPoBoot() {
       SetBootLine(cbr57600, true);
       FrameKey = -1;
       ByteString frame;
-      MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdReset).c_str(), ReplyCode(kBootReplyReset),
-                static_cast<int>(a));
+      MakeFrame(frame, ExpectedReply, kBootCmdReset, kBootReplyReset, static_cast<int>(a));
       SendFrame(frame);
       Pause(10);
       Comm.Close();
