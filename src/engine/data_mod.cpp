@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/card_texts.h"
+#include "engine/step_times.h"
 #include "engine/worker.h"
 
 namespace velt {
@@ -112,7 +113,7 @@ bool TDataMod::StartUpdate(bool RunHere) {
 void TDataMod::Abort() {
   breakProc();
   Comm.Close();
-  Pause(500);
+  Pause(kPortRestMs);
 }
 
 bool TDataMod::AnyCardFailed() const { return cards_.AnyFailed(); }
@@ -168,7 +169,7 @@ void TDataMod::SetAppLine() {
 void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
   if (Comm.BaudRate() == Speed && Comm.IsOpen() == Reopen) return;
   Comm.Close();
-  Pause(500);
+  Pause(kPortRestMs);
   Comm.SetBaudRate(Speed);
   Comm.SetParity(paNone);
   Comm.SetStopbits(sb2_0);
@@ -204,7 +205,7 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
   bool events = false;
   const int addr = FindCardMessage(buf, len, events);
   if (addr >= 0 && len != 0) {
-    if (static_cast<uint32_t>(Now() - LastSend) < 100) return false;
+    if (static_cast<uint32_t>(Now() - LastSend) < kMessageAckGapMs) return false;
     LastSend = Now();
     StepStart = LastSend;
     if (events) EventsSeen |= static_cast<uint16_t>(1u << addr);
@@ -228,11 +229,11 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
       RxLen = 0;
     }
     SendFrame(ByteString{static_cast<char>(addr), '!'});
-    Pause(10);
+    Pause(kSendPauseMs);
     return false;
   }
-  Pause(10);
-  return static_cast<uint32_t>(Now() - StepStart) > 5000;
+  Pause(kLookPauseMs);
+  return static_cast<uint32_t>(Now() - StepStart) > kBusQuietMs;
 }
 
 void TDataMod::AdapterGone(uint8_t At) {
@@ -291,7 +292,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepSearchEnd:
       CurAddr = 0;
-      Pause(100);
+      Pause(kSearchEndPauseMs);
       endProc();
       break;
     case kStepNextCard:
@@ -301,7 +302,7 @@ uint8_t TDataMod::DispatchStep() {
       } else {
         if (cards_.Card(CurAddr).Selected == 1) {
           Comm.Close();
-          Pause(500);
+          Pause(kPortRestMs);
           SetAppLine();
           OpenPort();
           SetStep(kStepIdentify);
@@ -341,7 +342,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepAppLine:
       Comm.Close();
-      Pause(500);
+      Pause(kPortRestMs);
       SetAppLine();
       OpenPort();
       SetStep(kStepQuiet);

@@ -18,6 +18,7 @@
 #include "engine/echo_filter.h"
 #include "engine/engine_host.h"
 #include "engine/frame_layer.h"
+#include "engine/step_times.h"
 #include "engine/steps.h"
 #include "firmware/firmware.h"
 #include "serial/comm_port.h"
@@ -66,7 +67,7 @@ class TDataMod {
   // every 300 ms until it answers or TimeoutMs has passed (then nothing).
   // Only between processes, on the UI thread; the port is left closed. After
   // an update, the closest thing to a verification the cards allow.
-  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = 3000);
+  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = kReadBackTimeoutMs);
 
   // True when the last process ended because the port's device went away
   // (the adapter was disconnected); DisconnectedCard is the card it was

@@ -1,6 +1,7 @@
 // The update of one card after the other: identification, boot loader
 // version, clearing, invitation, program lines, reset, stored events.
 #include "engine/data_mod.h"
+#include "engine/step_times.h"
 #include "tools/codecs.h"
 #include "tools/scrambler.h"
 
@@ -12,9 +13,9 @@ void TDataMod::IdentifyCard() {
   if (FindInBuffer("ise", buf, len)) {
     SetBootLine(cbr57600, true);
     SetStep(kStepBootVersion);
-  } else if (static_cast<uint32_t>(Now() - StepStart) > 5000) {
+  } else if (static_cast<uint32_t>(Now() - StepStart) > kIdentifyTimeoutMs) {
     SetStep(kStepFailed);
-  } else if (static_cast<uint32_t>(Now() - LastSend) >= 100) {
+  } else if (static_cast<uint32_t>(Now() - LastSend) >= kIdentifyResendMs) {
     LastSend = Now();
     SendPlain(CurAddr, "ISE");
   }
@@ -38,7 +39,7 @@ void TDataMod::czytajWersjeBoota() {
     SetStep((static_cast<uint8_t>(plain[0]) & 0x7F) == kBootLoaderVersion ? kStepClearing : kStepFailed);
     return;
   }
-  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  if (CheckTimeOut(kBootVersionTimeoutMs, kBootVersionResendMs, kStepFailed)) return;
   const auto key = static_cast<uint16_t>(RandomKey());
   const ByteString frame = BootFrame(static_cast<uint8_t>(CurAddr.load()), key, kBootCmdVersion);
   FrameKey = KeyAfterCommand(key, kBootCmdVersion);  // the reply's key
@@ -46,7 +47,7 @@ void TDataMod::czytajWersjeBoota() {
   SendFrame(frame);
   LastSend = Now();
   LogLine("czytajWersjeBoota(): Ask about version ");
-  Pause(100);
+  Pause(kBootVersionPauseMs);
 }
 
 void TDataMod::czyszczeniePamieci() {
@@ -54,7 +55,7 @@ void TDataMod::czyszczeniePamieci() {
     SetStep(kStepCleared);
     return;
   }
-  if (CheckTimeOut(120000, 60000, kStepFailed)) return;
+  if (CheckTimeOut(kClearTimeoutMs, kClearResendMs, kStepFailed)) return;
   ByteString frame;
   MakeFrame(frame, ExpectedReply, kBootCmdClear, kBootReplyCleared, CurAddr);
   LastSend = Now();
@@ -68,7 +69,7 @@ void TDataMod::procZaproszeniWprog() {
     SetStep(kStepLine);
     return;
   }
-  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  if (CheckTimeOut(kInviteTimeoutMs, kInviteResendMs, kStepFailed)) return;
   FrameKey = -1;  // a new key and a new expected reply for every send
   ByteString frame;
   MakeFrame(frame, ExpectedReply, kBootCmdInvite, kBootReplyInvited, CurAddr);
@@ -94,7 +95,7 @@ void TDataMod::progLn() {
     SetStep(kStepReset);
     return;
   }
-  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  if (CheckTimeOut(kLineTimeoutMs, kLineResendMs, kStepFailed)) return;
   if (FrameKey < 0) {
     const TLDane& r = Records[static_cast<size_t>(LineIndex)];
     FrameKey = r.Seed;
@@ -116,7 +117,7 @@ void TDataMod::resetBootBrixIWejscieWAppli() {
     SetStep(kStepAppLine);
     return;
   }
-  if (CheckTimeOut(10000, 2000, kStepEvents)) return;
+  if (CheckTimeOut(kResetTimeoutMs, kResetResendMs, kStepEvents)) return;
   // The first send: what came before it answers the last line.
   if (FrameKey < 0) ClearRx();
   ByteString frame;
@@ -133,7 +134,7 @@ void TDataMod::czyszczeniePamieciEv() {
     SetStep(kStepEventsRemoved);
     return;
   }
-  if (CheckTimeOut(20000, 5000, kStepQuietNext)) return;
+  if (CheckTimeOut(kEventsTimeoutMs, kEventsResendMs, kStepQuietNext)) return;
   LastSend = Now();
   SendPlain(CurAddr, "CLS");
   LogLine("czyszczeniePamieciEv()");

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/step_times.h"
+
 namespace velt {
 
 class TDataMod;
@@ -34,7 +36,7 @@ class TMyThr {
   std::atomic<bool> finished_{false};
   uint8_t last_ = 0;
   bool firstLine_ = false;
-  uint32_t period_ = 20;
+  uint32_t period_ = kCyclePeriodMs;
   bool stepChanged_ = false;
 };
 
