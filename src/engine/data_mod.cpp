@@ -148,7 +148,7 @@ void TDataMod::SetStep(uint8_t Value) {
 bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
   const uint32_t now = Now();
   if (Limit != 0 && static_cast<uint32_t>(now - StepStart) > Limit) {
-    if (FailStep != 0) SetStep(FailStep);
+    if (FailStep != kStepNone) SetStep(FailStep);
     return true;
   }
   if (Interval == 0) return false;

@@ -152,7 +152,7 @@ class TDataMod {
 
   // --- state; Lock guards RxBuf and RxLen ---
   mutable std::mutex Lock;
-  std::atomic<uint8_t> Step{0};
+  std::atomic<uint8_t> Step{kStepNone};
   uint32_t StepStart = 0;
   uint32_t LastSend = 0;
   uint8_t RxBuf[kRxSize] = {};

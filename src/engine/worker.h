@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/step_times.h"
+#include "engine/steps.h"
 
 namespace velt {
 
@@ -34,7 +35,7 @@ class TMyThr {
   TDataMod& dm_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
-  uint8_t last_ = 0;
+  uint8_t last_ = kStepNone;
   bool firstLine_ = false;
   uint32_t period_ = kCyclePeriodMs;
   bool stepChanged_ = false;
