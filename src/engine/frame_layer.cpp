@@ -9,26 +9,31 @@
 
 namespace velt {
 
+namespace {
+// One byte scrambled with Key, alone: the scrambled part of a command frame
+// or of a reply.
+ByteString ScrambledByte(uint8_t Byte, uint16_t Key) {
+  ByteString out;
+  ScrambleStr(ByteString(1, static_cast<char>(Byte)), out, 1, Key);
+  return out;
+}
+}  // namespace
+
 ByteString BootFrameHead(uint8_t Address, uint16_t Key) {
   return ByteString{'\xEE', '\xEE', static_cast<char>(Address), static_cast<char>(Key >> 8),
                     static_cast<char>(Key & 0xFF)};
 }
 
 ByteString BootFrame(uint8_t Address, uint16_t Key, uint8_t Command) {
-  ByteString frame;
-  ScrambleStr(BootFrameHead(Address, Key) + static_cast<char>(Command), frame, 6, Key);
-  return frame;
+  return BootFrameHead(Address, Key) + ScrambledByte(Command, Key);
 }
 
 uint16_t KeyAfterCommand(uint16_t Key, uint8_t Byte) {
-  ByteString scrambled;
-  return ScrambleStr(ByteString(1, static_cast<char>(Byte)), scrambled, 1, Key);
+  return UpdateKey(Key, static_cast<uint8_t>(ScrambledByte(Byte, Key)[0]));
 }
 
 ByteString ExpectedReply(uint8_t Address, uint16_t Key, uint8_t Code) {
-  ByteString code;
-  ScrambleStr(ByteString(1, static_cast<char>(Code)), code, 1, Key);
-  return ByteString{'\xEE', '\xEE', static_cast<char>(Address)} + code;
+  return ByteString{'\xEE', '\xEE', static_cast<char>(Address)} + ScrambledByte(Code, Key);
 }
 
 bool TDataMod::MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr) {
