@@ -17,7 +17,7 @@ std::string SearchProgressJson(int Step, int Addr) {
     case kStepSearchPass2:
     case kStepSearchPass3:
       j["pass"] = Step - kStepSearchPass1 + 1;
-      j["of"] = 3;
+      j["of"] = kStepSearchPass3 - kStepSearchPass1 + 1;
       // The third pass asks every address at once.
       if (Step != kStepSearchPass3) j["address"] = Addr;
       break;

@@ -7,7 +7,7 @@ namespace velt {
 std::string StateText(const TCard& Card) {
   if (IsProgramming(Card.Status)) return "Firmware updating";
   switch (Card.Status) {
-    case 0:
+    case kStepNone:
       return Card.VersionText == "---" ? "No firmware" : "";
     case kStepFailed:
       return "Error!";

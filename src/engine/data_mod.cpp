@@ -6,6 +6,7 @@
 
 #include "engine/card_lines.h"
 #include "engine/card_texts.h"
+#include "engine/step_times.h"
 #include "engine/worker.h"
 
 namespace velt {
@@ -113,7 +114,7 @@ bool TDataMod::StartUpdate(bool RunHere) {
 void TDataMod::Abort() {
   breakProc();
   Comm.Close();
-  Pause(500);
+  Pause(kPortRestMs);
 }
 
 bool TDataMod::AnyCardFailed() const { return cards_.AnyFailed(); }
@@ -148,7 +149,7 @@ void TDataMod::SetStep(uint8_t Value) {
 bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
   const uint32_t now = Now();
   if (Limit != 0 && static_cast<uint32_t>(now - StepStart) > Limit) {
-    if (FailStep != 0) SetStep(FailStep);
+    if (FailStep != kStepNone) SetStep(FailStep);
     return true;
   }
   if (Interval == 0) return false;
@@ -165,7 +166,7 @@ void TDataMod::SetAppLine() { Comm.SetLine(kCardAppLine); }
 void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
   if (Comm.BaudRate() == Speed && Comm.IsOpen() == Reopen) return;
   Comm.Close();
-  Pause(500);
+  Pause(kPortRestMs);
   LineSettings line = kCardBootLine;
   line.Baud = Speed;
   Comm.SetLine(line);
@@ -201,7 +202,7 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
   bool events = false;
   const int addr = FindCardMessage(buf, len, events);
   if (addr >= 0 && len != 0) {
-    if (static_cast<uint32_t>(Now() - LastSend) < 100) return false;
+    if (static_cast<uint32_t>(Now() - LastSend) < kMessageAckGapMs) return false;
     LastSend = Now();
     StepStart = LastSend;
     if (events) EventsSeen |= static_cast<uint16_t>(1u << addr);
@@ -225,11 +226,11 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
       RxLen = 0;
     }
     SendFrame(ByteString{static_cast<char>(addr), '!'});
-    Pause(10);
+    Pause(kSendPauseMs);
     return false;
   }
-  Pause(10);
-  return static_cast<uint32_t>(Now() - StepStart) > 5000;
+  Pause(kLookPauseMs);
+  return static_cast<uint32_t>(Now() - StepStart) > kBusQuietMs;
 }
 
 void TDataMod::AdapterGone(uint8_t At) {
@@ -288,7 +289,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepSearchEnd:
       CurAddr = 0;
-      Pause(100);
+      Pause(kSearchEndPauseMs);
       endProc();
       break;
     case kStepNextCard:
@@ -298,7 +299,7 @@ uint8_t TDataMod::DispatchStep() {
       } else {
         if (cards_.Card(CurAddr).Selected == 1) {
           Comm.Close();
-          Pause(500);
+          Pause(kPortRestMs);
           SetAppLine();
           OpenPort();
           SetStep(kStepIdentify);
@@ -338,7 +339,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepAppLine:
       Comm.Close();
-      Pause(500);
+      Pause(kPortRestMs);
       SetAppLine();
       OpenPort();
       SetStep(kStepQuiet);

@@ -18,6 +18,7 @@
 #include "engine/echo_filter.h"
 #include "engine/engine_host.h"
 #include "engine/frame_layer.h"
+#include "engine/step_times.h"
 #include "engine/steps.h"
 #include "firmware/firmware.h"
 #include "serial/comm_port.h"
@@ -66,7 +67,7 @@ class TDataMod {
   // every 300 ms until it answers or TimeoutMs has passed (then nothing).
   // Only between processes, on the UI thread; the port is left closed. After
   // an update, the closest thing to a verification the cards allow.
-  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = 3000);
+  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = kReadBackTimeoutMs);
 
   // True when the last process ended because the port's device went away
   // (the adapter was disconnected); DisconnectedCard is the card it was
@@ -131,7 +132,9 @@ class TDataMod {
   uint8_t DispatchStep();
 
   // --- frame layer ---
-  bool MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode, int Addr);
+  // The frame of a boot command for Addr with a new key, and the reply it
+  // expects; false, and the step's frame again, when the step has one.
+  bool MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr);
   void SendFrame(const ByteString& Frame);
   void CommRxCharSignal(int32_t Count);
 
@@ -149,7 +152,7 @@ class TDataMod {
 
   // --- state; Lock guards RxBuf and RxLen ---
   mutable std::mutex Lock;
-  std::atomic<uint8_t> Step{0};
+  std::atomic<uint8_t> Step{kStepNone};
   uint32_t StepStart = 0;
   uint32_t LastSend = 0;
   uint8_t RxBuf[kRxSize] = {};

@@ -1,5 +1,4 @@
 // Frame layer of the card link: building, sending, receiving, recognising.
-#include <cstdio>
 #include <cstring>
 
 #include "engine/frame_layer.h"
@@ -11,34 +10,43 @@
 namespace velt {
 
 namespace {
-std::string Hex4(int32_t key) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(key & 0xFFFF));
-  return buf;
+// One byte scrambled with Key, alone: the scrambled part of a command frame
+// or of a reply.
+ByteString ScrambledByte(uint8_t Byte, uint16_t Key) {
+  ByteString out;
+  ScrambleStr(ByteString(1, static_cast<char>(Byte)), out, 1, Key);
+  return out;
 }
 }  // namespace
 
-std::string BootCommandFormat(uint8_t Command) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(Command));
-  return std::string("EEEE%0.2x%s") + buf;
+ByteString BootFrameHead(uint8_t Address, uint16_t Key) {
+  return ByteString{'\xEE', '\xEE', static_cast<char>(Address), static_cast<char>(Key >> 8),
+                    static_cast<char>(Key & 0xFF)};
 }
 
-bool TDataMod::MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode,
-                         int Addr) {
+ByteString BootFrame(uint8_t Address, uint16_t Key, uint8_t Command) {
+  return BootFrameHead(Address, Key) + ScrambledByte(Command, Key);
+}
+
+uint16_t KeyAfterCommand(uint16_t Key, uint8_t Byte) {
+  return UpdateKey(Key, static_cast<uint8_t>(ScrambledByte(Byte, Key)[0]));
+}
+
+ByteString ExpectedReply(uint8_t Address, uint16_t Key, uint8_t Code) {
+  return ByteString{'\xEE', '\xEE', static_cast<char>(Address)} + ScrambledByte(Code, Key);
+}
+
+bool TDataMod::MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr) {
   if (FrameKey >= 0) {
     Frame = LastFrame;
     return false;
   }
-  FrameKey = RandomKey();
-  char text[64];
-  std::snprintf(text, sizeof text, Fmt, Addr, Hex4(FrameKey).c_str());
-  const ByteString plain = HexToBytes(text, false);
-  FrameKey = ScrambleStr(plain, Frame, 6, static_cast<uint16_t>(FrameKey));
+  const auto key = static_cast<uint16_t>(RandomKey());
+  const auto addr = static_cast<uint8_t>(Addr);
+  Frame = BootFrame(addr, key, Command);
   LastFrame = Frame;
-  ByteString code;
-  FrameKey = ScrambleStr(ReplyCode, code, 1, static_cast<uint16_t>(FrameKey));
-  Expected = ByteString("\xEE\xEE", 2) + static_cast<char>(Addr) + code;
+  FrameKey = KeyAfterCommand(key, Command);
+  Expected = velt::ExpectedReply(addr, static_cast<uint16_t>(FrameKey), ReplyCode);
   return true;
 }
 

@@ -23,11 +23,22 @@ inline constexpr uint8_t kBootReplyLastLine = 0x01;
 // The version the boot loader reports (its low 7 bits) when it can be updated.
 inline constexpr uint8_t kBootLoaderVersion = 0x09;
 
-// The frame format text of a boot command: "EEEE%0.2x%s" (address, key)
-// followed by the command's two hex digits.
-std::string BootCommandFormat(uint8_t Command);
+// A boot frame is EE EE, the card's address and the key (high byte first),
+// all plain, then the scrambled part: a command byte, or a program line
+// already scrambled in the image. The card's reply is EE EE, its address and
+// the reply code scrambled with the key that follows the frame.
 
-// One reply code as the bytes MakeFrame scrambles.
-inline ByteString ReplyCode(uint8_t Code) { return ByteString(1, static_cast<char>(Code)); }
+// The plain head of a boot frame: EE EE, Address, Key high, Key low.
+ByteString BootFrameHead(uint8_t Address, uint16_t Key);
+
+// The frame of a boot loader command: the head, then Command scrambled with Key.
+ByteString BootFrame(uint8_t Address, uint16_t Key, uint8_t Command);
+
+// The key after Byte has been scrambled with Key: after a command frame, the
+// key its reply is scrambled with.
+uint16_t KeyAfterCommand(uint16_t Key, uint8_t Byte);
+
+// The reply the card at Address sends with reply code Code scrambled with Key.
+ByteString ExpectedReply(uint8_t Address, uint16_t Key, uint8_t Code);
 
 }  // namespace velt

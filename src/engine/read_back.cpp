@@ -4,6 +4,7 @@
 
 #include "engine/app_version.h"
 #include "engine/data_mod.h"
+#include "engine/step_times.h"
 
 namespace velt {
 
@@ -30,14 +31,14 @@ std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs)
   bool first = true;
   std::optional<AppVersion> found;
   while (!found && static_cast<uint32_t>(Now() - start) < TimeoutMs) {
-    if (first || static_cast<uint32_t>(Now() - sent) >= 300) {
+    if (first || static_cast<uint32_t>(Now() - sent) >= kSearchPollMs) {
       // A fresh question each time: what came before answers something else.
       ClearRx();
       SendPlain(Addr, "VRZ");
       sent = Now();
       first = false;
     }
-    Pause(10);
+    Pause(kLookPauseMs);
     // The port's reports reach the engine through the UI thread's queue.
     if (ui_.IsUiThread()) ui_.ServeUntil([] { return true; });
     uint8_t buf[kRxSize];
@@ -48,7 +49,7 @@ std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs)
   Comm.Close();
   // As after every close: the adapter rests before the next opening (the
   // next card's question comes right after this one).
-  Pause(500);
+  Pause(kPortRestMs);
   return found;
 }
 

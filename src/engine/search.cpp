@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/data_mod.h"
+#include "engine/step_times.h"
 
 namespace velt {
 
@@ -95,7 +96,7 @@ void TDataMod::SearchPass(bool Pass1) {
   }
 
   // Poll part.
-  if (static_cast<uint32_t>(Now() - StepStart) > 1000) {
+  if (static_cast<uint32_t>(Now() - StepStart) > kSearchSlotMs) {
     ++CurAddr;
     RestartTimers();
     if (CurAddr >= 15) {
@@ -109,7 +110,7 @@ void TDataMod::SearchPass(bool Pass1) {
     }
     return;
   }
-  if (static_cast<uint32_t>(Now() - LastSend) < 300) return;
+  if (static_cast<uint32_t>(Now() - LastSend) < kSearchPollMs) return;
   if (ackAddr >= 0) {
     SendFrame(ByteString{static_cast<char>(ackAddr), '!'});
     // The acknowledged message leaves the received bytes, so that the next
@@ -123,7 +124,7 @@ void TDataMod::SearchPass(bool Pass1) {
     SendPlain(CurAddr, Pass1 ? "RNG" : "VRZ");
   }
   SearchProgress = CurAddr.load();
-  Pause(200);
+  Pause(kSearchPollPauseMs);
   LastSend = Now();
 }
 
@@ -157,12 +158,11 @@ void TDataMod::szukajPoBoot() {
       SetBootLine(cbr57600, true);
       FrameKey = -1;
       ByteString frame;
-      MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdReset).c_str(), ReplyCode(kBootReplyReset),
-                static_cast<int>(a));
+      MakeFrame(frame, ExpectedReply, kBootCmdReset, kBootReplyReset, static_cast<int>(a));
       SendFrame(frame);
-      Pause(10);
+      Pause(kSendPauseMs);
       Comm.Close();
-      Pause(500);
+      Pause(kPortRestMs);
       SetAppLine();
       OpenPort();
       ClearRx();
@@ -170,8 +170,8 @@ void TDataMod::szukajPoBoot() {
     } else if (pos > 0) {
       ClearRx();  // an "ise" whose address byte is above 15
     }
-    if (static_cast<uint32_t>(Now() - last) < 500) {
-      Pause(10);
+    if (static_cast<uint32_t>(Now() - last) < kBootSearchPollMs) {
+      Pause(kLookPauseMs);
       continue;
     }
     last = Now();
@@ -185,7 +185,7 @@ void TDataMod::szukajPoBoot() {
     if (p > 15) break;
     if (cards_.Card(p).Present == 1) continue;
     SendPlain(p, "ISE");
-    Pause(10);
+    Pause(kSendPauseMs);
   }
   LogLine("kon szukajPoBoot()");
   SetStep(kStepSearchEnd);

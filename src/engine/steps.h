@@ -7,6 +7,7 @@
 namespace velt {
 
 enum Steps : uint8_t {
+  kStepNone = 0,            // no step: a card the process has not reached
   kStepFailed = 2,          // the current card failed; the update goes on
   kStepSearchQuiet = 8,     // search: wait for a quiet bus
   kStepSearchPass1 = 9,     // by type ("RNG")
@@ -22,6 +23,7 @@ enum Steps : uint8_t {
   kStepProgStart = 27,
   kStepLine = 28,           // a program line sent
   kStepLineAcked = 29,      // a program line acknowledged
+  kStepProgLast = 30,       // the programming's last number (no step enters it)
   kStepReset = 31,          // the boot loader into the application
   kStepAppLine = 32,        // back to the application line settings
   kStepQuiet = 33,
@@ -42,6 +44,7 @@ enum WindowStates : uint8_t {
   kStateReady = 4,
   kStateLastIdle = 7,      // 4 to 7: ready, between processes
   kStateNothingFound = 13, // a search that found no card to update
+  kStateTimerStart = 20,   // 20 to 22 start the update's elapsed time (only 22 is reported)
 };
 
 // A search runs in 8 to 11 (12 is its end).
@@ -55,7 +58,7 @@ constexpr bool IsUpdating(int Step) {
 
 // A card is being programmed from 27 to 30: its state reads "Firmware
 // updating" and its progress is that of its program lines.
-constexpr bool IsProgramming(int Step) { return Step >= kStepProgStart && Step <= 30; }
+constexpr bool IsProgramming(int Step) { return Step >= kStepProgStart && Step <= kStepProgLast; }
 
 // Program lines are on the wire: a line sent (28) or acknowledged (29).
 constexpr bool IsWritingLines(int Step) { return Step == kStepLine || Step == kStepLineAcked; }

@@ -1,8 +1,7 @@
 // The update of one card after the other: identification, boot loader
 // version, clearing, invitation, program lines, reset, stored events.
-#include <cstdio>
-
 #include "engine/data_mod.h"
+#include "engine/step_times.h"
 #include "tools/codecs.h"
 #include "tools/scrambler.h"
 
@@ -14,9 +13,9 @@ void TDataMod::IdentifyCard() {
   if (FindInBuffer("ise", buf, len)) {
     SetBootLine(cbr57600, true);
     SetStep(kStepBootVersion);
-  } else if (static_cast<uint32_t>(Now() - StepStart) > 5000) {
+  } else if (static_cast<uint32_t>(Now() - StepStart) > kIdentifyTimeoutMs) {
     SetStep(kStepFailed);
-  } else if (static_cast<uint32_t>(Now() - LastSend) >= 100) {
+  } else if (static_cast<uint32_t>(Now() - LastSend) >= kIdentifyResendMs) {
     LastSend = Now();
     SendPlain(CurAddr, "ISE");
   }
@@ -40,18 +39,15 @@ void TDataMod::czytajWersjeBoota() {
     SetStep((static_cast<uint8_t>(plain[0]) & 0x7F) == kBootLoaderVersion ? kStepClearing : kStepFailed);
     return;
   }
-  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
-  FrameKey = RandomKey();
-  char text[32];
-  std::snprintf(text, sizeof text, "EEEE%.2x%04X%02X", static_cast<unsigned>(CurAddr.load()),
-                static_cast<unsigned>(FrameKey), static_cast<unsigned>(kBootCmdVersion));
-  ByteString frame;
-  FrameKey = ScrambleStr(HexToBytes(text, false), frame, 6, static_cast<uint16_t>(FrameKey));
+  if (CheckTimeOut(kBootVersionTimeoutMs, kBootVersionResendMs, kStepFailed)) return;
+  const auto key = static_cast<uint16_t>(RandomKey());
+  const ByteString frame = BootFrame(static_cast<uint8_t>(CurAddr.load()), key, kBootCmdVersion);
+  FrameKey = KeyAfterCommand(key, kBootCmdVersion);  // the reply's key
   ClearRx();
   SendFrame(frame);
   LastSend = Now();
   LogLine("czytajWersjeBoota(): Ask about version ");
-  Pause(100);
+  Pause(kBootVersionPauseMs);
 }
 
 void TDataMod::czyszczeniePamieci() {
@@ -59,9 +55,9 @@ void TDataMod::czyszczeniePamieci() {
     SetStep(kStepCleared);
     return;
   }
-  if (CheckTimeOut(120000, 60000, kStepFailed)) return;
+  if (CheckTimeOut(kClearTimeoutMs, kClearResendMs, kStepFailed)) return;
   ByteString frame;
-  MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdClear).c_str(), ReplyCode(kBootReplyCleared), CurAddr);
+  MakeFrame(frame, ExpectedReply, kBootCmdClear, kBootReplyCleared, CurAddr);
   LastSend = Now();
   LogLine("czyszczeniePamieci(): wOczek " + HexDump(ExpectedReply));
   SendFrame(frame);
@@ -73,10 +69,10 @@ void TDataMod::procZaproszeniWprog() {
     SetStep(kStepLine);
     return;
   }
-  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  if (CheckTimeOut(kInviteTimeoutMs, kInviteResendMs, kStepFailed)) return;
   FrameKey = -1;  // a new key and a new expected reply for every send
   ByteString frame;
-  MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdInvite).c_str(), ReplyCode(kBootReplyInvited), CurAddr);
+  MakeFrame(frame, ExpectedReply, kBootCmdInvite, kBootReplyInvited, CurAddr);
   LastSend = Now();
   LogLine("procZaproszeniWprog(): wOczek " + HexDump(ExpectedReply));
   SendFrame(frame);
@@ -99,18 +95,14 @@ void TDataMod::progLn() {
     SetStep(kStepReset);
     return;
   }
-  if (CheckTimeOut(10000, 1000, kStepFailed)) return;
+  if (CheckTimeOut(kLineTimeoutMs, kLineResendMs, kStepFailed)) return;
   if (FrameKey < 0) {
     const TLDane& r = Records[static_cast<size_t>(LineIndex)];
     FrameKey = r.Seed;
-    char text[32];
-    std::snprintf(text, sizeof text, "EEEE%02X%04X", static_cast<unsigned>(CurAddr.load()),
-                  static_cast<unsigned>(r.Seed));
-    LastFrame = HexToBytes(text, false) + r.Data;
+    const auto addr = static_cast<uint8_t>(CurAddr.load());
+    LastFrame = BootFrameHead(addr, r.Seed) + r.Data;
     LastLine = LineIndex == static_cast<int32_t>(Records.size()) - 1;
-    ByteString code;
-    ScrambleStr(ReplyCode(LastLine ? kBootReplyLastLine : kBootReplyLine), code, 1, r.Seed);
-    ExpectedReply = ByteString("\xEE\xEE", 2) + static_cast<char>(CurAddr.load()) + code;
+    ExpectedReply = velt::ExpectedReply(addr, r.Seed, LastLine ? kBootReplyLastLine : kBootReplyLine);
     // The line's first send: what came before it answers something else. A
     // resend keeps the buffer, so that a late acknowledgement still counts.
     ClearRx();
@@ -125,11 +117,11 @@ void TDataMod::resetBootBrixIWejscieWAppli() {
     SetStep(kStepAppLine);
     return;
   }
-  if (CheckTimeOut(10000, 2000, kStepEvents)) return;
+  if (CheckTimeOut(kResetTimeoutMs, kResetResendMs, kStepEvents)) return;
   // The first send: what came before it answers the last line.
   if (FrameKey < 0) ClearRx();
   ByteString frame;
-  MakeFrame(frame, ExpectedReply, BootCommandFormat(kBootCmdReset).c_str(), ReplyCode(kBootReplyReset), CurAddr);
+  MakeFrame(frame, ExpectedReply, kBootCmdReset, kBootReplyReset, CurAddr);
   LogLine("resetBootBrixIWejscieWAppli(): wOczek " + HexDump(ExpectedReply));
   SendFrame(frame);
   LastSend = Now();
@@ -142,7 +134,7 @@ void TDataMod::czyszczeniePamieciEv() {
     SetStep(kStepEventsRemoved);
     return;
   }
-  if (CheckTimeOut(20000, 5000, kStepQuietNext)) return;
+  if (CheckTimeOut(kEventsTimeoutMs, kEventsResendMs, kStepQuietNext)) return;
   LastSend = Now();
   SendPlain(CurAddr, "CLS");
   LogLine("czyszczeniePamieciEv()");

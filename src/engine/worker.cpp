@@ -34,7 +34,7 @@ void TMyThr::Begin() {
   last_ = dm_.GetStep();
   dm_.AskEvents = true;
   firstLine_ = false;
-  period_ = 20;
+  period_ = kCyclePeriodMs;
 }
 
 void TMyThr::Show(uint8_t N) {
@@ -70,7 +70,7 @@ bool TMyThr::Cycle() {
         break;
       case kStepProgStart:
         Show(kStepProgStart);
-        period_ = 2;
+        period_ = kLineCyclePeriodMs;
         break;
       case kStepLine:
         if (!firstLine_) Show(kStepLine);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <thread>
 
+#include "engine/step_times.h"
+#include "engine/steps.h"
+
 namespace velt {
 
 class TDataMod;
@@ -32,9 +35,9 @@ class TMyThr {
   TDataMod& dm_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
-  uint8_t last_ = 0;
+  uint8_t last_ = kStepNone;
   bool firstLine_ = false;
-  uint32_t period_ = 20;
+  uint32_t period_ = kCyclePeriodMs;
   bool stepChanged_ = false;
 };
 

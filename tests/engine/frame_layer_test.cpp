@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
+#include "tools/codecs.h"
 #include "tools/scrambler.h"
 
 using namespace velt;
@@ -34,10 +35,71 @@ TEST(FrameLayer, FindInBufferExactAndLoose) {
   EXPECT_TRUE(TDataMod::FindInBuffer("ok", U(full), 1024));
 }
 
+TEST(FrameLayer, BootFramesAndRepliesByteForByte) {
+  // Only the command byte is scrambled: the byte plus 0x5C minus the key's
+  // high byte; the key then moves on over that scrambled byte.
+  struct Frame {
+    uint8_t addr;
+    uint16_t key;
+    uint8_t command;
+    ByteString bytes;
+    uint16_t keyAfter;
+  } frames[] = {
+      {0, 0x0000, kBootCmdVersion, ByteString("\xEE\xEE\x00\x00\x00\x5C", 6), 0x47FF},
+      {15, 0xFFFE, kBootCmdClear, ByteString("\xEE\xEE\x0F\xFF\xFE\x5E", 6), 0x47FF},
+      {3, 0x1234, kBootCmdInvite, ByteString("\xEE\xEE\x03\x12\x34\x5C", 6), 0xDFDA},
+      {15, 0x0000, kBootCmdReset, ByteString("\xEE\xEE\x0F\x00\x00\x6C", 6), 0x27FF},
+      {0, 0xFFFE, kBootCmdInvite, ByteString("\xEE\xEE\x00\xFF\xFE\x6F", 6), 0x25FF},
+  };
+  for (const Frame& f : frames) {
+    EXPECT_EQ(HexDump(BootFrame(f.addr, f.key, f.command)), HexDump(f.bytes)) << int(f.addr) << " " << f.key;
+    EXPECT_EQ(HexDump(BootFrameHead(f.addr, f.key)), HexDump(f.bytes.substr(0, 5)));
+    EXPECT_EQ(KeyAfterCommand(f.key, f.command), f.keyAfter) << int(f.addr) << " " << f.key;
+  }
+  // The reply: EE EE, the address, the code scrambled with the key given.
+  struct Reply {
+    uint8_t addr;
+    uint16_t key;
+    uint8_t code;
+    ByteString bytes;
+  } replies[] = {
+      {0, 0x0000, kBootReplyCleared, ByteString("\xEE\xEE\x00\x5E", 4)},
+      {15, 0xFFFE, kBootReplyCleared, ByteString("\xEE\xEE\x0F\x5F", 4)},
+      {15, 0x47FF, kBootReplyCleared, ByteString("\xEE\xEE\x0F\x17", 4)},  // after the clearing frame above
+      {3, 0x1234, kBootReplyLine, ByteString("\xEE\xEE\x03\x5C", 4)},
+      {0, 0xFFFE, kBootReplyLastLine, ByteString("\xEE\xEE\x00\x5E", 4)},
+      {15, 0x27FF, kBootReplyReset, ByteString("\xEE\xEE\x0F\x45", 4)},
+  };
+  for (const Reply& r : replies)
+    EXPECT_EQ(HexDump(ExpectedReply(r.addr, r.key, r.code)), HexDump(r.bytes)) << int(r.addr) << " " << r.key;
+}
+
+TEST(FrameLayer, TheReplyCheckTakesOnlyTheCardsOwnReply) {
+  // What the card at 3 sends for a program line with key 0x1234. Only the
+  // key's high byte reaches the one scrambled byte.
+  const ByteString received = ExpectedReply(3, 0x1234, kBootReplyLine);
+  const ByteString afterNoise = ByteString(1, '\x55') + received;
+  struct Case {
+    const char* what;
+    ByteString expected;
+    bool found;
+  } cases[] = {
+      {"its own reply", ExpectedReply(3, 0x1234, kBootReplyLine), true},
+      {"another address", ExpectedReply(4, 0x1234, kBootReplyLine), false},
+      {"another key", ExpectedReply(3, 0x1334, kBootReplyLine), false},
+      {"another code", ExpectedReply(3, 0x1234, kBootReplyReset), false},
+      {"the last line's code", ExpectedReply(3, 0x1234, kBootReplyLastLine), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TDataMod::FindInBuffer(c.expected, U(received), 4), c.found) << c.what;
+    EXPECT_EQ(TDataMod::FindInBuffer(c.expected, U(afterNoise), 5), c.found) << c.what << " after a stray byte";
+  }
+}
+
 TEST(FrameLayer, MakeFrameKeepsTheFrameOfTheStepAndScramblesOnlyTheCommand) {
   VirtualEngine e({});
   ByteString a, b, expectedA;
-  ASSERT_TRUE(e.probe.MakeFrame(a, e.probe.ExpectedReply(), "EEEE%0.2x%s01", ByteString("\x02", 1), 3));
+  ASSERT_TRUE(e.probe.MakeFrame(a, e.probe.ExpectedReply(), kBootCmdClear, kBootReplyCleared, 3));
   expectedA = e.probe.ExpectedReply();
   ASSERT_EQ(a.size(), 6u);
   EXPECT_EQ(a.substr(0, 3), ByteString("\xEE\xEE\x03", 3));
@@ -51,7 +113,7 @@ TEST(FrameLayer, MakeFrameKeepsTheFrameOfTheStepAndScramblesOnlyTheCommand) {
   ScrambleStr(ByteString("\x02", 1), code, 1, k1);
   EXPECT_EQ(expectedA, ByteString("\xEE\xEE\x03", 3) + code);
 
-  EXPECT_FALSE(e.probe.MakeFrame(b, e.probe.ExpectedReply(), "EEEE%0.2x%s01", ByteString("\x07", 1), 3));
+  EXPECT_FALSE(e.probe.MakeFrame(b, e.probe.ExpectedReply(), kBootCmdClear, 0x07, 3));
   EXPECT_EQ(b, a);
   EXPECT_EQ(e.probe.ExpectedReply(), expectedA);
 }
@@ -65,7 +127,7 @@ TEST(FrameLayer, BootFrameKeysReach65534ButNever65535) {
   for (int i = 0; i < 20 * 65535; ++i) {
     e.probe.SetStep(22);  // a new step: the next frame draws a new key
     ByteString frame, expected;
-    ASSERT_TRUE(e.probe.MakeFrame(frame, expected, "EEEE%0.2x%s01", ByteString("\x02", 1), 3));
+    ASSERT_TRUE(e.probe.MakeFrame(frame, expected, kBootCmdClear, kBootReplyCleared, 3));
     const int key = (static_cast<uint8_t>(frame[3]) << 8) | static_cast<uint8_t>(frame[4]);
     drawn65534 += key == 65534;
     drawn65535 += key == 65535;

@@ -36,8 +36,8 @@ struct EngineProbe {
   void SetBootLine(TBaudRate Speed, bool Reopen) { dm.SetBootLine(Speed, Reopen); }
   bool WaitBusQuiet(bool& Ask) { return dm.WaitBusQuiet(Ask); }
   void SearchByType() { dm.SearchByType(); }
-  bool MakeFrame(ByteString& Frame, ByteString& Expected, const char* Fmt, const ByteString& ReplyCode, int Addr) {
-    return dm.MakeFrame(Frame, Expected, Fmt, ReplyCode, Addr);
+  bool MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr) {
+    return dm.MakeFrame(Frame, Expected, Command, ReplyCode, Addr);
   }
   void SendFrame(const ByteString& Frame) { dm.SendFrame(Frame); }
   void CommRxCharSignal(int32_t Count) { dm.CommRxCharSignal(Count); }
