@@ -13,7 +13,7 @@ bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
-  if (N == 0) N = kStateReset;
+  if (N == kStepNone) N = kStateReset;
   if (N >= kStepUpdateEnd) N = kStepUpdateEnd;
   state_ = N;
   StateActions a;
@@ -53,7 +53,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     a.Message = disconnected_ ? DisconnectedMessage(true, -1) : prefix + kSearchHint;
   } else if (N == kModeUpdate) {
     enabled_ = {false, false, true};
-  } else if (InRange(N, 20, kStepClearing)) {  // only 22 is reported
+  } else if (InRange(N, kStateTimerStart, kStepClearing)) {  // only 22 is reported
     a.Timer1 = ElapsedTimer::Start;
   } else if (N == kStepEvents) {
     a.Timer1 = ElapsedTimer::Stop;
