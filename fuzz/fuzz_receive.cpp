@@ -20,6 +20,7 @@ using namespace velt;
 
 class InputPort final : public CommPort {
  public:
+  void SetDeviceName(const std::string&) override {}
   bool Open() override { return open = true; }
   void Close() override { open = false; }
   bool IsOpen() const override { return open; }

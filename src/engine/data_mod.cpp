@@ -100,12 +100,15 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   return true;
 }
 
-bool TDataMod::StartSearch(bool RunHere) { return startProc(kModeSearch, RunHere); }
+bool TDataMod::StartSearch(const std::string& Port, bool RunHere) {
+  Comm.SetDeviceName(Port);
+  return startProc(kModeSearch, RunHere);
+}
 
-bool TDataMod::StartUpdate(bool RunHere) {
-  // Opened here already; startProc opens it again at the cards' settings.
-  OpenPort();
+bool TDataMod::StartUpdate(const std::string& Port, bool RunHere) {
+  Comm.SetDeviceName(Port);
   SetStep(kModeUpdate);
+  // startProc opens the port, at the cards' settings.
   return startProc(kModeUpdate, RunHere);
 }
 

@@ -28,7 +28,6 @@ struct EndToEnd {
       : bus({true, "", {1, 20, 0, 3000}}, std::move(cards)), image(MakeSmallImage(lines)) {
     std::string err;
     started = bus.Start(err);
-    comm.DeviceName = bus.SlavePath();
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
   }
@@ -39,7 +38,7 @@ struct EndToEnd {
   }
   // Runs the process to its end, serving the UI thread; false on time-out.
   bool Run(uint8_t mode, uint32_t timeoutMs = 60000, std::function<void()> during = nullptr) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(bus.SlavePath()) : dm.StartSearch(bus.SlavePath()))) return false;
     return ui.PumpUntil(
         [&] {
           if (during) during();
@@ -59,7 +58,7 @@ struct EndToEnd {
   QueueUiThread ui;
   TComm64 comm{ui};
   SmallImage image;
-  HeadlessHost host{comm, clock};
+  HeadlessHost host;
   TDataMod dm{comm, ui, host, image.Lines, clock};
   bool started = false;
 };
@@ -113,7 +112,7 @@ TEST(EndToEnd, UpdateWritesEveryGoodCardAndMarksTheFailedOne) {
   EXPECT_EQ(r.NoiseFrames, 0) << r.Json();
   for (const auto& c : r.Cards) EXPECT_TRUE(c.Faults.empty()) << r.Json();
   EXPECT_EQ(e.host.EndMessage(), "Updating completed with errorrs!");
-  EXPECT_FALSE(e.comm.IsOpen()) << "the front end closes the port at the end";
+  EXPECT_FALSE(e.comm.IsOpen()) << "the engine closes the port at the end";
 }
 
 TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
@@ -128,7 +127,7 @@ TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
     if (!aborted && linesDone() >= 20) {
       aborted = true;
       statesAtAbort = e.host.States().size();
-      e.dm.breakProc();  // the Abort button's stop path
+      EngineProbe(e.dm).breakProc();  // the Abort button's stop path
       e.comm.Close();
     }
   }));

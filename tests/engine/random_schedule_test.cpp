@@ -344,7 +344,7 @@ class Runner {
       if (current_ && !current_->aborted && now - current_->start > limit_) {
         current_->aborted = true;
         current_->abortedIn = e_.dm.GetStep();
-        e_.dm.breakProc();
+        e_.probe.breakProc();
       }
     };
     // Every byte the engine keeps, as it arrives.

@@ -105,7 +105,7 @@ TEST(Update, APortThatDoesNotOpenStartsNothing) {
   VirtualEngine e({CardAt(0)});
   e.port.OpenWorks = false;
   e.probe.CurAddr() = 4;
-  EXPECT_FALSE(e.dm.startProc(14, true));
+  EXPECT_FALSE(e.probe.startProc(14, true));
   EXPECT_EQ(e.host.Log().back(), "startProc()->not Comm.Open(): Start process");
   EXPECT_EQ(e.dm.Cards().Card(4).Status, 2) << "the card at CurAddr";
   EXPECT_TRUE(e.host.States().empty());

@@ -26,6 +26,11 @@ struct EngineProbe {
     return dm.RxBuf[I];
   }
 
+  CommPort& Comm() { return dm.Comm; }
+  bool startProc(uint8_t Mode, bool RunHere = false) { return dm.startProc(Mode, RunHere); }
+  // The stop path of the Abort button, without its closing of the port.
+  void breakProc() { dm.breakProc(); }
+  void endProc() { dm.endProc(); }
   void SetStep(uint8_t Value) { dm.SetStep(Value); }
   uint8_t DispatchStep() { return dm.DispatchStep(); }
   bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
