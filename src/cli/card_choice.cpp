@@ -12,7 +12,7 @@ void ChooseCards(CardTable& Cards, const std::vector<int>& Wanted) {
         c.Selected = 0;
       } else if (!c.Present) {
         MarkAddedByHand(c);  // as the Add button: a card the search did not find
-      } else if (c.Kind != 2) {
+      } else if (c.Kind != CardKind::Other) {
         c.Selected = 1;
       }
     });

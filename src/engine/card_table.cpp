@@ -16,7 +16,7 @@ TCard CardTable::Card(int Addr) const {
 
 bool CardTable::ToggleTick(int Addr) {
   return Edit(Addr, [](TCard& c) {
-    if (c.Kind == 2) return false;
+    if (c.Kind == CardKind::Other) return false;
     c.Selected = c.Selected ? 0 : 1;
     return true;
   });

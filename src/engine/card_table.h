@@ -12,6 +12,10 @@ namespace testing {
 struct EngineProbe;
 }
 
+// What answered at an address: nothing yet, a card of ours, a card of
+// another type.
+enum class CardKind : int32_t { None, Ours, Other };
+
 struct TCard {
   std::string VersionText;  // at most 10 characters
   uint8_t Present = 0;
@@ -23,7 +27,7 @@ struct TCard {
   int32_t LinesDone = 0;
   int32_t VersionNumber = 0;
   std::string StatusText;  // at most 255; written by the card table view
-  int32_t Kind = 0;        // 0 none yet, 1 ours, 2 another type
+  CardKind Kind = CardKind::None;
 };
 
 inline constexpr int kCardCount = 16;
@@ -34,7 +38,7 @@ inline void MarkAddedByHand(TCard& Card) {
   Card.Present = 1;
   Card.Status = 0;
   Card.LinesDone = 0;
-  Card.Kind = 1;
+  Card.Kind = CardKind::Ours;
   Card.VersionText = "Manual";
   Card.Selected = 1;
 }

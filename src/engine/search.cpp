@@ -61,7 +61,7 @@ void TDataMod::SearchPass(bool Pass1) {
       if (Pass1) {
         cards_.Edit(static_cast<int>(a), [&](TCard& c) {
           for (int k = 0; k < 3; ++k) c.VersionDigits[k] = At(buf, len, pos + 2 + k);
-          c.Kind = std::strcmp(token, "ti") == 0 ? 1 : 2;
+          c.Kind = std::strcmp(token, "ti") == 0 ? CardKind::Ours : CardKind::Other;
           c.Present = 1;
           c.Selected = 0;
           c.VersionText = VersionText(c.VersionDigits);
@@ -79,7 +79,7 @@ void TDataMod::SearchPass(bool Pass1) {
             c.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
             c.VersionText = VersionText(d);
             c.Present = 1;
-            if (c.Kind == 1) c.Selected = 1;
+            if (c.Kind == CardKind::Ours) c.Selected = 1;
             c.ClearEvents = (c.VersionNumber == 100 || c.VersionNumber == 101) ? 1 : 0;
           });
         }
@@ -150,7 +150,7 @@ void TDataMod::szukajPoBoot() {
       ClearRx();
       cards_.Edit(static_cast<int>(a), [](TCard& c) {
         c.Present = 1;
-        if (c.Kind == 1) c.Selected = 1;
+        if (c.Kind == CardKind::Ours) c.Selected = 1;
         c.ClearEvents = 1;
         c.VersionText = "---";
       });

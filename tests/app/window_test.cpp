@@ -72,7 +72,7 @@ TEST(MainWindow, SearchEndsWithTheHintAndNotFoundWhenNothingCanBeUpdated) {
   EXPECT_TRUE(w.Pending().startsWith("VELT-1 PE/RE card not found\rIf the base card has not been detected\r"));
   EXPECT_TRUE(w.Pending().endsWith("\rAll operation may only be made with power supply disconnected!"));
   w.Card(3).Present = 1;
-  w.Card(3).Kind = 1;
+  w.Card(3).Kind = CardKind::Ours;
   w.form.SetState(12);
   EXPECT_EQ(w.form.GetState(), 12);
   EXPECT_TRUE(w.Pending().startsWith("If the base card"));

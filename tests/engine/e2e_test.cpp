@@ -73,13 +73,13 @@ TEST(EndToEnd, SearchOfABusWithEveryKindOfCard) {
   ASSERT_TRUE(e.started);
   ASSERT_TRUE(e.Run(8));
   const TCards c = e.dm.Cards().Snapshot();
-  EXPECT_EQ(c[0].Kind, 1);
+  EXPECT_EQ(c[0].Kind, CardKind::Ours);
   EXPECT_EQ(c[0].Selected, 1);
   EXPECT_EQ(c[0].ClearEvents, 1);
   EXPECT_EQ(c[0].VersionText, "v 1.01");
   EXPECT_EQ(c[2].VersionText, "v 1.02");
   EXPECT_EQ(c[2].ClearEvents, 0);
-  EXPECT_EQ(c[4].Kind, 2);
+  EXPECT_EQ(c[4].Kind, CardKind::Other);
   EXPECT_EQ(c[4].Selected, 0);
   EXPECT_EQ(c[7].VersionText, "---");
   EXPECT_EQ(c[7].ClearEvents, 1);

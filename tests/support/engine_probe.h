@@ -60,7 +60,7 @@ struct EngineProbe {
 inline void TickAsOurs(TDataMod& Engine, int Addr) {
   Engine.Cards().Edit(Addr, [](TCard& c) {
     c.Present = c.Selected = 1;
-    c.Kind = 1;
+    c.Kind = CardKind::Ours;
   });
 }
 
