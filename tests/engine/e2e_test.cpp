@@ -97,7 +97,7 @@ TEST(EndToEnd, UpdateWritesEveryGoodCardAndMarksTheFailedOne) {
              10);
   ASSERT_TRUE(e.started);
   for (int a : {1, 2, 3}) e.Select(a);
-  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
+  EngineProbe(e.dm).EditCard(1, [&](TCard& c) { c.ClearEvents = 1; });
   ASSERT_TRUE(e.Run(14));
   EXPECT_EQ(e.dm.Cards().Card(1).Status, 36);
   EXPECT_EQ(e.dm.Cards().Card(2).Status, 2);

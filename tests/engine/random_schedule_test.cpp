@@ -618,14 +618,14 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
       goOn = !p.aborted && !e.host.EventsDeclined();
       ticked.clear();
       for (int a = 0; a < 16; ++a) {
-        e.dm.Cards().Edit(a, [&](TCard& c) {
+        e.probe.EditCard(a, [&](TCard& c) {
           if (c.Present && c.Selected && d.Chance(b.untickPercent)) c.Selected = 0;
           if (c.Present && c.Selected) ticked.insert(a);
         });
       }
     } else {
       for (const auto& c : b.cards) {
-        e.dm.Cards().Edit(c.Address, [&](TCard& t) {
+        e.probe.EditCard(c.Address, [&](TCard& t) {
           t.Present = 1;
           t.Kind = b.Ours(c) ? CardKind::Ours : CardKind::Other;
           t.VersionText = "v " + c.Version.substr(0, 1) + "." + c.Version.substr(1);

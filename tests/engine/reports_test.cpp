@@ -99,7 +99,7 @@ TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
     SCOPED_TRACE(row.name);
     ThreadedEngine e({CardAt(1, row.question ? "events,version=101" : "version=102")}, 5);
     e.Select(1);
-    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.question ? 1 : 0; });
+    e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = row.question ? 1 : 0; });
     int asked = 0;
     e.host.EventsAnswer = HeadlessHost::Answer::Ask;
     e.host.AskOperator = [&] { return ++asked, true; };

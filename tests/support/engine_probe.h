@@ -3,6 +3,7 @@
 // the single steps, so that a step can be set up and driven by hand.
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "engine/data_mod.h"
 
@@ -51,6 +52,12 @@ struct EngineProbe {
 
   // A card itself, without the table's lock: only while no worker runs.
   TCard& UnlockedCard(int Addr) { return dm.cards_.cards_.at(static_cast<size_t>(Addr)); }
+  // Runs Fn(TCard&) on the card at Addr under the table's lock, to set up
+  // what no operation of the table sets alone.
+  template <class Fn>
+  auto EditCard(int Addr, Fn&& F) {
+    return dm.cards_.Edit(Addr, std::forward<Fn>(F));
+  }
 
   TDataMod& dm;
 };
@@ -58,7 +65,7 @@ struct EngineProbe {
 // A card of ours present and ticked at Addr, as a search and the operator's
 // tick would leave it.
 inline void TickAsOurs(TDataMod& Engine, int Addr) {
-  Engine.Cards().Edit(Addr, [](TCard& c) {
+  EngineProbe(Engine).EditCard(Addr, [](TCard& c) {
     c.Present = c.Selected = 1;
     c.Kind = CardKind::Ours;
   });
