@@ -66,8 +66,7 @@ struct UpdateRun {
 // that timestamps the program lines and their acknowledgements.
 struct Rig {
   explicit Rig(const std::vector<std::string>& Cards)
-      : sim(WithBusMode(Cards)), host(comm, SystemClock::Instance()), dm(comm, ui, host, Records) {
-    comm.DeviceName = sim.Slave();
+      : sim(WithBusMode(Cards)), dm(comm, ui, host, Records) {
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
     host.OnLog = [this](const std::string& line) {
@@ -99,7 +98,7 @@ struct Rig {
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
   bool Run(uint8_t mode) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(sim.Slave()) : dm.StartSearch(sim.Slave()))) return false;
     return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
   }
 

@@ -20,6 +20,7 @@ using namespace velt;
 
 class InputPort final : public CommPort {
  public:
+  void SetDeviceName(const std::string&) override {}
   bool Open() override { return open = true; }
   void Close() override { open = false; }
   bool IsOpen() const override { return open; }
@@ -78,9 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   testing::EngineProbe probe(dm);
   port.Open();
   probe.CurAddr() = Data[0] % 17;
-  dm.Cards().EditAll([](TCards& cards) {
-    for (auto& c : cards) c.Selected = c.ClearEvents = 1;
-  });
+  for (int a = 0; a < kCardCount; ++a) probe.EditCard(a, [](TCard& c) { c.Selected = c.ClearEvents = 1; });
   const uint8_t step = kSteps[Data[0] % sizeof kSteps];
   probe.SetStep(step);
   size_t pos = 1;

@@ -19,8 +19,8 @@ std::string Row(const char* Addr, const char* Type, const char* Version, const c
 }  // namespace
 
 const char* KindName(const TCard& Card) {
-  if (Card.Kind == 1) return "VELT-1";
-  if (Card.Kind == 2) return "other";
+  if (Card.Kind == CardKind::Ours) return "VELT-1";
+  if (Card.Kind == CardKind::Other) return "other";
   return Card.VersionText == "---" ? "no firmware" : "unknown";
 }
 

@@ -30,7 +30,6 @@ class FlashRun {
       : o_(o),
         image_(image),
         comm_(ui_),
-        host_(comm_, SystemClock::Instance()),
         dm_(comm_, ui_, host_, Records),
         progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()),
         search_(IsTerminal(StdStream::Out) && !o.json, o.json) {
@@ -85,7 +84,7 @@ class FlashRun {
   ProcessEnd Process(uint8_t mode) {
     updating_ = mode == kModeUpdate;
     host_.BeginProcess();
-    if (!(updating_ ? dm_.StartUpdate() : dm_.StartSearch())) {
+    if (!(updating_ ? dm_.StartUpdate(o_.port) : dm_.StartSearch(o_.port))) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
       return end_ = ProcessEnd::NotStarted;
     }

@@ -4,13 +4,7 @@
 
 namespace velt {
 
-HeadlessHost::HeadlessHost(CommPort& Comm, Clock& Clk) : comm_(Comm), clk_(Clk) {}
-
 void HeadlessHost::SetState(uint8_t N) {
-  if (N == kStepFailed || N == kStepUpdateEnd) {
-    comm_.Close();
-    clk_.Sleep(500);
-  }
   if (N == kStepUpdateEnd && engine_) {
     const std::string message = engine_->EndMessage();
     std::lock_guard lock(m_);

@@ -1,8 +1,7 @@
 #pragma once
 // The engine's front end without windows: it keeps the log, answers the
-// events question by a policy, and does what the main window does on the
-// engine's reports (closes the port after a failed card and at the end, and
-// keeps the end message).
+// events question by a policy, and keeps the states reported and the end
+// message.
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -13,8 +12,6 @@
 #include "engine/card_table.h"
 #include "engine/engine_host.h"
 #include "engine/steps.h"
-#include "serial/comm_port.h"
-#include "tools/tick_clock.h"
 
 namespace velt {
 
@@ -29,8 +26,6 @@ enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken, Di
 class HeadlessHost : public EngineHost {
  public:
   enum class Answer { Yes, No, Ask };
-  HeadlessHost(CommPort& Comm, Clock& Clk);
-
   void SetState(uint8_t N) override;
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
@@ -56,8 +51,6 @@ class HeadlessHost : public EngineHost {
   std::string EndMessage() const;  // the window's message at state 37
 
  private:
-  CommPort& comm_;
-  Clock& clk_;
   TDataMod* engine_ = nullptr;
   mutable std::mutex m_;
   std::vector<uint8_t> states_;

@@ -1,5 +1,8 @@
 #include "engine/card_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/card_texts.h"
 
 namespace velt {
@@ -14,9 +17,62 @@ TCard CardTable::Card(int Addr) const {
   return IsCardAddress(Addr) ? cards_[static_cast<size_t>(Addr)] : TCard{};
 }
 
+void CardTable::SetStatus(int Addr, uint8_t Step) {
+  Edit(Addr, [Step](TCard& c) { c.Status = Step; });
+}
+
+void CardTable::SetLinesDone(int Addr, int32_t Lines) {
+  Edit(Addr, [Lines](TCard& c) { c.LinesDone = Lines; });
+}
+
+void CardTable::RecordType(int Addr, const char (&Digits)[3], CardKind Kind, std::string VersionText) {
+  Edit(Addr, [&](TCard& c) {
+    std::memcpy(c.VersionDigits, Digits, 3);
+    c.Kind = Kind;
+    c.Present = 1;
+    c.Selected = 0;
+    c.VersionText = std::move(VersionText);
+  });
+}
+
+void CardTable::RecordVersion(int Addr, const VersionAnswer& Answer) {
+  Edit(Addr, [&](TCard& c) {
+    std::memcpy(c.VersionDigits, Answer.Digits, 3);
+    c.VersionNumber = Answer.Number;
+    c.AppDate = Answer.AppDate;
+    c.VersionText = Answer.VersionText;
+    c.Present = 1;
+    if (c.Kind == CardKind::Ours) c.Selected = 1;
+    c.ClearEvents = Answer.ClearEvents ? 1 : 0;
+  });
+}
+
+void CardTable::RecordInBootLoader(int Addr) {
+  Edit(Addr, [](TCard& c) {
+    c.Present = 1;
+    if (c.Kind == CardKind::Ours) c.Selected = 1;
+    c.ClearEvents = 1;
+    c.VersionText = "---";
+  });
+}
+
+void CardTable::SelectOnly(const std::vector<int>& Wanted) {
+  std::lock_guard lock(m_);
+  for (int a = 0; a < kCardCount; ++a) {
+    TCard& c = cards_[static_cast<size_t>(a)];
+    if (std::find(Wanted.begin(), Wanted.end(), a) == Wanted.end()) {
+      c.Selected = 0;
+    } else if (!c.Present) {
+      MarkAddedByHand(c);  // as the Add button: a card the search did not find
+    } else if (c.Kind != CardKind::Other) {
+      c.Selected = 1;
+    }
+  }
+}
+
 bool CardTable::ToggleTick(int Addr) {
   return Edit(Addr, [](TCard& c) {
-    if (c.Kind == 2) return false;
+    if (c.Kind == CardKind::Other) return false;
     c.Selected = c.Selected ? 0 : 1;
     return true;
   });
@@ -32,11 +88,7 @@ bool CardTable::AddByHand(int Addr) {
 
 void CardTable::ClearStatuses() {
   std::lock_guard lock(m_);
-  for (TCard& c : cards_) c.Status = 0;
-}
-
-void CardTable::SetStatusText(int Addr, std::string Text) {
-  Edit(Addr, [&](TCard& c) { c.StatusText = std::move(Text); });
+  for (TCard& c : cards_) c.Status = kStepNone;
 }
 
 void CardTable::Clear() {

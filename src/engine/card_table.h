@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "engine/steps.h"
 
 namespace velt {
 namespace testing {
 struct EngineProbe;
 }
+
+// What answered at an address: nothing yet, a card of ours, a card of
+// another type.
+enum class CardKind : int32_t { None, Ours, Other };
 
 struct TCard {
   std::string VersionText;  // at most 10 characters
@@ -19,11 +26,10 @@ struct TCard {
   uint8_t ClearEvents = 0;
   char VersionDigits[3] = {0, 0, 0};
   std::string AppDate;  // at most 10 characters
-  uint8_t Status = 0;
+  uint8_t Status = kStepNone;
   int32_t LinesDone = 0;
   int32_t VersionNumber = 0;
-  std::string StatusText;  // at most 255; written by the card table view
-  int32_t Kind = 0;        // 0 none yet, 1 ours, 2 another type
+  CardKind Kind = CardKind::None;
 };
 
 inline constexpr int kCardCount = 16;
@@ -32,15 +38,24 @@ inline constexpr int kCardCount = 16;
 // Its other fields keep their values.
 inline void MarkAddedByHand(TCard& Card) {
   Card.Present = 1;
-  Card.Status = 0;
+  Card.Status = kStepNone;
   Card.LinesDone = 0;
-  Card.Kind = 1;
+  Card.Kind = CardKind::Ours;
   Card.VersionText = "Manual";
   Card.Selected = 1;
 }
 using TCards = std::array<TCard, kCardCount>;
 
 inline bool IsCardAddress(int Addr) { return Addr >= 0 && Addr < kCardCount; }
+
+// What a card's answer to the version request (search pass 2) tells.
+struct VersionAnswer {
+  char Digits[3] = {0, 0, 0};
+  int32_t Number = 0;
+  std::string AppDate;
+  std::string VersionText;
+  bool ClearEvents = false;  // its stored events are to be removed
+};
 
 // The 16 cards behind one lock, held only while a card's fields are copied or
 // changed (never across a wait, a send or a draw). Addresses outside 0 to 15
@@ -52,22 +67,26 @@ class CardTable {
   // One card, copied.
   TCard Card(int Addr) const;
 
-  // Runs Fn(TCard&) on the card at Addr under the lock; Fn must be short.
-  // Returns what Fn returns (a default value for a bad address).
-  template <class Fn>
-  auto Edit(int Addr, Fn&& F) {
-    using R = decltype(F(cards_[0]));
-    std::lock_guard lock(m_);
-    if (!IsCardAddress(Addr)) return R();
-    return F(cards_[static_cast<size_t>(Addr)]);
-  }
-  // Runs Fn(TCards&) on the whole table under the lock.
-  template <class Fn>
-  auto EditAll(Fn&& F) {
-    std::lock_guard lock(m_);
-    return F(cards_);
-  }
+  // --- written by the engine's worker ---
+  // The step the card is at (its Status).
+  void SetStatus(int Addr, uint8_t Step);
+  // How many of the image's program lines the card has acknowledged.
+  void SetLinesDone(int Addr, int32_t Lines);
+  // Search pass 1: a card of Kind answered, with its version's digits; it is
+  // present and not ticked.
+  void RecordType(int Addr, const char (&Digits)[3], CardKind Kind, std::string VersionText);
+  // Search pass 2: a card answered with its version; it is present, ticked
+  // when it is ours.
+  void RecordVersion(int Addr, const VersionAnswer& Answer);
+  // Search pass 3: a card answered from its boot loader; it is present,
+  // ticked when ours, shown as "---", and its events are to be removed.
+  void RecordInBootLoader(int Addr);
 
+  // --- changed by the front ends ---
+  // The addresses given on velt-flash's command line: only these stay
+  // ticked; a card of another type is never ticked; a given address where
+  // the search found nothing is added as by hand.
+  void SelectOnly(const std::vector<int>& Wanted);
   // The operator's click on a tick box: Selected flips, except for a card of
   // another type. False when nothing changed.
   bool ToggleTick(int Addr);
@@ -76,8 +95,6 @@ class CardTable {
   bool AddByHand(int Addr);
   // Every card's Status back to 0 (before a listing, after an abort).
   void ClearStatuses();
-  // The text the table last showed for the card.
-  void SetStatusText(int Addr, std::string Text);
   // All cards empty (the start of a search).
   void Clear();
 
@@ -88,6 +105,16 @@ class CardTable {
 
  private:
   friend struct testing::EngineProbe;
+  // Runs Fn(TCard&) on the card at Addr under the lock; Fn must be short.
+  // Returns what Fn returns (a default value for a bad address).
+  template <class Fn>
+  auto Edit(int Addr, Fn&& F) {
+    using R = decltype(F(cards_[0]));
+    std::lock_guard lock(m_);
+    if (!IsCardAddress(Addr)) return R();
+    return F(cards_[static_cast<size_t>(Addr)]);
+  }
+
   mutable std::mutex m_;
   TCards cards_;
 };

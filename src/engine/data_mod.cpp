@@ -102,12 +102,15 @@ bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
   return true;
 }
 
-bool TDataMod::StartSearch(bool RunHere) { return startProc(kModeSearch, RunHere); }
+bool TDataMod::StartSearch(const std::string& Port, bool RunHere) {
+  Comm.SetDeviceName(Port);
+  return startProc(kModeSearch, RunHere);
+}
 
-bool TDataMod::StartUpdate(bool RunHere) {
-  // Opened here already; startProc opens it again at the cards' settings.
-  OpenPort();
+bool TDataMod::StartUpdate(const std::string& Port, bool RunHere) {
+  Comm.SetDeviceName(Port);
   SetStep(kModeUpdate);
+  // startProc opens the port, at the cards' settings.
   return startProc(kModeUpdate, RunHere);
 }
 
@@ -143,7 +146,7 @@ void TDataMod::SetStep(uint8_t Value) {
     std::lock_guard lock(Lock);
     RxLen = 0;
   }
-  cards_.Edit(CurAddr, [Value](TCard& c) { c.Status = Value; });
+  cards_.SetStatus(CurAddr, Value);
 }
 
 bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
@@ -245,7 +248,7 @@ void TDataMod::AdapterGone(uint8_t At) {
   } else if (inCard) {
     LogLine("the adapter was disconnected while card " + std::to_string(addr) +
             " was being updated: the update ends");
-    cards_.Edit(addr, [](TCard& c) { c.Status = kStepFailed; });
+    cards_.SetStatus(addr, kStepFailed);
   } else {
     LogLine("the adapter was disconnected between two cards: the update ends");
   }
@@ -322,7 +325,7 @@ uint8_t TDataMod::DispatchStep() {
       break;
     case kStepProgStart:
       LineIndex = 0;
-      cards_.Edit(CurAddr, [](TCard& c) { c.LinesDone = 0; });
+      cards_.SetLinesDone(CurAddr, 0);
       SetStep(kStepInvite);
       break;
     case kStepInvite:

@@ -45,16 +45,13 @@ class TDataMod {
   TDataMod(const TDataMod&) = delete;
   TDataMod& operator=(const TDataMod&) = delete;
 
-  CommPort& Comm;
-
   // --- called by the front end, on the UI thread ---
-  // A search of the bus. With RunHere the worker's loop runs on the calling
-  // thread until the process ends (tests drive the engine so, in virtual
-  // time).
-  bool StartSearch(bool RunHere = false);
-  // An update of the selected cards: the port opened first, as the Update
-  // button does, then the process (its result as startProc's).
-  bool StartUpdate(bool RunHere = false);
+  // A search of the bus behind the device Port. False when the port does
+  // not open. With RunHere the worker's loop runs on the calling thread
+  // until the process ends (tests drive the engine so, in virtual time).
+  bool StartSearch(const std::string& Port, bool RunHere = false);
+  // An update of the selected cards on the device Port, as StartSearch.
+  bool StartUpdate(const std::string& Port, bool RunHere = false);
   // The operator's Abort: the process is told to stop, then the port is
   // closed and the line given 500 ms to settle. Does not wait for the worker.
   void Abort();
@@ -86,12 +83,6 @@ class TDataMod {
   // of what the cards answer. Learnt anew in each process.
   bool AdapterEchoes() const;
 
-  // The pieces the starts above are made of.
-  // With RunHere the worker's loop runs on the calling thread until the
-  // process ends (tests drive the engine so, in virtual time).
-  bool startProc(uint8_t Mode, bool RunHere = false);
-  void breakProc();
-  void endProc();
   uint8_t GetStep() const { return Step; }
   // True while a worker is running its loop.
   bool Busy() const;
@@ -118,6 +109,16 @@ class TDataMod {
  private:
   friend class TMyThr;
   friend struct testing::EngineProbe;
+
+  // The engine's port; its received-characters event is bound here.
+  CommPort& Comm;
+
+  // The pieces the starts above are made of: a process of Mode (8 search,
+  // 14 update) on the port as it is set; the process told to stop, with no
+  // more reports to the front end; the process told to stop.
+  bool startProc(uint8_t Mode, bool RunHere = false);
+  void breakProc();
+  void endProc();
 
   void SetStep(uint8_t Value);
   // Ends the process at once: the port's device has gone.

@@ -60,13 +60,10 @@ void TDataMod::SearchPass(bool Pass1) {
       const size_t a = buf[pos - 1];
       bool taken = true;
       if (Pass1) {
-        cards_.Edit(static_cast<int>(a), [&](TCard& c) {
-          for (int k = 0; k < 3; ++k) c.VersionDigits[k] = At(buf, len, pos + 2 + k);
-          c.Kind = std::strcmp(token, "ti") == 0 ? 1 : 2;
-          c.Present = 1;
-          c.Selected = 0;
-          c.VersionText = VersionText(c.VersionDigits);
-        });
+        char d[3];
+        for (int k = 0; k < 3; ++k) d[k] = At(buf, len, pos + 2 + k);
+        cards_.RecordType(static_cast<int>(a), d,
+                          std::strcmp(token, "ti") == 0 ? CardKind::Ours : CardKind::Other, VersionText(d));
       } else {
         char d[3];
         for (int k = 0; k < 3; ++k) d[k] = At(buf, len, pos + 2 + k);
@@ -74,15 +71,13 @@ void TDataMod::SearchPass(bool Pass1) {
         if (taken) {
           char date[8];
           for (int k = 0; k < 8; ++k) date[k] = At(buf, len, pos + 5 + k);
-          cards_.Edit(static_cast<int>(a), [&](TCard& c) {
-            std::memcpy(c.VersionDigits, d, 3);
-            c.VersionNumber = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
-            c.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
-            c.VersionText = VersionText(d);
-            c.Present = 1;
-            if (c.Kind == 1) c.Selected = 1;
-            c.ClearEvents = (c.VersionNumber == 100 || c.VersionNumber == 101) ? 1 : 0;
-          });
+          VersionAnswer v;
+          std::memcpy(v.Digits, d, 3);
+          v.Number = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
+          v.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
+          v.VersionText = VersionText(d);
+          v.ClearEvents = v.Number == 100 || v.Number == 101;
+          cards_.RecordVersion(static_cast<int>(a), v);
         }
       }
       if (taken) {
@@ -149,12 +144,7 @@ void TDataMod::szukajPoBoot() {
     if (pos > 0 && buf[pos - 1] <= 15) {
       const size_t a = buf[pos - 1];
       ClearRx();
-      cards_.Edit(static_cast<int>(a), [](TCard& c) {
-        c.Present = 1;
-        if (c.Kind == 1) c.Selected = 1;
-        c.ClearEvents = 1;
-        c.VersionText = "---";
-      });
+      cards_.RecordInBootLoader(static_cast<int>(a));
       SetBootLine(cbr57600, true);
       FrameKey = -1;
       ByteString frame;

@@ -86,7 +86,7 @@ void TDataMod::progLn() {
       return;
     }
     ++LineIndex;
-    cards_.Edit(CurAddr, [this](TCard& c) { c.LinesDone = LineIndex; });
+    cards_.SetLinesDone(CurAddr, LineIndex);
     SetStep(kStepLineAcked);
     RestartTimers();
     return;

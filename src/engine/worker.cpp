@@ -44,6 +44,12 @@ void TMyThr::Show(uint8_t N) {
   // The reports hold the engine, never this worker: WaitForWorker deletes
   // the worker while a report may still wait in the UI thread's queue.
   TDataMod& dm = dm_;
+  if (N == kStepFailed || N == kStepUpdateEnd) {
+    // A failed card and the end of an update leave the port closed and the
+    // line half a second to settle before the front end hears of them.
+    dm.Comm.Close();
+    dm.Pause(500);
+  }
   if (N == kStepLineAcked) {
     // An acknowledged line only redraws the card's progress: the report is
     // queued in order with the others, and the next line need not wait for

@@ -32,6 +32,7 @@ class TComm64 final : public CommPort {
 
   // Plain values, used by the next Open.
   std::string DeviceName = "COM2";
+  void SetDeviceName(const std::string& Name) override { DeviceName = Name; }
   TC32EventType MonitorEvents = TC32EventType::All();
   int32_t ReadBufferSize = 1024;
   int32_t WriteBufferSize = 1024;

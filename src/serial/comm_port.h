@@ -3,6 +3,7 @@
 // a bus that runs in virtual time behind it.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "serial/line_settings.h"
 
@@ -11,6 +12,8 @@ namespace velt {
 class CommPort {
  public:
   virtual ~CommPort() = default;
+  // The device the next Open opens.
+  virtual void SetDeviceName(const std::string& Name) = 0;
   virtual bool Open() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;

@@ -49,7 +49,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   ASSERT_EQ(Records.size(), 1568u);
   TCard& c = w.Card(3);
   c.Present = 1;
-  c.Kind = 1;
+  c.Kind = CardKind::Ours;
   c.VersionText = "v 1.01";
   c.AppDate = "12-05-2009";
   ASSERT_TRUE(w.window.ListFoundCards());
@@ -88,7 +88,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Memory clearing");
 
   // Another type: grey address, blue state text.
-  c.Kind = 2;
+  c.Kind = CardKind::Other;
   c.Status = 36;
   EXPECT_TRUE(HasPixel(Cell(w, 1, 1), qRgb(128, 128, 128)));
   EXPECT_FALSE(HasPixel(Cell(w, 1, 1), qRgb(0, 0, 0)));
@@ -96,7 +96,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "Updating completed");
 
   // A card found only in its boot loader.
-  c.Kind = 0;
+  c.Kind = CardKind::None;
   c.Status = 0;
   c.VersionText = "---";
   Cell(w, 3, 1);
@@ -107,9 +107,9 @@ TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
   Window w;
   w.window.FormShow();
   w.Card(2).Present = 1;
-  w.Card(2).Kind = 1;
+  w.Card(2).Kind = CardKind::Ours;
   w.Card(5).Present = 1;
-  w.Card(5).Kind = 2;
+  w.Card(5).Kind = CardKind::Other;
   w.window.ListFoundCards();
   auto click = [&](int col, int row) {
     const QRect r = w.form.GridVelt->CellRect(col, row);
@@ -146,7 +146,7 @@ TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
   w.window.ButDodajClick(w.form.SpinEdit1->value());
   EXPECT_EQ(w.Card(9).VersionText, "Manual");
   EXPECT_EQ(w.Card(9).Selected, 1);
-  EXPECT_EQ(w.Card(9).Kind, 1);
+  EXPECT_EQ(w.Card(9).Kind, CardKind::Ours);
   EXPECT_EQ(w.RowAddress(2), 9);
   EXPECT_TRUE(w.form.ButProg->isEnabled());
   // A second listing clears the rows first: no card shows twice.
@@ -198,7 +198,7 @@ TEST(CardTable, EveryTextFitsItsCell) {
 
   TCard& c = w.Card(15);
   c.Present = 1;
-  c.Kind = 1;
+  c.Kind = CardKind::Ours;
   c.VersionText = "v 1.01";
   c.AppDate = "12-05-2009";
   ASSERT_TRUE(w.window.ListFoundCards());
@@ -223,7 +223,7 @@ TEST(CardTable, EveryTextFitsItsCell) {
     c.Status = s.status;
     c.LinesDone = s.linesDone;
     EXPECT_FALSE(InkOutside(w, 3, 1, &what)) << int(s.status) << " " << s.linesDone << ": " << what;
-    const std::string drawn = c.StatusText;
+    const std::string drawn = w.window.Model().Grid().ShownStateText(15);
     c.Status = 2;  // the failure names what was drawn last
     EXPECT_FALSE(InkOutside(w, 3, 1, &what)) << "Error! " << drawn << ": " << what;
   }

@@ -46,7 +46,7 @@ TEST(WindowPacing, EveryStateReachesTheModelAndTheLastOneIsDrawn) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.form));
   TCard& c = w.Card(2);
   c.Present = 1;
-  c.Kind = 1;
+  c.Kind = CardKind::Ours;
   w.window.ListFoundCards();
   int paints = 0;
   TStringGrid& grid = *w.form.GridVelt;

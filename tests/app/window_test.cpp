@@ -53,7 +53,6 @@ TEST(MainWindow, StateTableRowByRow) {
 
   for (uint8_t n : {38, 255}) {
     w.window.Model().DropPendingMessage();
-    w.window.Port().DeviceName = "/nonexistent";
     w.window.SetState(n);
     EXPECT_EQ(w.window.Model().State(), 37);
     EXPECT_EQ(w.Pending(), "Updating completed successfully.");
@@ -72,7 +71,7 @@ TEST(MainWindow, SearchEndsWithTheHintAndNotFoundWhenNothingCanBeUpdated) {
   EXPECT_TRUE(w.Pending().startsWith("VELT-1 PE/RE card not found\rIf the base card has not been detected\r"));
   EXPECT_TRUE(w.Pending().endsWith("\rAll operation may only be made with power supply disconnected!"));
   w.Card(3).Present = 1;
-  w.Card(3).Kind = 1;
+  w.Card(3).Kind = CardKind::Ours;
   w.window.SetState(12);
   EXPECT_EQ(w.window.Model().State(), 12);
   EXPECT_TRUE(w.Pending().startsWith("If the base card"));
@@ -173,7 +172,6 @@ TEST(MainWindow, AnUpdateRunsUntilItsEnd) {
 TEST(MainWindow, UpdateIsOffWhileASearchRuns) {
   Window w;
   w.window.FormShow();
-  w.window.Port().DeviceName = "/nonexistent";
   w.window.SetState(37);  // an earlier update: Search and Update on
   ASSERT_TRUE(w.form.ButProg->isEnabled());
   for (uint8_t s : {8, 9, 10, 11}) {

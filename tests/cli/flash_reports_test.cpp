@@ -35,7 +35,7 @@ namespace {
 TCard Ours(uint8_t Status, bool Selected = true) {
   TCard c;
   c.Present = 1;
-  c.Kind = 1;
+  c.Kind = CardKind::Ours;
   c.Selected = Selected ? 1 : 0;
   c.Status = Status;
   c.VersionText = "v 1.01";
@@ -139,10 +139,10 @@ TEST(CardReport, ATableRowForEachPresentCardInItsColumns) {
   TCards cards;
   cards[0] = Ours(kStepQuietNext);
   cards[4].Present = 1;
-  cards[4].Kind = 2;
+  cards[4].Kind = CardKind::Other;
   cards[4].VersionText = "v 2.10";
   cards[7] = Ours(kStepFailed);
-  cards[7].Kind = 0;
+  cards[7].Kind = CardKind::None;
   cards[7].VersionText = "---";
   cards[7].AppDate = "";
   cards[9].Present = 1;  // answered, but not as any type

@@ -28,7 +28,6 @@ struct EndToEnd {
       : bus({true, "", {1, 20, 0, 3000}}, std::move(cards)), image(MakeSmallImage(lines)) {
     std::string err;
     started = bus.Start(err);
-    comm.DeviceName = bus.SlavePath();
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
   }
@@ -39,7 +38,7 @@ struct EndToEnd {
   }
   // Runs the process to its end, serving the UI thread; false on time-out.
   bool Run(uint8_t mode, uint32_t timeoutMs = 60000, std::function<void()> during = nullptr) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(bus.SlavePath()) : dm.StartSearch(bus.SlavePath()))) return false;
     return ui.PumpUntil(
         [&] {
           if (during) during();
@@ -59,7 +58,7 @@ struct EndToEnd {
   QueueUiThread ui;
   TComm64 comm{ui};
   SmallImage image;
-  HeadlessHost host{comm, clock};
+  HeadlessHost host;
   TDataMod dm{comm, ui, host, image.Lines, clock};
   bool started = false;
 };
@@ -74,13 +73,13 @@ TEST(EndToEnd, SearchOfABusWithEveryKindOfCard) {
   ASSERT_TRUE(e.started);
   ASSERT_TRUE(e.Run(8));
   const TCards c = e.dm.Cards().Snapshot();
-  EXPECT_EQ(c[0].Kind, 1);
+  EXPECT_EQ(c[0].Kind, CardKind::Ours);
   EXPECT_EQ(c[0].Selected, 1);
   EXPECT_EQ(c[0].ClearEvents, 1);
   EXPECT_EQ(c[0].VersionText, "v 1.01");
   EXPECT_EQ(c[2].VersionText, "v 1.02");
   EXPECT_EQ(c[2].ClearEvents, 0);
-  EXPECT_EQ(c[4].Kind, 2);
+  EXPECT_EQ(c[4].Kind, CardKind::Other);
   EXPECT_EQ(c[4].Selected, 0);
   EXPECT_EQ(c[7].VersionText, "---");
   EXPECT_EQ(c[7].ClearEvents, 1);
@@ -98,7 +97,7 @@ TEST(EndToEnd, UpdateWritesEveryGoodCardAndMarksTheFailedOne) {
              10);
   ASSERT_TRUE(e.started);
   for (int a : {1, 2, 3}) e.Select(a);
-  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
+  EngineProbe(e.dm).EditCard(1, [&](TCard& c) { c.ClearEvents = 1; });
   ASSERT_TRUE(e.Run(14));
   EXPECT_EQ(e.dm.Cards().Card(1).Status, 36);
   EXPECT_EQ(e.dm.Cards().Card(2).Status, 2);
@@ -113,7 +112,7 @@ TEST(EndToEnd, UpdateWritesEveryGoodCardAndMarksTheFailedOne) {
   EXPECT_EQ(r.NoiseFrames, 0) << r.Json();
   for (const auto& c : r.Cards) EXPECT_TRUE(c.Faults.empty()) << r.Json();
   EXPECT_EQ(e.host.EndMessage(), "Updating completed with errorrs!");
-  EXPECT_FALSE(e.comm.IsOpen()) << "the front end closes the port at the end";
+  EXPECT_FALSE(e.comm.IsOpen()) << "the engine closes the port at the end";
 }
 
 TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
@@ -128,7 +127,7 @@ TEST(EndToEnd, AbortDuringProgrammingStopsAtOnce) {
     if (!aborted && linesDone() >= 20) {
       aborted = true;
       statesAtAbort = e.host.States().size();
-      e.dm.breakProc();  // the Abort button's stop path
+      EngineProbe(e.dm).breakProc();  // the Abort button's stop path
       e.comm.Close();
     }
   }));

@@ -33,18 +33,21 @@ inline sim::CardConfig CardAt(int addr, const std::string& more = "") {
   return c;
 }
 
+// The device name the fixture's processes give the engine.
+inline const std::string kBusDevice = "virtual-bus";
+
 // Ui is the UI thread's queue: a plain one, or one that a test intercepts.
 template <class Ui>
 struct BasicVirtualEngine {
   explicit BasicVirtualEngine(std::vector<sim::CardConfig> cards, int lines = 12)
-      : image(MakeSmallImage(lines)), port(clock, std::move(cards)), host(port, clock),
+      : image(MakeSmallImage(lines)), port(clock, std::move(cards)),
         dm(port, ui, host, image.Lines, clock) {
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
   }
-  bool Search() { return dm.StartSearch(true); }
+  bool Search() { return dm.StartSearch(kBusDevice, true); }
   // As the window's Update button.
-  bool Update() { return dm.StartUpdate(true); }
+  bool Update() { return dm.StartUpdate(kBusDevice, true); }
   void Select(int addr) { TickAsOurs(dm, addr); }
   std::vector<int> PolledAddresses(const std::string& cmd) const {
     std::vector<int> out;

@@ -56,7 +56,7 @@ TEST(FaultMatrix, EveryFaultEndsUpdatedWithTheImageOrFailed) {
       bus();
       if (!aborted && e.clock.Ticks() - start > 600000) {
         aborted = true;
-        e.dm.breakProc();
+        e.probe.breakProc();
       }
     };
     ASSERT_TRUE(e.Update());

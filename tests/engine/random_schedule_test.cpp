@@ -344,7 +344,7 @@ class Runner {
       if (current_ && !current_->aborted && now - current_->start > limit_) {
         current_->aborted = true;
         current_->abortedIn = e_.dm.GetStep();
-        e_.dm.breakProc();
+        e_.probe.breakProc();
       }
     };
     // Every byte the engine keeps, as it arrives.
@@ -602,7 +602,7 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
         broken.push_back("the search did not end (step " + std::to_string(p.abortedIn) + ")");
       for (const auto& c : b.cards) {
         const TCard found = e.dm.Cards().Card(static_cast<size_t>(c.Address));
-        if (!b.Ours(c) && found.Kind == 1)
+        if (!b.Ours(c) && found.Kind == CardKind::Ours)
           broken.push_back("card " + std::to_string(c.Address) + " of type " + c.Type + " taken for ours");
         if (!b.Ours(c) && found.Selected)
           broken.push_back("card " + std::to_string(c.Address) + " of type " + c.Type + " ticked by the search");
@@ -611,23 +611,23 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
         // card whose letter is an answer's token is taken for an answer).
         const bool answers = b.Ours(c) && !c.Fault.Silent && !c.Fault.HighAddress && !c.StartInBoot && c.Address != 15;
         if (answers && !p.aborted && !e.host.EventsDeclined() && !b.talkPeriod && !p.searchBlinded &&
-            (found.Kind != 1 || !found.Selected))
+            (found.Kind != CardKind::Ours || !found.Selected))
           broken.push_back("card " + std::to_string(c.Address) + " of ours answers the search, but it ended with " +
-                           "Kind " + std::to_string(found.Kind) + ", Selected " + std::to_string(found.Selected));
+                           "Kind " + std::to_string(static_cast<int>(found.Kind)) + ", Selected " + std::to_string(found.Selected));
       }
       goOn = !p.aborted && !e.host.EventsDeclined();
       ticked.clear();
       for (int a = 0; a < 16; ++a) {
-        e.dm.Cards().Edit(a, [&](TCard& c) {
+        e.probe.EditCard(a, [&](TCard& c) {
           if (c.Present && c.Selected && d.Chance(b.untickPercent)) c.Selected = 0;
           if (c.Present && c.Selected) ticked.insert(a);
         });
       }
     } else {
       for (const auto& c : b.cards) {
-        e.dm.Cards().Edit(c.Address, [&](TCard& t) {
+        e.probe.EditCard(c.Address, [&](TCard& t) {
           t.Present = 1;
-          t.Kind = b.Ours(c) ? 1 : 2;
+          t.Kind = b.Ours(c) ? CardKind::Ours : CardKind::Other;
           t.VersionText = "v " + c.Version.substr(0, 1) + "." + c.Version.substr(1);
           t.ClearEvents = c.Version == "100" || c.Version == "101";
         });

@@ -43,7 +43,7 @@ TEST(ReadBack, AfterAnUpdateEachCardReportsWhatItsFlashNowHolds) {
                    CardAt(6, "version=210")},
                   12);
   ASSERT_TRUE(e.Search());
-  e.dm.Cards().Edit(6, [](TCard& c) { c.Selected = 0; });  // kept as it was
+  e.probe.EditCard(6, [](TCard& c) { c.Selected = 0; });  // kept as it was
   ASSERT_TRUE(e.Update());
   const uint32_t before = e.clock.Ticks();
   EXPECT_EQ(e.dm.ReadAppVersion(1), (AppVersion{"305", "24122026"}));

@@ -68,7 +68,7 @@ struct ThreadedEngine : BasicVirtualEngine<WindowQueue> {
   // Starts the process on the worker's thread and serves the window's queue
   // until the worker has ended.
   bool Run(uint8_t mode) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate() : dm.StartSearch())) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(kBusDevice) : dm.StartSearch(kBusDevice))) return false;
     const bool ended = ui.PumpUntil([&] { return !dm.Busy(); }, 120000);
     dm.WaitForWorker();
     ui.Pump();
@@ -99,7 +99,7 @@ TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
     SCOPED_TRACE(row.name);
     ThreadedEngine e({CardAt(1, row.question ? "events,version=101" : "version=102")}, 5);
     e.Select(1);
-    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.question ? 1 : 0; });
+    e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = row.question ? 1 : 0; });
     int asked = 0;
     e.host.EventsAnswer = HeadlessHost::Answer::Ask;
     e.host.AskOperator = [&] { return ++asked, true; };
@@ -109,7 +109,7 @@ TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
     e.ui.Click = [&] {
       clicked = true;
       atClick = e.host.States().size();
-      e.dm.breakProc();
+      e.probe.breakProc();
       if (row.waitInClick) e.dm.WaitForWorker();
     };
     ASSERT_TRUE(e.Run(row.mode));
@@ -128,7 +128,7 @@ TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
   // touches the worker once WaitForWorker has deleted it.
   ThreadedEngine e({CardAt(1)}, 8);
   e.Select(1);
-  ASSERT_TRUE(e.dm.StartUpdate());
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
   e.dm.WaitForWorker();
   ASSERT_FALSE(e.dm.Busy());
   // The heap hands the worker's memory out again before the queue runs.
@@ -154,7 +154,7 @@ TEST(Reports, ALinesReportStillQueuedAfterTheWorkerIsDeletedArrives) {
   e.host.OnLog = [&](const std::string& line) {
     if (e.ui.Held() > 0 && line.rfind("progLn()", 0) == 0) throw std::runtime_error("a step failed");
   };
-  ASSERT_TRUE(e.dm.StartUpdate());
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
   e.dm.WaitForWorker();
   ASSERT_FALSE(e.dm.Busy());
   ASSERT_EQ(e.ui.Held(), 1u);
@@ -189,11 +189,11 @@ TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
     }
     bus();
   };
-  ASSERT_TRUE(e.dm.startProc(8));
+  ASSERT_TRUE(e.probe.startProc(8));
   ASSERT_TRUE(e.ui.PumpUntil([&] { return inPass3.load(); }, 60000));
-  e.dm.breakProc();
+  e.probe.breakProc();
   aborted = true;
-  ASSERT_TRUE(e.dm.startProc(14, true));  // the update runs on this thread
+  ASSERT_TRUE(e.probe.startProc(14, true));  // the update runs on this thread
   e.ui.Pump();
   EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 14, 15, 22, 23, 27, 28, 29, 29, 29, 31, 36, 37}));
   const auto log = e.host.Log();
@@ -208,8 +208,8 @@ TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
 }
 
 TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
-  // The window closes the port for a failed card (2) and at the end of an
-  // update (37); the engine before each card (14), on its way into a boot
+  // The engine closes the port for a failed card (2) and at the end of an
+  // update (37), before each card (14), on its way into a boot
   // loader and back to the application's settings (32), and in the search
   // to bring a card out of its boot loader. The next opening is the
   // engine's, or the next process's. A search, an update with a card that
@@ -237,4 +237,48 @@ TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
     }
   }
   EXPECT_GE(reopened, 10);
+}
+
+TEST(Reports, AFailedCardAndTheEndReachTheFrontEndWithThePortClosedHalfASecond) {
+  // The engine closes its port for a failed card (2) and at the end of an
+  // update (37) and rests it half a second on its own clock before the
+  // front end hears of either; the card after a failed one is updated all
+  // the same, on the device the update was given.
+  struct Row {
+    const char* name;
+    std::vector<sim::CardConfig> cards;
+    std::vector<uint8_t> ends;      // the 2s and 37s reported, in order
+    std::vector<uint8_t> statuses;  // of the cards at addresses 1, 2, ...
+  };
+  const Row rows[] = {
+      {"one card updated", {CardAt(1)}, {kStepUpdateEnd}, {kStepQuietNext}},
+      {"a failed card, then one updated",
+       {CardAt(1, "boot-version=8"), CardAt(2)},
+       {kStepFailed, kStepUpdateEnd},
+       {kStepFailed, kStepQuietNext}},
+      {"two failed cards, then one updated",
+       {CardAt(1, "silent"), CardAt(2, "no-answer=12"), CardAt(3)},
+       {kStepFailed, kStepFailed, kStepUpdateEnd},
+       {kStepFailed, kStepFailed, kStepQuietNext}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VirtualEngine e(row.cards, 6);
+    for (size_t a = 1; a <= row.cards.size(); ++a) e.Select(static_cast<int>(a));
+    std::vector<uint8_t> ends;
+    e.host.OnState = [&](uint8_t n) {
+      if (n != kStepFailed && n != kStepUpdateEnd) return;
+      ends.push_back(n);
+      EXPECT_FALSE(e.port.IsOpen()) << "state " << int{n};
+      ASSERT_FALSE(e.port.OpensAndCloses.empty());
+      EXPECT_EQ(e.port.OpensAndCloses.back().What, PortAction::Close) << "state " << int{n};
+      EXPECT_GE(e.clock.Ticks() - e.probe.StepStart(), 500u) << "state " << int{n};
+    };
+    ASSERT_TRUE(e.Update());
+    EXPECT_EQ(ends, row.ends);
+    for (size_t a = 1; a <= row.cards.size(); ++a)
+      EXPECT_EQ(e.dm.Cards().Card(static_cast<int>(a)).Status, row.statuses[a - 1]) << a;
+    EXPECT_TRUE(SameBytes(e.port.Card(row.cards.size() - 1).Memory().Segments(), e.image.Data.Segments()));
+    for (const PortAction& p : e.port.OpensAndCloses) EXPECT_EQ(p.Device, kBusDevice);
+  }
 }

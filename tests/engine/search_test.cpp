@@ -16,7 +16,7 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
   const TCards c = e.dm.Cards().Snapshot();
   // Ours, version 1.01: ClearEvents, selected.
   EXPECT_EQ(c[0].Present, 1);
-  EXPECT_EQ(c[0].Kind, 1);
+  EXPECT_EQ(c[0].Kind, CardKind::Ours);
   EXPECT_EQ(c[0].Selected, 1);
   EXPECT_EQ(c[0].VersionText, "v 1.01");
   EXPECT_EQ(c[0].VersionNumber, 101);
@@ -25,14 +25,14 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
   EXPECT_EQ(c[1].ClearEvents, 0);
   EXPECT_EQ(c[1].Selected, 1);
   // Another type: kind 2, never selected, though it answers pass 2.
-  EXPECT_EQ(c[4].Kind, 2);
+  EXPECT_EQ(c[4].Kind, CardKind::Other);
   EXPECT_EQ(c[4].Selected, 0);
   EXPECT_EQ(c[4].VersionText, "v 2.10");
   // Stuck in its boot loader: found by pass 3 and sent one "10" frame at 57600.
   EXPECT_EQ(c[7].Present, 1);
   EXPECT_EQ(c[7].VersionText, "---");
   EXPECT_EQ(c[7].ClearEvents, 1);
-  EXPECT_EQ(c[7].Kind, 0);
+  EXPECT_EQ(c[7].Kind, CardKind::None);
   EXPECT_EQ(c[7].Selected, 0);
   int boot = 0;
   for (const auto& f : e.port.Sent)
@@ -139,35 +139,35 @@ TEST(Search, EachSearchStartsFromAnEmptyTable) {
     const TCard c = e.dm.Cards().Card(a);
     EXPECT_EQ(c.Present, 0) << a;
     EXPECT_EQ(c.Selected, 0) << a;
-    EXPECT_EQ(c.Kind, 0) << a;
+    EXPECT_EQ(c.Kind, CardKind::None) << a;
     EXPECT_EQ(c.ClearEvents, 0) << a;
     EXPECT_EQ(c.VersionNumber, 0) << a;
     EXPECT_EQ(c.VersionText, "") << a;
     EXPECT_EQ(c.AppDate, "") << a;
   }
   EXPECT_EQ(e.dm.Cards().Card(2).Present, 1);
-  EXPECT_EQ(e.dm.Cards().Card(2).Kind, 2);
+  EXPECT_EQ(e.dm.Cards().Card(2).Kind, CardKind::Other);
 }
 
 TEST(Search, PassTwoAndThreeAnswersAsTheyAreTaken) {
   struct Row {
     const char* card;
     bool iseInPass3;  // an "ise" from the card arrives during pass 3
-    int kind;
+    CardKind kind;
     uint8_t selected, clearEvents;
     int versionNumber;
     const char* versionText;
     const char* date;
   };
   const Row rows[] = {
-      {"version=100", false, 1, 1, 1, 100, "v 1.00", "12-05-2009"},
-      {"version=103", false, 1, 1, 0, 103, "v 1.03", "12-05-2009"},
+      {"version=100", false, CardKind::Ours, 1, 1, 100, "v 1.00", "12-05-2009"},
+      {"version=103", false, CardKind::Ours, 1, 0, 103, "v 1.03", "12-05-2009"},
       // A version that is not three digits: pass 2 drops the answer.
-      {"version=1x1", false, 1, 0, 0, 0, "v 1.x1", ""},
-      {"version=1 1", false, 1, 0, 0, 0, "v 1. 1", ""},
+      {"version=1x1", false, CardKind::Ours, 0, 0, 0, "v 1.x1", ""},
+      {"version=1 1", false, CardKind::Ours, 0, 0, 0, "v 1. 1", ""},
       // Pass 3 rescues a card of ours and selects it; never one of another type.
-      {"version=1x1", true, 1, 1, 1, 0, "---", ""},
-      {"type=v,version=1x1", true, 2, 0, 1, 0, "---", ""},
+      {"version=1x1", true, CardKind::Ours, 1, 1, 0, "---", ""},
+      {"type=v,version=1x1", true, CardKind::Other, 0, 1, 0, "---", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.card) + (row.iseInPass3 ? " ise" : ""));

@@ -30,7 +30,7 @@ TEST(Steps, TimeOutsResendsAndFailSteps) {
     SCOPED_TRACE("step " + std::to_string(r.step));
     VirtualEngine e({});  // nobody answers
     e.probe.CurAddr() = 5;
-    e.dm.Cards().Edit(5, [&](TCard& c) { c.ClearEvents = 1; });
+    e.probe.EditCard(5, [&](TCard& c) { c.ClearEvents = 1; });
     if (r.boot) e.probe.SetBootLine(cbr57600, true);
     else {
       e.probe.SetAppLine();
@@ -259,7 +259,7 @@ TEST(Steps, ACardMessageReportingEventsIsStillAskedAboutAfterWhatCameFirst) {
       ASSERT_TRUE(e.Search());
     } else {
       e.Select(1);
-      e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
+      e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = 1; });
       ASSERT_TRUE(e.Update());
     }
     ASSERT_NE(noiseAt, 0u);

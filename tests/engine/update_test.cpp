@@ -82,7 +82,7 @@ TEST(Update, NoToTheEventsQuestionEndsTheProcessWithoutRemovingThem) {
   VirtualEngine e({CardAt(1, "events,version=101"), CardAt(2)}, 4);
   e.Select(1);
   e.Select(2);
-  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
+  e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = 1; });
   e.host.EventsAnswer = HeadlessHost::Answer::No;
   ASSERT_TRUE(e.Update());
   EXPECT_TRUE(e.host.EventsDeclined());
@@ -105,7 +105,7 @@ TEST(Update, APortThatDoesNotOpenStartsNothing) {
   VirtualEngine e({CardAt(0)});
   e.port.OpenWorks = false;
   e.probe.CurAddr() = 4;
-  EXPECT_FALSE(e.dm.startProc(14, true));
+  EXPECT_FALSE(e.probe.startProc(14, true));
   EXPECT_EQ(e.host.Log().back(), "startProc()->not Comm.Open(): Start process");
   EXPECT_EQ(e.dm.Cards().Card(4).Status, 2) << "the card at CurAddr";
   EXPECT_TRUE(e.host.States().empty());
@@ -237,7 +237,7 @@ TEST(Update, AnAnswerLeftOverFromTheQuietWaitDoesNotCountForTheEventsRemoval) {
   VirtualEngine e({CardAt(1), CardAt(2)}, 3);
   for (int a : {1, 2}) {
     e.Select(a);
-    e.dm.Cards().Edit(a, [](TCard& c) { c.ClearEvents = 1; });
+    e.probe.EditCard(a, [](TCard& c) { c.ClearEvents = 1; });
   }
   e.probe.SetAppLine();
   e.port.Open();
@@ -280,7 +280,7 @@ TEST(Update, TheDispatcherTakesACardWhoseEventsStayFrom34StraightTo36) {
     SCOPED_TRACE(::testing::Message() << "from " << int(row.from) << ", ClearEvents " << int(row.clearEvents));
     VirtualEngine e({CardAt(1)}, 3);
     e.Select(1);
-    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.clearEvents; });
+    e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = row.clearEvents; });
     e.probe.SetAppLine();
     e.port.Open();
     e.probe.CurAddr() = 1;
@@ -312,7 +312,7 @@ TEST(Update, TheWindowSeesEachCardsStatesInOrder) {
     SCOPED_TRACE(row.name);
     VirtualEngine e({CardAt(1, row.card)}, 5);
     e.Select(1);
-    e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = row.clearEvents; });
+    e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = row.clearEvents; });
     ASSERT_TRUE(e.Update());
     std::vector<uint8_t> expected = row.before29;
     if (row.lines) expected.insert(expected.end(), e.image.Lines.size() - 1, 29);
@@ -331,7 +331,7 @@ TEST(Update, TheWorkerCyclesEvery2MsFromStep27OnAnd20MsOtherwise) {
   e.clock.OnCycleSleep = [&](uint32_t ms) { sleeps.push_back({e.dm.GetStep(), ms}); };
   e.Select(1);
   e.Select(3);
-  e.dm.Cards().Edit(1, [&](TCard& c) { c.ClearEvents = 1; });
+  e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = 1; });
   ASSERT_TRUE(e.Update());
   ASSERT_EQ(e.dm.Cards().Card(3).Status, 36);
   // Step 27 goes on to 26 in the same cycle: the first sleep in 26 is the

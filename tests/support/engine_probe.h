@@ -3,6 +3,7 @@
 // the single steps, so that a step can be set up and driven by hand.
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "engine/data_mod.h"
 
@@ -27,6 +28,11 @@ struct EngineProbe {
     return dm.RxBuf[I];
   }
 
+  CommPort& Comm() { return dm.Comm; }
+  bool startProc(uint8_t Mode, bool RunHere = false) { return dm.startProc(Mode, RunHere); }
+  // The stop path of the Abort button, without its closing of the port.
+  void breakProc() { dm.breakProc(); }
+  void endProc() { dm.endProc(); }
   void SetStep(uint8_t Value) { dm.SetStep(Value); }
   uint8_t DispatchStep() { return dm.DispatchStep(); }
   bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
@@ -47,6 +53,12 @@ struct EngineProbe {
 
   // A card itself, without the table's lock: only while no worker runs.
   TCard& UnlockedCard(int Addr) { return dm.cards_.cards_.at(static_cast<size_t>(Addr)); }
+  // Runs Fn(TCard&) on the card at Addr under the table's lock, to set up
+  // what no operation of the table sets alone.
+  template <class Fn>
+  auto EditCard(int Addr, Fn&& F) {
+    return dm.cards_.Edit(Addr, std::forward<Fn>(F));
+  }
 
   TDataMod& dm;
 };
@@ -54,9 +66,9 @@ struct EngineProbe {
 // A card of ours present and ticked at Addr, as a search and the operator's
 // tick would leave it.
 inline void TickAsOurs(TDataMod& Engine, int Addr) {
-  Engine.Cards().Edit(Addr, [](TCard& c) {
+  EngineProbe(Engine).EditCard(Addr, [](TCard& c) {
     c.Present = c.Selected = 1;
-    c.Kind = 1;
+    c.Kind = CardKind::Ours;
   });
 }
 

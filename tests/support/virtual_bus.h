@@ -47,11 +47,13 @@ class VirtualClock final : public Clock {
   int passing_ = 0;
 };
 
-// A call of the port's Open or Close, at its virtual time.
+// A call of the port's Open or Close, at its virtual time, and the device
+// the port was set to then.
 struct PortAction {
   enum Kind { Open, Close };
   uint32_t At;
   Kind What;
+  std::string Device;
 };
 
 struct SentFrame {
@@ -82,16 +84,17 @@ class VirtualBusPort final : public CommPort {
     for (auto& c : Cards) cards_.emplace_back(c, Times);
     Clk.OnAdvance = [this] { Advance(); };
   }
+  void SetDeviceName(const std::string& Name) override { DeviceName = Name; }
   bool Open() override {
     // An open port is closed first, as part of the opening itself.
     Shut();
     open_ = OpenWorks && !CablePulled && !DeviceRemoved;
-    OpensAndCloses.push_back({clk_.Ticks(), PortAction::Open});
+    OpensAndCloses.push_back({clk_.Ticks(), PortAction::Open, DeviceName});
     return open_;
   }
   void Close() override {
     Shut();
-    OpensAndCloses.push_back({clk_.Ticks(), PortAction::Close});
+    OpensAndCloses.push_back({clk_.Ticks(), PortAction::Close, DeviceName});
   }
   bool IsOpen() const override { return open_; }
   bool DeviceGone() const override { return DeviceRemoved; }
@@ -150,6 +153,8 @@ class VirtualBusPort final : public CommPort {
   std::vector<SentFrame> Sent;
   // Every Open and Close called, in order (whether the port was open or not).
   std::vector<PortAction> OpensAndCloses;
+  // The device named by the last SetDeviceName.
+  std::string DeviceName;
   bool OpenWorks = true;
   bool Echo = false;        // the adapter hands back every byte sent
   bool CablePulled = false;  // the bus cut off the adapter: nothing goes through, nothing opens

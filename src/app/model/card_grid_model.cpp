@@ -69,7 +69,7 @@ bool CardGridModel::ListFoundCards(const TCards& Cards) {
     const TCard& c = Cards[static_cast<size_t>(a)];
     if (!c.Present) continue;
     rows_[++row] = a;
-    if (c.Kind == 1) ours = true;
+    if (c.Kind == CardKind::Ours) ours = true;
   }
   return ours;
 }
@@ -81,7 +81,7 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
   const TCard& card = Cards[static_cast<size_t>(addr)];
   if (!card.Present) return look;
   look.Empty = false;
-  look.Colour = card.Kind == 2 ? kGrey : kBlack;
+  look.Colour = card.Kind == CardKind::Other ? kGrey : kBlack;
   switch (Col) {
     case 0:
       look.Glyph = true;
@@ -130,7 +130,7 @@ void CardGridModel::RememberStateText(int Addr, std::string Text) {
 int CardGridModel::Toggled(int Col, int Row, const TCards& Cards, bool Allowed) const {
   const int addr = Address(Row);
   if (!Allowed || Col != 0 || addr < 0) return -1;
-  return Cards[static_cast<size_t>(addr)].Kind == 2 ? -1 : addr;
+  return Cards[static_cast<size_t>(addr)].Kind == CardKind::Other ? -1 : addr;
 }
 
 CardGridModel::AddResult CardGridModel::Add(int Addr, const TCards& Cards) {

@@ -162,8 +162,7 @@ void WindowController::ButSzukajClick() {
   view_.Message(message);
   if (press != SearchPress::Start) return;
   SetState(kModeSearch);
-  data_.Comm.DeviceName = model_.PortName();
-  data_.Engine.StartSearch();
+  data_.Engine.StartSearch(model_.PortName());
 }
 
 void WindowController::ButProgClick() {
@@ -172,8 +171,7 @@ void WindowController::ButProgClick() {
   if (press == UpdatePress::Refuse) view_.Message(message);
   if (press != UpdatePress::Start) return;
   SetState(kModeUpdate);
-  data_.Comm.DeviceName = model_.PortName();
-  data_.Engine.StartUpdate();
+  data_.Engine.StartUpdate(model_.PortName());
 }
 
 void WindowController::StopPath() {

@@ -17,7 +17,7 @@ struct Table {
   Table() {
     TCard& c = cards[3];
     c.Present = 1;
-    c.Kind = 1;
+    c.Kind = CardKind::Ours;
     c.Selected = 1;
     c.VersionText = "v 1.01";
     c.AppDate = "12-05-2009";
@@ -44,14 +44,14 @@ TEST(CardGridModel, ListingPutsPresentCardsInAddressOrder) {
   TCards cards{};
   CardGridModel grid;
   for (int a : {0, 7, 15}) cards[static_cast<size_t>(a)].Present = 1;
-  cards[7].Kind = 2;
+  cards[7].Kind = CardKind::Other;
   EXPECT_FALSE(grid.ListFoundCards(cards)) << "none of our kind";
   EXPECT_EQ(grid.Address(1), 0);
   EXPECT_EQ(grid.Address(2), 7);
   EXPECT_EQ(grid.Address(3), 15);
   EXPECT_EQ(grid.Address(4), -1);
   EXPECT_EQ(grid.Address(0), -1) << "the header row";
-  cards[15].Kind = 1;
+  cards[15].Kind = CardKind::Ours;
   EXPECT_TRUE(grid.ListFoundCards(cards));
   cards[0].Present = 0;
   grid.ListFoundCards(cards);
@@ -85,7 +85,7 @@ TEST(CardGridModel, FirstThreeColumns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     Table t;
-    t.card().Kind = c.kind;
+    t.card().Kind = static_cast<CardKind>(c.kind);
     t.card().Selected = c.selected;
     t.card().VersionText = c.version;
     t.card().AppDate = c.date;
@@ -130,7 +130,7 @@ TEST(CardGridModel, StateColumnByStatus) {
     SCOPED_TRACE(int(c.status));
     for (int kind : {1, 2}) {
       Table t;
-      t.card().Kind = kind;
+      t.card().Kind = static_cast<CardKind>(kind);
       t.card().Status = c.status;
       t.card().VersionText = c.version;
       const CellLook l = t.cell(3);
@@ -211,7 +211,7 @@ TEST(CardGridModel, StatusTextKeepsAtMost255Characters) {
 TEST(CardGridModel, APressFlipsOnlyAnOwnBoxInAnAllowedState) {
   Table t;
   t.cards[5].Present = 1;
-  t.cards[5].Kind = 2;
+  t.cards[5].Kind = CardKind::Other;
   t.grid.ListFoundCards(t.cards);  // row 1: address 3, row 2: address 5
   struct Case {
     int col, row;

@@ -17,7 +17,7 @@ TCards With(std::initializer_list<std::pair<int, int>> PresentKinds, int FailedA
   TCards c{};
   for (auto [addr, kind] : PresentKinds) {
     c[static_cast<size_t>(addr)].Present = 1;
-    c[static_cast<size_t>(addr)].Kind = kind;
+    c[static_cast<size_t>(addr)].Kind = static_cast<CardKind>(kind);
   }
   if (FailedAddr >= 0) c[static_cast<size_t>(FailedAddr)].Status = 2;
   return c;
