@@ -18,7 +18,11 @@ TCard CardTable::Card(int Addr) const {
 }
 
 void CardTable::SetStatus(int Addr, uint8_t Step) {
-  Edit(Addr, [Step](TCard& c) { c.Status = Step; });
+  Edit(Addr, [Step](TCard& c) {
+    c.Status = Step;
+    if (Step == kStepClearing) c.Erased = true;
+    if (Step == kStepAppLine) c.Erased = false;  // written, and started again
+  });
 }
 
 void CardTable::SetLinesDone(int Addr, int32_t Lines) {

@@ -11,7 +11,32 @@ namespace velt {
 namespace {
 constexpr size_t kMaxStatusText = 255;
 constexpr size_t kMaxVersionCell = 21;
+
+// The state cell of a card the last update left without firmware.
+std::string NoFirmwareText(int32_t LinesDone, size_t Records) {
+  return "No firmware: update it again (" + std::to_string(LinesDone) + "/" + std::to_string(Records) + ")";
+}
+constexpr const char* kUpdatedText = "Updating completed";
+constexpr const char* kNotStartedText = "Not updated";
+
+// The version cell's text: as the search writes it.
+std::string VersionCellText(const AppVersion& V) {
+  const std::string& d = V.Digits;
+  const std::string& t = V.Date;
+  return "v " + d.substr(0, 1) + "." + d.substr(1) + " " + t.substr(0, 2) + "-" + t.substr(2, 2) + "-" + t.substr(4);
+}
 }  // namespace
+
+CardOutcome OutcomeOf(const TCard& Card) {
+  if (!Card.Present || !Card.Selected) return CardOutcome::None;
+  const uint8_t s = Card.Status;
+  if (s == kStepFailed) return CardOutcome::Failed;
+  if (Card.Erased) return CardOutcome::NoFirmware;
+  // Written and started again once the reset into its application has been
+  // acknowledged (32 on).
+  if (s >= kStepAppLine && s <= kStepQuietNext) return CardOutcome::Updated;
+  return CardOutcome::NotStarted;
+}
 
 const char* CardGridModel::Header(int Col) {
   static const char* const headers[kColumns] = {"-", "Addr", "Version", "State"};
@@ -37,6 +62,7 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
       states.push_back(StateText(c));
     }
     for (int pct : {100, 88}) states.push_back(ProgressText(pct, 100));
+    states.insert(states.end(), {NoFirmwareText(88888, 88888), kUpdatedText, kNotStartedText});
     for (const std::string& t : states) texts.insert(texts.end(), {t, "Error! " + t});
   }
   return texts;
@@ -92,10 +118,29 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
       look.Text = std::to_string(addr);
       break;
     case 2:
-      look.Text = (card.VersionText + " " + card.AppDate).substr(0, kMaxVersionCell);
+      look.Text = readBack_[static_cast<size_t>(addr)].empty() ? card.VersionText + " " + card.AppDate
+                                                              : readBack_[static_cast<size_t>(addr)];
+      look.Text = look.Text.substr(0, kMaxVersionCell);
       break;
     case 3:
       look.Colour = kBlue;
+      if (const Ended& e = outcomes_[static_cast<size_t>(addr)]; e.Outcome != CardOutcome::None) {
+        // The outcome of the update that ended last, until the next process.
+        look.Centred = true;
+        switch (e.Outcome) {
+          case CardOutcome::Updated: look.Text = kUpdatedText; break;
+          case CardOutcome::NotStarted: look.Text = kNotStartedText; break;
+          case CardOutcome::Failed:
+            look.Colour = kRed;
+            look.Text = "Error! " + ShownStateText(addr);
+            break;
+          default:
+            look.Colour = kRed;
+            look.Text = NoFirmwareText(e.LinesDone, Records);
+            break;
+        }
+        return look;
+      }
       if (card.Status == kStepFailed) {
         look.Colour = kRed;
         look.Text = "Error! " + ShownStateText(addr);
@@ -116,6 +161,33 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
       break;
   }
   return look;
+}
+
+void CardGridModel::RecordOutcomes(const TCards& Cards) {
+  for (int a = 0; a < kCardCount; ++a) {
+    const TCard& c = Cards[static_cast<size_t>(a)];
+    outcomes_[static_cast<size_t>(a)] = {OutcomeOf(c), c.LinesDone, c.Erased};
+  }
+}
+
+void CardGridModel::ForgetOutcomes() {
+  outcomes_ = {};
+  readBack_ = {};
+}
+
+CardOutcome CardGridModel::Outcome(int Addr) const {
+  return IsCardAddress(Addr) ? outcomes_[static_cast<size_t>(Addr)].Outcome : CardOutcome::None;
+}
+
+std::vector<int> CardGridModel::CardsWithoutFirmware() const {
+  std::vector<int> cards;
+  for (int a = 0; a < kCardCount; ++a)
+    if (outcomes_[static_cast<size_t>(a)].Erased && Outcome(a) != CardOutcome::None) cards.push_back(a);
+  return cards;
+}
+
+void CardGridModel::RecordReadBack(int Addr, const AppVersion& Version) {
+  if (IsCardAddress(Addr)) readBack_[static_cast<size_t>(Addr)] = VersionCellText(Version);
 }
 
 const std::string& CardGridModel::ShownStateText(int Addr) const {

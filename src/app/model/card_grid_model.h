@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/colours.h"
+#include "engine/app_version.h"
 #include "engine/card_table.h"
 
 namespace velt {
@@ -33,6 +34,18 @@ struct CellLook {
   // error names the stage by it).
   std::optional<std::string> NewStatusText;
 };
+
+// What became of a ticked card in the update that ended last.
+enum class CardOutcome : uint8_t {
+  None,        // not ticked, or no update has ended since the last search
+  Updated,     // written and started again in its application
+  NoFirmware,  // its memory was cleared and not written to the end
+  Failed,      // a step failed (the stage is the state column's last text)
+  NotStarted,  // ticked, not reached or left before its memory was cleared
+};
+
+// A card's outcome from its status and lines when its update ended.
+CardOutcome OutcomeOf(const TCard& Card);
 
 class CardGridModel {
  public:
@@ -83,6 +96,19 @@ class CardGridModel {
   };
   AddResult Add(int Addr, const TCards& Cards);
 
+  // At the end of an update (completed, aborted, or a No to the events
+  // question): each ticked card's outcome, kept until ForgetOutcomes (the
+  // next search or update) and shown in its state cell.
+  void RecordOutcomes(const TCards& Cards);
+  void ForgetOutcomes();
+  CardOutcome Outcome(int Addr) const;
+  // The cards the last update left without firmware (stopped or failed
+  // with their memory cleared), in address order.
+  std::vector<int> CardsWithoutFirmware() const;
+  // The version a card gave when asked after its update: its version cell
+  // shows it until ForgetOutcomes.
+  void RecordReadBack(int Addr, const AppVersion& Version);
+
   // The text the state column last showed for the card at Addr (the
   // table's own record, not the engine's).
   const std::string& ShownStateText(int Addr) const;
@@ -90,6 +116,13 @@ class CardGridModel {
 
  private:
   std::array<std::string, kCardCount> stateTexts_;
+  struct Ended {
+    CardOutcome Outcome = CardOutcome::None;
+    int32_t LinesDone = 0;
+    bool Erased = false;  // failed or stopped with its memory cleared
+  };
+  std::array<Ended, kCardCount> outcomes_;
+  std::array<std::string, kCardCount> readBack_;  // the version cell's text after a read-back
   int rows_[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 

@@ -77,7 +77,29 @@ void WindowController::SetCaptions() {
 
 void WindowController::SetState(uint8_t N) {
   model_.ProcessEndedBy(data_.Engine.AdapterDisconnected(), data_.Engine.DisconnectedCard());
+  const bool updating = IsUpdating(model_.State());
   Apply(model_.SetState(N, Snapshot()));
+  const uint8_t now = model_.State();
+  if (updating && (now == kStateStopped || now == kStepUpdateEnd)) view_.Later([this] { ReadBackVersions(); });
+}
+
+// The cards an update has just written are asked for their version, as the
+// search asks, once the engine's worker has ended: their version cells show
+// what they answer.
+void WindowController::ReadBackVersions() {
+  if (model_.ProcessRunning()) return;
+  data_.Engine.WaitForWorker();
+  bool any = false;
+  for (int a = 0; a < kCardCount; ++a) {
+    if (model_.Grid().Outcome(a) != CardOutcome::Updated) continue;
+    if (const std::optional<AppVersion> v = data_.Engine.ReadAppVersion(a)) {
+      model_.Grid().RecordReadBack(a, *v);
+      any = true;
+    } else {
+      LogLine("Card " + std::to_string(a) + " did not answer when asked for its version after its update");
+    }
+  }
+  if (any) view_.RepaintCards(true);
 }
 
 void WindowController::Apply(const StateActions& A) {
@@ -167,7 +189,7 @@ void WindowController::ButSzukajClick() {
 
 void WindowController::ButProgClick() {
   std::string message;
-  const UpdatePress press = model_.UpdatePressed(message);
+  const UpdatePress press = model_.UpdatePressed(message, Snapshot());
   if (press == UpdatePress::Refuse) view_.Message(message);
   if (press != UpdatePress::Start) return;
   SetState(kModeUpdate);

@@ -97,6 +97,7 @@ class WindowController : public EngineHost, public MessageSink {
   void Apply(const StateActions& Actions);
   void TryPort(const std::string& Device);
   void StopPath();
+  void ReadBackVersions();
   void ShowPendingSoon();
   void StartElapsedTimer();
   void StopElapsedTimer();

@@ -15,12 +15,21 @@ bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   if (N == kStepNone) N = kStateReset;
   if (N >= kStepUpdateEnd) N = kStepUpdateEnd;
+  const bool updateEnds = IsUpdating(state_) && (N == kStateStopped || N == kStepUpdateEnd);
   state_ = N;
   StateActions a;
+  // Each ticked card keeps what became of it until the next process.
+  if (updateEnds) grid_.RecordOutcomes(Cards);
+  if (N == kModeSearch || N == kModeUpdate) grid_.ForgetOutcomes();
   if (N == kStateStopped) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_.Search = true;
+    // The statuses are cleared; the outcomes recorded above stay shown.
     a.ClearStatuses = true;
+    if (updateEnds && !disconnected_) {
+      const std::string stopped = StoppedUpdateMessage(grid_.CardsWithoutFirmware());
+      if (!stopped.empty()) a.Message = stopped;
+    }
     enabled_.Update = grid_.ListFoundCards(Cards);
     enabled_.Abort = false;
   } else if (N == kStepFailed) {
@@ -60,7 +69,8 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   } else if (N == kStepUpdateEnd) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
-    a.Message = disconnected_ ? DisconnectedMessage(false, disconnectedCard_) : EndMessage(Cards);
+    a.Message = disconnected_ ? DisconnectedMessage(false, disconnectedCard_)
+                              : EndMessage(Cards) + NoFirmwareLines(grid_.CardsWithoutFirmware());
   }
   a.State = state_;
   a.Enabled = enabled_;
@@ -118,10 +128,19 @@ SearchPress WindowModel::SearchPressed(std::string& Message) const {
   return SearchPress::Start;
 }
 
-UpdatePress WindowModel::UpdatePressed(std::string& Message) const {
+UpdatePress WindowModel::UpdatePressed(std::string& Message, const TCards& Cards) const {
   if (ProcessRunning()) return UpdatePress::Ignore;  // the button is off then
   if (portName_.empty()) {
     Message = kNoPortMessage;
+    return UpdatePress::Refuse;
+  }
+  // Mended: with nothing ticked (after an aborted search, Update stays on)
+  // the update ran and ended "completed successfully" having written nothing.
+  const bool ticked = std::any_of(Cards.begin(), Cards.end(), [](const TCard& c) {
+    return c.Present && c.Selected && c.Kind != CardKind::Other;
+  });
+  if (!ticked) {
+    Message = kNothingTickedMessage;
     return UpdatePress::Refuse;
   }
   return UpdatePress::Start;

@@ -104,7 +104,9 @@ class WindowModel {
   // The buttons. Message: the box to show first (for Refuse, and for a
   // search that starts: the warning).
   SearchPress SearchPressed(std::string& Message) const;
-  UpdatePress UpdatePressed(std::string& Message) const;
+  // Update starts only with a card ticked that it would write (Cards: the
+  // engine's cards now).
+  UpdatePress UpdatePressed(std::string& Message, const TCards& Cards) const;
   AbortPress AbortPressed() const;
   // Add at an address; the result as the card table's (Update turns on when
   // a row took the card).

@@ -14,6 +14,17 @@ std::string DisconnectedMessage(bool Search, int InProgress) {
   return s + "Reconnect the adapter, search again\rand update the cards not updated.";
 }
 
+std::string NoFirmwareLines(const std::vector<int>& Cards) {
+  std::string s;
+  for (int a : Cards) s += "\rCard " + std::to_string(a) + " holds no firmware now: update it again.";
+  return s;
+}
+
+std::string StoppedUpdateMessage(const std::vector<int>& WithoutFirmware) {
+  if (WithoutFirmware.empty()) return "";
+  return "Updating stopped before its end." + NoFirmwareLines(WithoutFirmware);
+}
+
 Captions WindowCaptions(const std::string& Version) {
   Captions c;
   c.Title = kTitlePrefix + Version;

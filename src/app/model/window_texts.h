@@ -3,6 +3,7 @@
 // A carriage return in a message is a line break.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velt {
 
@@ -31,6 +32,16 @@ inline constexpr const char* kSearchHint =
 // The adapter was disconnected during a process (the card in progress, or
 // -1 for none, or a search): what became of the cards and how to finish.
 std::string DisconnectedMessage(bool Search, int InProgress);
+
+// Update pressed with no card ticked that an update would write.
+inline constexpr const char* kNothingTickedMessage = "No card is ticked for updating.";
+
+// The lines that close an update's message for the cards it left without
+// firmware: one a card, "Card N holds no firmware now: update it again."
+std::string NoFirmwareLines(const std::vector<int>& Cards);
+// An update the operator stopped (Abort, or No to the events question) that
+// left cards without firmware: what to do; empty when it left none.
+std::string StoppedUpdateMessage(const std::vector<int>& WithoutFirmware);
 
 // The captions SetCaptions gives the window.
 struct Captions {

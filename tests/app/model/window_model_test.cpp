@@ -23,6 +23,13 @@ TCards With(std::initializer_list<std::pair<int, int>> PresentKinds, int FailedA
   return c;
 }
 
+// Cards present, of Kind, ticked.
+TCards Ticked(std::initializer_list<std::pair<int, int>> PresentKinds) {
+  TCards c = With(PresentKinds);
+  for (TCard& card : c) card.Selected = card.Present;
+  return c;
+}
+
 constexpr Controls kMixed{false, true, true};
 constexpr auto K = ElapsedTimer::Keep, Stop = ElapsedTimer::Stop, Start = ElapsedTimer::Start;
 
@@ -184,27 +191,46 @@ TEST(WindowModel, WhatEachStateAllows) {
       EXPECT_EQ(m.CloseRefused(), r.closeRefused);
       EXPECT_EQ(m.ClicksAllowed(), r.clicks);
       std::string message;
-      EXPECT_EQ(m.UpdatePressed(message) == UpdatePress::Ignore, r.closeRefused) << "Update does nothing while running";
+      EXPECT_EQ(m.UpdatePressed(message, Ticked({{3, 1}})) == UpdatePress::Ignore, r.closeRefused)
+          << "Update does nothing while running";
     }
   }
 }
 
 TEST(WindowModel, SearchAndUpdateButtons) {
+  const TCards ours = Ticked({{3, 1}, {5, 2}}), none{}, others = Ticked({{5, 2}}), bootLoader = Ticked({{4, 0}});
+  TCards unticked = ours;
+  unticked[3].Selected = 0;
   struct Row {
     std::string port;
     bool ok;
+    const TCards& cards;
     SearchPress search;
     std::string searchMessage;
     UpdatePress update;
     std::string updateMessage;
   } rows[] = {
-      {"", false, SearchPress::Refuse, "    COM port not selected!   ", UpdatePress::Refuse,
+      {"", false, ours, SearchPress::Refuse, "    COM port not selected!   ", UpdatePress::Refuse,
        "    COM port not selected!   "},
-      {"", true, SearchPress::Refuse, "    COM port not selected!   ", UpdatePress::Refuse,
+      {"", true, none, SearchPress::Refuse, "    COM port not selected!   ", UpdatePress::Refuse,
        "    COM port not selected!   "},
-      {"COM3", false, SearchPress::Refuse, "    Error opening port COM3!    ", UpdatePress::Start, ""},
-      {"COM3", true, SearchPress::Start,
+      {"COM3", false, ours, SearchPress::Refuse, "    Error opening port COM3!    ", UpdatePress::Start, ""},
+      {"COM3", true, ours, SearchPress::Start,
        "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!", UpdatePress::Start, ""},
+      // A card in its boot loader (no type known yet) ticked by hand is written.
+      {"COM3", true, bootLoader, SearchPress::Start,
+       "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!", UpdatePress::Start, ""},
+      // Nothing an update would write: it does not start (it used to end
+      // "completed successfully" having written nothing).
+      {"COM3", true, none, SearchPress::Start,
+       "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!", UpdatePress::Refuse,
+       "No card is ticked for updating."},
+      {"COM3", true, unticked, SearchPress::Start,
+       "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!", UpdatePress::Refuse,
+       "No card is ticked for updating."},
+      {"COM3", true, others, SearchPress::Start,
+       "Before updating\rdisconnect telephone line and Ethernet network from VELT cards!", UpdatePress::Refuse,
+       "No card is ticked for updating."},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.port + (r.ok ? " ok" : " failed"));
@@ -215,7 +241,7 @@ TEST(WindowModel, SearchAndUpdateButtons) {
     EXPECT_EQ(m.SearchPressed(message), r.search);
     EXPECT_EQ(message, r.searchMessage);
     message.clear();
-    EXPECT_EQ(m.UpdatePressed(message), r.update);
+    EXPECT_EQ(m.UpdatePressed(message, r.cards), r.update);
     EXPECT_EQ(message, r.updateMessage);
   }
 }
@@ -315,4 +341,88 @@ TEST(WindowModel, SlowAdapterNoteOnceForEachPort) {
     EXPECT_EQ(lines[0], "Note: " + SlowAdapterNote(s.port, s.latency));
     EXPECT_NE(lines[0].find(slow.Control), std::string::npos) << lines[0];  // where to lower it
   }
+}
+
+// When an update ends (completed, or stopped by Abort or a No), each ticked
+// card keeps what became of it in its state cell, even once the statuses are
+// cleared, until the next search or update; the message names each card left
+// without firmware.
+TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
+  TCards cards = Ticked({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}});
+  cards[1].Status = 36;  // written
+  cards[2].Status = 29, cards[2].LinesDone = 451, cards[2].Erased = true;  // stopped while written
+  cards[3].Status = 2, cards[3].Erased = true;  // failed after its memory was cleared
+  cards[4].Status = 0;  // not reached
+  cards[5].Selected = 0;  // not ticked
+  cards[6].Status = 2;  // failed before its memory was cleared
+  struct Case {
+    uint8_t end;
+    std::string message;
+  } cases[] = {
+      {1,
+       "Updating stopped before its end.\rCard 2 holds no firmware now: update it again.\rCard 3 holds no firmware "
+       "now: update it again."},
+      {37,
+       "Updating completed with errorrs!\rCard 2 holds no firmware now: update it again.\rCard 3 holds no firmware "
+       "now: update it again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.end));
+    WindowModel m;
+    m.Grid().ListFoundCards(cards);  // rows 1 to 6: addresses 1 to 6
+    m.Grid().RememberStateText(3, "Memory clearing");
+    m.Grid().RememberStateText(6, "Device identification");
+    m.AssignState(29);
+    const StateActions a = m.SetState(c.end, cards);
+    ASSERT_TRUE(a.Message.has_value());
+    EXPECT_EQ(*a.Message, c.message);
+    // What the window then shows: the statuses cleared in state 1 change nothing.
+    TCards shown = cards;
+    if (c.end == 1)
+      for (TCard& card : shown) card.Status = 0;
+    const struct {
+      int addr;
+      CardOutcome outcome;
+      std::string text;
+      Rgb colour;
+    } rows[] = {
+        {1, CardOutcome::Updated, "Updating completed", kBlue},
+        {2, CardOutcome::NoFirmware, "No firmware: update it again (451/1568)", kRed},
+        {3, CardOutcome::Failed, "Error! Memory clearing", kRed},
+        {4, CardOutcome::NotStarted, "Not updated", kBlue},
+        {5, CardOutcome::None, "", kBlue},
+        {6, CardOutcome::Failed, "Error! Device identification", kRed},
+    };
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.addr);
+      EXPECT_EQ(m.Grid().Outcome(r.addr), r.outcome);
+      const CellLook l = m.Grid().Cell(3, r.addr, shown, 1568);
+      if (r.addr != 5 || c.end == 1) EXPECT_EQ(l.Text, r.text);
+      EXPECT_EQ(l.Colour, r.colour);
+    }
+    EXPECT_EQ(m.Grid().CardsWithoutFirmware(), (std::vector<int>{2, 3}));
+    // The version read back from a written card shows in its version cell.
+    m.Grid().RecordReadBack(1, AppVersion{"103", "17122026"});
+    EXPECT_EQ(m.Grid().Cell(2, 1, shown, 1568).Text, "v 1.03 17-12-2026");
+    // The next search forgets them.
+    m.SetState(8, shown);
+    EXPECT_EQ(m.Grid().Outcome(2), CardOutcome::None);
+    EXPECT_EQ(m.Grid().Cell(2, 1, shown, 1568).Text, " ");
+  }
+}
+
+// An update the operator stopped before any card was emptied says nothing
+// more; a stopped search records no outcome.
+TEST(WindowModel, AStopThatEmptiedNoCardQueuesNoMessage) {
+  TCards cards = Ticked({{1, 1}, {2, 1}});
+  cards[1].Status = 36;
+  WindowModel m;
+  m.AssignState(15);
+  EXPECT_FALSE(m.SetState(1, cards).Message.has_value());
+  EXPECT_EQ(m.Grid().Outcome(1), CardOutcome::Updated);
+  EXPECT_EQ(m.Grid().Outcome(2), CardOutcome::NotStarted);
+  WindowModel search;
+  search.AssignState(10);
+  search.SetState(1, cards);
+  EXPECT_EQ(search.Grid().Outcome(1), CardOutcome::None);
 }
