@@ -44,6 +44,10 @@ TEST(Update, AFailedCardIsMarkedAndTheNextOneStillUpdated) {
   ASSERT_TRUE(e.Update());
   const int expected[] = {0, 2, 2, 2, 2, 2, 36, 2, 36};  // address 7: no card
   for (int a = 1; a <= 8; ++a) EXPECT_EQ(e.dm.Cards().Card(static_cast<size_t>(a)).Status, expected[a]) << a;
+  // A card that failed once its memory clearing had begun may hold no
+  // firmware; one that failed before it, or was written, holds its own.
+  const bool erased[] = {false, false, false, true, true, true, false, false, false};
+  for (int a = 1; a <= 8; ++a) EXPECT_EQ(e.dm.Cards().Card(static_cast<size_t>(a)).Erased, erased[a]) << a;
   EXPECT_EQ(e.dm.Cards().Card(4).LinesDone, 2) << "failed at its third line";
   EXPECT_TRUE(SameBytes(e.port.Card(5).Memory().Segments(), e.image.Data.Segments()));
   EXPECT_TRUE(SameBytes(e.port.Card(6).Memory().Segments(), e.image.Data.Segments()));
