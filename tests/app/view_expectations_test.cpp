@@ -1,6 +1,10 @@
 // The expectations every view of the window controller meets, against the
 // Qt view.
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
@@ -19,6 +23,10 @@ class QtView : public ViewUnderTest {
   void Show() override {
     w_.form.show();
     w_.form.activateWindow();
+  }
+  // The keyboard goes to the active window: it is made active first.
+  void Activate() {
+    if (!w_.form.isActiveWindow()) Window::Until([&] { return w_.form.isActiveWindow(); }, 5000);
   }
   bool RunUntil(const std::function<bool()>& Done, int Ms) override { return Window::Until(Done, Ms); }
   bool SearchPanelVisible() override { return w_.form.Panel2->isVisible(); }
@@ -49,6 +57,28 @@ class QtView : public ViewUnderTest {
     return texts;
   }
 
+  void Press(Key K) override {
+    const Qt::Key key = K == Key::Tab ? Qt::Key_Tab : K == Key::Up ? Qt::Key_Up : K == Key::Down ? Qt::Key_Down
+                                                                                   : Qt::Key_Space;
+    Activate();
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClick(target ? target : &w_.form, key);
+  }
+  bool TableHasKeyboard() override { return w_.form.GridVelt->hasFocus(); }
+  void ClickAbort() override { QTest::mouseClick(w_.form.ButStop, Qt::LeftButton); }
+  void ClickUpdate() override { QTest::mouseClick(w_.form.ButProg, Qt::LeftButton); }
+  void Answer(bool Yes) override { w_.boxes.answer = Yes; }
+  int LogRowsOf(const std::string& Line) override {
+    QTest::mouseClick(w_.form.Button4, Qt::LeftButton);
+    w_.log.LogLine(Line);
+    const QString text = QString::fromStdString(Line);
+    Window::Until([&] { return w_.log.Memo1->document()->lastBlock().text() == text; }, 5000);
+    QTest::qWait(50);  // laid out at the window's width
+    const QTextBlock last = w_.log.Memo1->document()->lastBlock();
+    return last.text() == text && last.layout() ? last.layout()->lineCount() : 0;
+  }
+  std::string NoSuchPort() override { return "/dev/ttyVELTNONE9"; }
+
  private:
   Window w_;
 };
@@ -64,3 +94,11 @@ TEST(QtViewExpectations, ABadCommandLinePortIsSaidAtOnce) {
 }
 
 TEST(QtViewExpectations, NoTextIsClipped) { ExpectNoTextClipped(kQt); }
+
+TEST(QtViewExpectations, OutcomesStayAfterAnAbortedUpdate) { ExpectOutcomesStayAfterAnAbortedUpdate(kQt); }
+
+TEST(QtViewExpectations, UpdateWithNothingTickedStartsNothing) { ExpectUpdateWithNothingTickedStartsNothing(kQt); }
+
+TEST(QtViewExpectations, TheLogWrapsLongLines) { ExpectTheLogWrapsLongLines(kQt); }
+
+TEST(QtViewExpectations, TheTableWorksFromTheKeyboard) { ExpectTheTableWorksFromTheKeyboard(kQt); }

@@ -73,6 +73,20 @@ class ViewUnderTest {
     int need, room;
   };
   virtual std::vector<TextRoom> Texts() = 0;
+  // The operator's hands: a key to the control that has the keyboard (Tab
+  // through the window as its loop takes it), the buttons, the answer to the
+  // next question.
+  enum class Key { Tab, Up, Down, Space };
+  virtual void Press(Key K) = 0;
+  virtual bool TableHasKeyboard() = 0;
+  virtual void ClickAbort() = 0;
+  virtual void ClickUpdate() = 0;
+  virtual void Answer(bool Yes) = 0;
+  // Shows the log with Line written last, and how many rows of the log's
+  // text area that line takes.
+  virtual int LogRowsOf(const std::string& Line) = 0;
+  // A port name that names no device here.
+  virtual std::string NoSuchPort() = 0;
 };
 using ViewFactory = std::function<std::unique_ptr<ViewUnderTest>(std::vector<std::string> Args)>;
 
@@ -123,6 +137,114 @@ inline void ExpectNoTextClipped(const ViewFactory& Make) {
     image = image || t.text.rfind("Image v", 0) == 0;
   }
   EXPECT_TRUE(image) << "the image's panel is measured";
+}
+
+// The table row showing the card at Addr (-1: none).
+inline int RowOf(WindowController& C, int Addr) {
+  for (int row = 1; row < CardGridModel::kRows; ++row)
+    if (C.Model().Grid().Address(row) == Addr) return row;
+  return -1;
+}
+
+// An update stopped by Abort: each ticked card keeps what became of it, the
+// card left empty says so with its lines, and the message names it.
+inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  for (int a : {3, 5, 9}) TickAsOurs(c.Engine(), a);
+  c.ListFoundCards();
+  c.Port().DeviceName = v->NoSuchPort();  // the written card's version is asked there
+  c.SetState(14);
+  EngineProbe p(c.Engine());
+  p.EditCard(3, [](TCard& card) { card.Status = 36; });
+  p.EditCard(5, [](TCard& card) { card.Status = 29, card.LinesDone = 451, card.Erased = true; });
+  c.SetState(29);
+  v->Answer(true);  // "Terminate updating?"
+  v->ClickAbort();
+  ASSERT_EQ(c.Model().State(), 1);
+  ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 10000));
+  EXPECT_EQ(v->Messages().back().text,
+            "Updating stopped before its end.\rCard 5 holds no firmware now: update it again.");
+  const TCards cards = c.Snapshot();
+  EXPECT_EQ(cards[5].Status, 0) << "the statuses are cleared as before";
+  const std::string lines = std::to_string(Records.size());
+  EXPECT_EQ(c.Cell(3, RowOf(c, 3), cards).Text, "Updating completed");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Text, "No firmware: update it again (451/" + lines + ")");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Colour, kRed);
+  EXPECT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Not updated");
+}
+
+// After an aborted search Update stays on; with no card ticked it starts
+// nothing and says why.
+inline void ExpectUpdateWithNothingTickedStartsNothing(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  c.Model().SetPort(v->NoSuchPort(), true);
+  c.SetState(8);
+  c.SetState(10);
+  EngineProbe(c.Engine()).EditCard(4, [](TCard& card) {
+    card.Present = 1;
+    card.Kind = CardKind::Ours;
+  });
+  v->ClickAbort();
+  ASSERT_EQ(c.Model().State(), 1);
+  ASSERT_TRUE(c.Model().Enabled().Update);
+  v->ClickUpdate();
+  ASSERT_FALSE(v->Messages().empty());
+  EXPECT_EQ(v->Messages().back().text, "No card is ticked for updating.");
+  EXPECT_EQ(c.Model().State(), 1) << "no update was started";
+  EXPECT_FALSE(c.Engine().Busy());
+}
+
+// The log wraps a long line (a frame's trace) instead of scrolling sideways.
+inline void ExpectTheLogWrapsLongLines(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  std::string line = "TX: ";
+  for (int i = 0; i < 80; ++i) line += "EE 0A ";
+  EXPECT_GT(v->LogRowsOf(line), 1);
+}
+
+// Tab reaches the card table; the arrows move between its rows; Space ticks
+// and unticks the row's card, except a card of another type.
+inline void ExpectTheTableWorksFromTheKeyboard(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  EngineProbe p(c.Engine());
+  for (int a : {3, 5}) TickAsOurs(c.Engine(), a);
+  p.EditCard(7, [](TCard& card) {
+    card.Present = 1;
+    card.Kind = CardKind::Other;
+  });
+  c.ListFoundCards();
+  c.SetState(12);
+  int tabs = 0;
+  while (!v->TableHasKeyboard() && tabs < 20) {
+    v->Press(ViewUnderTest::Key::Tab);
+    ++tabs;
+  }
+  ASSERT_TRUE(v->TableHasKeyboard()) << "Tab never reached the table";
+  EXPECT_EQ(c.Model().Grid().CurrentRow(), 1);
+  auto ticked = [&](int a) { return c.Snapshot()[static_cast<size_t>(a)].Selected != 0; };
+  v->Press(ViewUnderTest::Key::Space);
+  EXPECT_FALSE(ticked(3));
+  v->Press(ViewUnderTest::Key::Down);
+  EXPECT_EQ(c.Model().Grid().CurrentRow(), 2);
+  v->Press(ViewUnderTest::Key::Space);
+  EXPECT_FALSE(ticked(5));
+  v->Press(ViewUnderTest::Key::Down);
+  v->Press(ViewUnderTest::Key::Space);
+  EXPECT_FALSE(ticked(7)) << "a card of another type stays as it is";
+  v->Press(ViewUnderTest::Key::Down);
+  EXPECT_EQ(c.Model().Grid().CurrentRow(), 3) << "the last card's row is the end";
+  v->Press(ViewUnderTest::Key::Up);
+  v->Press(ViewUnderTest::Key::Up);
+  v->Press(ViewUnderTest::Key::Space);
+  EXPECT_TRUE(ticked(3));
+  EXPECT_TRUE(v->TableHasKeyboard()) << "the arrows stay in the table";
 }
 
 }  // namespace velt::testing

@@ -163,6 +163,21 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
   return look;
 }
 
+void CardGridModel::EnsureCurrent() {
+  if (Address(current_) >= 0) return;
+  current_ = 0;
+  MoveCurrent(1);
+}
+
+void CardGridModel::MoveCurrent(int Delta) {
+  for (int row = current_ + Delta; row > 0 && row < kRows; row += Delta) {
+    if (Address(row) >= 0) {
+      current_ = row;
+      return;
+    }
+  }
+}
+
 void CardGridModel::RecordOutcomes(const TCards& Cards) {
   for (int a = 0; a < kCardCount; ++a) {
     const TCard& c = Cards[static_cast<size_t>(a)];

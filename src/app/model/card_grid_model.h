@@ -109,6 +109,13 @@ class CardGridModel {
   // shows it until ForgetOutcomes.
   void RecordReadBack(int Addr, const AppVersion& Version);
 
+  // The row the keyboard is on (0: none): EnsureCurrent puts it on the first
+  // row with a card when it is on none; MoveCurrent goes Delta rows with a
+  // card up or down, staying where it is at either end.
+  int CurrentRow() const { return current_; }
+  void EnsureCurrent();
+  void MoveCurrent(int Delta);
+
   // The text the state column last showed for the card at Addr (the
   // table's own record, not the engine's).
   const std::string& ShownStateText(int Addr) const;
@@ -116,6 +123,7 @@ class CardGridModel {
 
  private:
   std::array<std::string, kCardCount> stateTexts_;
+  int current_ = 0;
   struct Ended {
     CardOutcome Outcome = CardOutcome::None;
     int32_t LinesDone = 0;

@@ -267,6 +267,22 @@ void WindowController::CellPressed(int Col, int Row) {
   if (addr >= 0 && data_.Engine.Cards().ToggleTick(addr)) view_.RepaintCards(true);
 }
 
+void WindowController::TableFocused() {
+  model_.Grid().EnsureCurrent();
+  view_.RepaintCards(true);
+}
+
+void WindowController::TableKeyDown(TableKey Key) {
+  CardGridModel& grid = model_.Grid();
+  grid.EnsureCurrent();
+  if (Key == TableKey::Space) {
+    if (grid.CurrentRow() > 0) CellPressed(0, grid.CurrentRow());
+    return;
+  }
+  grid.MoveCurrent(Key == TableKey::Up ? -1 : 1);
+  view_.RepaintCards(true);
+}
+
 bool WindowController::ListFoundCards() {
   data_.Engine.Cards().ClearStatuses();
   return model_.Grid().ListFoundCards(Snapshot());

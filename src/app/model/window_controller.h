@@ -76,6 +76,12 @@ class WindowController : public EngineHost, public MessageSink {
   TCards Snapshot() const { return data_.Engine.Cards().Snapshot(); }
   CellLook Cell(int Col, int Row, const TCards& Cards);
   void CellPressed(int Col, int Row);
+  // The card table from the keyboard: it took the keyboard (its current row
+  // is put on a card), an arrow moved up or down, Space ticked or unticked
+  // the current row's card as a press on its box does.
+  enum class TableKey { Up, Down, Space };
+  void TableFocused();
+  void TableKeyDown(TableKey Key);
   // Lists the present cards into the table after clearing their statuses;
   // true when one is of our kind.
   bool ListFoundCards();

@@ -28,7 +28,20 @@ CardGridView::CardGridView(QWidget* Parent) {
   glyphFont_ = GlyphFont();
   grid_->DrawCell = [this](int c, int r, const QRect& rect, QPainter& p) { DrawCell(c, r, rect, p); };
   grid_->MouseDown = [this](Qt::MouseButton b, int x, int y) { MouseDown(b, x, y); };
-  grid_->PaintStarts = [this] { painting_ = Cards(); };
+  grid_->PaintStarts = [this] {
+    painting_ = Cards();
+    if (controller_) grid_->SetFocusRowQuietly(controller_->Model().Grid().CurrentRow());
+  };
+  grid_->FocusIn = [this] {
+    if (controller_) controller_->TableFocused();
+  };
+  grid_->KeyDown = [this](int Key) {
+    using K = WindowController::TableKey;
+    if (!controller_ || (Key != Qt::Key_Up && Key != Qt::Key_Down && Key != Qt::Key_Space)) return false;
+    controller_->TableKeyDown(Key == Qt::Key_Up ? K::Up : Key == Qt::Key_Down ? K::Down : K::Space);
+    grid_->SetFocusRow(controller_->Model().Grid().CurrentRow());
+    return true;
+  };
   grid_->PaintEnds = [this] { painting_.reset(); };
   paced_ = new QTimer(grid_);
   paced_->setSingleShot(true);

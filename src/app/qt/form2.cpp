@@ -11,7 +11,8 @@ TForm2::TForm2(UiThread& Ui, QWidget* Parent) : QWidget(Parent), ui_(Ui) {
   Memo1->setGeometry(0, 0, 870, 640);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Long lines wrap at the window's width, so that whole frames stay in sight.
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Button1 = new QPushButton("CLS", this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(784, 3, 75, 25);

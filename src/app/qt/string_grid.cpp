@@ -1,6 +1,8 @@
 #include "app/qt/string_grid.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace velt {
@@ -9,6 +11,7 @@ TStringGrid::TStringGrid(int Rows, std::vector<int> ColWidths, QWidget* Parent)
     : QAbstractScrollArea(Parent), rows_(Rows), widths_(std::move(ColWidths)) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::StrongFocus);
   verticalScrollBar()->setSingleStep(1);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
 }
@@ -80,7 +83,40 @@ void TStringGrid::paintEvent(QPaintEvent*) {
     ++x;
   }
   p.drawLine(0, rowHeight_, x, rowHeight_);
+  if (hasFocus() && focusRow_ > 0) {
+    const QRect row = CellRect(0, focusRow_).united(CellRect(ColCount() - 1, focusRow_));
+    if (row.top() >= rowHeight_) {
+      p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+      p.drawRect(row.adjusted(0, 0, -1, -1));
+    }
+  }
   if (PaintEnds) PaintEnds();
+}
+
+void TStringGrid::SetFocusRow(int Row) {
+  focusRow_ = Row;
+  if (Row > 0) {
+    const int visible = verticalScrollBar()->pageStep();
+    const int top = verticalScrollBar()->value() + 1;
+    if (Row < top) verticalScrollBar()->setValue(Row - 1);
+    if (Row >= top + visible) verticalScrollBar()->setValue(Row - visible);
+  }
+  viewport()->update();
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* e) {
+  if (!KeyDown || !KeyDown(e->key())) QAbstractScrollArea::keyPressEvent(e);
+}
+
+void TStringGrid::focusInEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusInEvent(e);
+  if (FocusIn) FocusIn();
+  viewport()->update();
+}
+
+void TStringGrid::focusOutEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusOutEvent(e);
+  viewport()->update();
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* e) {

@@ -19,6 +19,14 @@ class TStringGrid : public QAbstractScrollArea {
   std::function<void(int Col, int Row, const QRect& Rect, QPainter& Canvas)> DrawCell;
   std::function<void(Qt::MouseButton Button, int X, int Y)> MouseDown;
   std::function<void()> PaintStarts, PaintEnds;
+  // The keyboard: the grid took it; a key went down (true: it was taken).
+  std::function<void()> FocusIn;
+  std::function<bool(int Key)> KeyDown;
+  // The row drawn with the keyboard's dotted frame while the grid has the
+  // keyboard (0: none); it is scrolled into sight.
+  void SetFocusRow(int Row);
+  // The same, without scrolling or a repaint (from inside a paint).
+  void SetFocusRowQuietly(int Row) { focusRow_ = Row; }
 
   int RowCount() const { return rows_; }
   int ColCount() const { return static_cast<int>(widths_.size()); }
@@ -34,6 +42,9 @@ class TStringGrid : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void resizeEvent(QResizeEvent*) override;
 
  private:
@@ -41,6 +52,7 @@ class TStringGrid : public QAbstractScrollArea {
   int rows_;
   std::vector<int> widths_;
   int rowHeight_ = 19;
+  int focusRow_ = 0;
 };
 
 }  // namespace velt

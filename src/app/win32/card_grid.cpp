@@ -38,7 +38,8 @@ CardGrid::CardGrid(HWND Parent, int Id, int X, int Y, int W, int H) {
   RegisterWindowClass(kClassName, Proc, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   for (int c = 0; c < CardGridModel::kColumns; ++c) widths_[c] = Scaled(CardGridModel::kWidths[c]);
   rowHeight_ = Scaled(CardGridModel::kRowHeight);
-  window_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN,
+  window_ = CreateWindowExW(WS_EX_CLIENTEDGE, kClassName, L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_CLIPCHILDREN,
                             Scaled(X), Scaled(Y), Scaled(W), Scaled(H), Parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)), GetModuleHandleW(nullptr),
                             nullptr);
@@ -170,6 +171,17 @@ void CardGrid::RepaintSoon() {
            nullptr);
 }
 
+void CardGrid::ShowRow(int Row) {
+  if (Row > 0) {
+    const int last = std::max(1, CardGridModel::kRows - VisibleRows());
+    if (Row < topRow_) topRow_ = Row;
+    if (Row >= topRow_ + VisibleRows()) topRow_ = Row - VisibleRows() + 1;
+    topRow_ = std::clamp(topRow_, 1, last);
+    UpdateScrollBar();
+  }
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
 void CardGrid::Paint(HDC Dc, const RECT& Client) {
   Fill(Dc, Client, RGB(255, 255, 255));
   const TCards cards = controller_ ? controller_->Snapshot() : TCards{};
@@ -191,6 +203,13 @@ void CardGrid::Paint(HDC Dc, const RECT& Client) {
   SelectObject(Dc, oldPen);
   DeleteObject(line);
   SelectObject(Dc, oldFont);
+  // The keyboard's row, while the table has the keyboard.
+  const int focusRow = controller_ ? controller_->Model().Grid().CurrentRow() : 0;
+  if (GetFocus() == window_ && focusRow >= topRow_ && focusRow <= lastRow) {
+    RECT row = CellRect(0, focusRow);
+    row.right = CellRect(CardGridModel::kColumns - 1, focusRow).right;
+    DrawFocusRect(Dc, &row);
+  }
 }
 
 void CardGrid::DrawCell(HDC Dc, int Col, int Row, const RECT& Rect, const TCards& Cards) {
@@ -272,9 +291,29 @@ LRESULT CALLBACK CardGrid::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
       case WM_MOUSEWHEEL:
         self->Scroll(GET_WHEEL_DELTA_WPARAM(W) > 0 ? SB_LINEUP : SB_LINEDOWN);
         return 0;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_SETFOCUS:
+        if (self->controller_) self->controller_->TableFocused();
+        InvalidateRect(Wnd, nullptr, FALSE);
+        return 0;
+      case WM_KILLFOCUS:
+        InvalidateRect(Wnd, nullptr, FALSE);
+        return 0;
+      case WM_KEYDOWN: {
+        using K = WindowController::TableKey;
+        if (!self->controller_ || (W != VK_UP && W != VK_DOWN && W != VK_SPACE)) break;
+        self->controller_->TableKeyDown(W == VK_UP ? K::Up : W == VK_DOWN ? K::Down : K::Space);
+        self->ShowRow(self->controller_->Model().Grid().CurrentRow());
+        return 0;
+      }
+      case WM_CHAR:
+        if (W == L' ') return 0;  // taken as a key above
+        break;
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN: {
+        SetFocus(Wnd);
         int col, row;
         if (self->CellAt(static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L)), col, row) && self->controller_)
           self->controller_->CellPressed(col, row);

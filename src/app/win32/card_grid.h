@@ -24,6 +24,8 @@ class CardGrid {
   void Attach(WindowController* Controller) { controller_ = Controller; }
 
   void RepaintNow();
+  // Scrolls Row (a data row) into sight, and draws the table again.
+  void ShowRow(int Row);
   void RepaintSoon();
   // The cell at a point of the grid's client area; false outside the cells.
   bool CellAt(int X, int Y, int& Col, int& Row) const;

@@ -18,7 +18,8 @@ LogWindow::LogWindow(UiThread& Ui) : ui_(Ui) {
   font_ = UiFont(8, false);
   RECT r;
   GetClientRect(window_, &r);
-  memo_ = CreateChild(window_, L"EDIT", L"", WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0,
+  // Long lines wrap at the window's width (no ES_AUTOHSCROLL), so that whole frames stay in sight.
+  memo_ = CreateChild(window_, L"EDIT", L"", WS_CLIPSIBLINGS | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0,
                       r.right, r.bottom, kMemo1, font_, false);
   SendMessageW(memo_, EM_SETLIMITTEXT, 0, 0);
   button_ = CreateChild(window_, L"BUTTON", L"CLS", BS_PUSHBUTTON, 784, 3, 75, 25, kButton1, font_);
