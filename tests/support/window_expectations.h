@@ -168,9 +168,9 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
             "Updating stopped before its end.\rCard 5 holds no firmware now: update it again.");
   const TCards cards = c.Snapshot();
   EXPECT_EQ(cards[5].Status, 0) << "the statuses are cleared as before";
-  const std::string lines = std::to_string(Records.size());
   EXPECT_EQ(c.Cell(3, RowOf(c, 3), cards).Text, "Updating completed");
-  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Text, "No firmware: update it again (451/" + lines + ")");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Text, "No firmware: update it again");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Bar, 451.0 / static_cast<double>(Records.size())) << "how far it got";
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Colour, kRed);
   EXPECT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Not updated");
 }

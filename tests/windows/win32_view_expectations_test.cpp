@@ -72,6 +72,32 @@ class Win32View : public ViewUnderTest {
     return texts;
   }
 
+  void Press(Key K) override {
+    const UINT vk = K == Key::Tab ? VK_TAB : K == Key::Up ? VK_UP : K == Key::Down ? VK_DOWN : VK_SPACE;
+    HWND target = GetFocus() ? GetFocus() : w_.form.Handle();
+    PostMessageW(target, WM_KEYDOWN, vk, 0);
+    if (vk == VK_SPACE) PostMessageW(target, WM_CHAR, L' ', 0);
+    PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+    w_.Settle();
+  }
+  bool TableHasKeyboard() override { return GetFocus() == w_.form.Grid().Handle(); }
+  void ClickAbort() override { w_.Click(kButStop); }
+  void ClickUpdate() override { w_.Click(kButProg); }
+  void Answer(bool Yes) override { w_.boxes.answer = Yes; }
+  int LogRowsOf(const std::string& Line) override {
+    w_.Click(kButton4);
+    w_.log.LogLine(Line);
+    HWND memo = GetDlgItem(w_.log.Handle(), LogWindow::kMemo1);
+    w_.Until([&] { return WindowText(memo).find(Line) != std::string::npos; }, 5000);
+    // The rows of the last line: those after the one where it begins.
+    const LRESULT begins = SendMessageW(memo, EM_LINEFROMCHAR,
+                                        static_cast<WPARAM>(GetWindowTextLengthW(memo) - 1), 0);
+    const LRESULT first = SendMessageW(memo, EM_LINEFROMCHAR,
+                                       static_cast<WPARAM>(GetWindowTextLengthW(memo) - 1 - static_cast<int>(Line.size()) + 1), 0);
+    return static_cast<int>(begins - first) + 1;
+  }
+  std::string NoSuchPort() override { return "COM39"; }
+
  private:
   Win32Window w_;
 };
@@ -87,3 +113,13 @@ TEST(Win32ViewExpectations, TheSearchProgressMoves) { ExpectTheSearchProgressMov
 TEST(Win32ViewExpectations, ABadCommandLinePortIsSaidAtOnce) { ExpectABadCommandLinePortIsSaidAtOnce(kWin32, "COM39"); }
 
 TEST(Win32ViewExpectations, NoTextIsClipped) { ExpectNoTextClipped(kWin32); }
+
+TEST(Win32ViewExpectations, OutcomesStayAfterAnAbortedUpdate) { ExpectOutcomesStayAfterAnAbortedUpdate(kWin32); }
+
+TEST(Win32ViewExpectations, UpdateWithNothingTickedStartsNothing) {
+  ExpectUpdateWithNothingTickedStartsNothing(kWin32);
+}
+
+TEST(Win32ViewExpectations, TheLogWrapsLongLines) { ExpectTheLogWrapsLongLines(kWin32); }
+
+TEST(Win32ViewExpectations, TheTableWorksFromTheKeyboard) { ExpectTheTableWorksFromTheKeyboard(kWin32); }

@@ -12,10 +12,9 @@ namespace {
 constexpr size_t kMaxStatusText = 255;
 constexpr size_t kMaxVersionCell = 21;
 
-// The state cell of a card the last update left without firmware.
-std::string NoFirmwareText(int32_t LinesDone, size_t Records) {
-  return "No firmware: update it again (" + std::to_string(LinesDone) + "/" + std::to_string(Records) + ")";
-}
+// The state cell of a card the last update left without firmware, over a bar
+// of the share of its lines written.
+constexpr const char* kNoFirmwareText = "No firmware: update it again";
 constexpr const char* kUpdatedText = "Updating completed";
 constexpr const char* kNotStartedText = "Not updated";
 
@@ -62,7 +61,7 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
       states.push_back(StateText(c));
     }
     for (int pct : {100, 88}) states.push_back(ProgressText(pct, 100));
-    states.insert(states.end(), {NoFirmwareText(88888, 88888), kUpdatedText, kNotStartedText});
+    states.insert(states.end(), {kNoFirmwareText, kUpdatedText, kNotStartedText});
     for (const std::string& t : states) texts.insert(texts.end(), {t, "Error! " + t});
   }
   return texts;
@@ -136,7 +135,9 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
             break;
           default:
             look.Colour = kRed;
-            look.Text = NoFirmwareText(e.LinesDone, Records);
+            look.Text = kNoFirmwareText;
+            if (Records > 0 && e.LinesDone > 0)
+              look.Bar = std::min(1.0, static_cast<double>(e.LinesDone) / static_cast<double>(Records));
             break;
         }
         return look;

@@ -387,7 +387,7 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
       Rgb colour;
     } rows[] = {
         {1, CardOutcome::Updated, "Updating completed", kBlue},
-        {2, CardOutcome::NoFirmware, "No firmware: update it again (451/1568)", kRed},
+        {2, CardOutcome::NoFirmware, "No firmware: update it again", kRed},
         {3, CardOutcome::Failed, "Error! Memory clearing", kRed},
         {4, CardOutcome::NotStarted, "Not updated", kBlue},
         {5, CardOutcome::None, "", kBlue},
@@ -399,6 +399,8 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
       const CellLook l = m.Grid().Cell(3, r.addr, shown, 1568);
       if (r.addr != 5 || c.end == 1) EXPECT_EQ(l.Text, r.text);
       EXPECT_EQ(l.Colour, r.colour);
+      EXPECT_EQ(l.Bar.has_value(), r.addr == 2) << "only the card left empty shows how far it got";
+      if (r.addr == 2) EXPECT_DOUBLE_EQ(*l.Bar, 451.0 / 1568);
     }
     EXPECT_EQ(m.Grid().CardsWithoutFirmware(), (std::vector<int>{2, 3}));
     // The version read back from a written card shows in its version cell.
