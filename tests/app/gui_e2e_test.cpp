@@ -68,6 +68,10 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   EXPECT_EQ(w.window.Model().State(), 37);
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(0), "Updating completed");
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(1), "Updating completed");
+  // Each card written was asked for its version: its version cell shows the
+  // image's (the search showed 1.01 and 1.02).
+  for (int row : {1, 2})
+    EXPECT_EQ(w.window.Cell(2, row, w.window.Snapshot()).Text, "v 3.05 24-12-2026") << "row " << row;
   const auto report = bus.Report();
   for (const auto& c : report.Cards) EXPECT_TRUE(SameBytes(c.FlashSegments, image.Data.Segments())) << report.Json();
   // The events question: asked in the search, and at most once per process.

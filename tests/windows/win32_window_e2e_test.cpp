@@ -77,6 +77,11 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   EXPECT_EQ(w.State(), 37);
   EXPECT_EQ(w.Cell(3, 1).Text, "Updating completed");
   EXPECT_EQ(w.Cell(3, 2).Text, "") << "not ticked: not updated";
+  // The card written was asked for its version: its cell shows the image's
+  // (the search showed the card's 1.01); the other keeps what the search saw.
+  EXPECT_EQ(w.window.Cell(2, 1, w.window.Snapshot()).Text.rfind("v " + w.window.Header().Version + " ", 0), 0u)
+      << w.window.Cell(2, 1, w.window.Snapshot()).Text;
+  EXPECT_EQ(w.window.Cell(2, 2, w.window.Snapshot()).Text.rfind("v 1.01 ", 0), 0u);
   EXPECT_TRUE(w.Enabled(kButSzukaj));
   EXPECT_TRUE(w.Enabled(kButProg));
   EXPECT_FALSE(w.Enabled(kButStop));
