@@ -78,6 +78,11 @@ class QtView : public ViewUnderTest {
     return last.text() == text && last.layout() ? last.layout()->lineCount() : 0;
   }
   std::string NoSuchPort() override { return "/dev/ttyVELTNONE9"; }
+  void Screenshot(const std::string& Name) override {
+    if (!qEnvironmentVariableIsSet("VELT_SCREENSHOTS")) return;
+    w_.form.GridVelt->viewport()->repaint();
+    w_.form.grab().save(qEnvironmentVariable("VELT_SCREENSHOTS") + "/" + QString::fromStdString(Name) + ".png");
+  }
 
  private:
   Window w_;

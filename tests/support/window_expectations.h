@@ -87,6 +87,9 @@ class ViewUnderTest {
   virtual int LogRowsOf(const std::string& Line) = 0;
   // A port name that names no device here.
   virtual std::string NoSuchPort() = 0;
+  // With VELT_SCREENSHOTS naming a folder: the window as it is now, as
+  // NAME (.png for Qt, win32-NAME.bmp for Win32) there.
+  virtual void Screenshot(const std::string& Name) = 0;
 };
 using ViewFactory = std::function<std::unique_ptr<ViewUnderTest>(std::vector<std::string> Args)>;
 
@@ -152,11 +155,14 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
   auto v = Make({});
   v->Show();
   WindowController& c = v->Controller();
-  for (int a : {3, 5, 9}) TickAsOurs(c.Engine(), a);
+  EngineProbe p(c.Engine());
+  for (int a : {3, 5, 9}) {
+    TickAsOurs(c.Engine(), a);
+    p.EditCard(a, [](TCard& card) { card.VersionText = "v 1.01", card.AppDate = "12-05-2009"; });
+  }
   c.ListFoundCards();
   c.Port().DeviceName = v->NoSuchPort();  // the written card's version is asked there
   c.SetState(14);
-  EngineProbe p(c.Engine());
   p.EditCard(3, [](TCard& card) { card.Status = 36; });
   p.EditCard(5, [](TCard& card) { card.Status = 29, card.LinesDone = 451, card.Erased = true; });
   c.SetState(29);
@@ -173,6 +179,7 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Bar, 451.0 / static_cast<double>(Records.size())) << "how far it got";
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Colour, kRed);
   EXPECT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Not updated");
+  v->Screenshot("after-abort");
 }
 
 // After an aborted search Update stays on; with no card ticked it starts

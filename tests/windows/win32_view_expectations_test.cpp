@@ -97,6 +97,7 @@ class Win32View : public ViewUnderTest {
     return static_cast<int>(begins - first) + 1;
   }
   std::string NoSuchPort() override { return "COM39"; }
+  void Screenshot(const std::string& Name) override { w_.Screenshot("win32-" + Name); }
 
  private:
   Win32Window w_;
