@@ -232,7 +232,7 @@ pull_json=$(tr -d '\r' <"$win/pull-flash.json")
 if [ "$pull_rc" -eq 3 ] && grep -q '"result": "port lost"' <<<"$pull_json" &&
   grep -q 'the adapter was disconnected while card 0 was being updated' <<<"$pull_err" &&
   grep -q -- '--cards 0,2$' <<<"$pull_err" &&
-  grep -q '"address": 2, .*"result": "not updated"' <<<"$pull_json"; then
+  grep -q '"address": 2, .*"result": "not started"' <<<"$pull_json"; then
   check ok "an adapter pulled out during the update ends it, naming card 0"
 else
   check no "an adapter pulled out during the update: exit $pull_rc, $pull_err $pull_json"

@@ -28,6 +28,9 @@ std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update) 
   const std::string& stage = Update.LastStage[static_cast<size_t>(Addr)];
   if (Card.Status == kStepFailed) return "Error! " + stage;
   const std::string word = UpdateResult(Card, Addr == Update.InProgress, Update.End);
+  if (word == "no firmware")
+    return word + ": " + std::to_string(Card.LinesDone) + " of " + std::to_string(Update.TotalLines) +
+           " lines written; update it again";
   const std::string state = StateText(Card);
   const std::string result = word == "updated" && !state.empty() ? state : word;
   const std::string read = ReadBackText(Update.ReadBacks[static_cast<size_t>(Addr)], Update.ImageVersion);

@@ -14,7 +14,8 @@ const char* KindName(const TCard& Card);
 
 // The result column of a card after an update: "Error! " and the stage it
 // failed in, the card's state text when it was updated, else the word of
-// UpdateResult ("not updated", "skipped", ...); then, after a comma, its
+// UpdateResult ("not started", "skipped", ...), with the lines written of
+// the image's for a card left with "no firmware"; then, after a comma, its
 // version read back when it was asked.
 std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update);
 

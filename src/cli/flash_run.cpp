@@ -124,15 +124,18 @@ class FlashRun {
     return n;
   }
 
-  // Each updated card is asked for its version; one that reports another
+  // Each updated card is asked for its version (after a process stopped
+  // early too: the cards written before it); one that reports another
   // version than the image's is named on stderr.
   void ReadBackVersions() {
     const UpdateOutcome outcome = Outcome();
     const TCards cards = dm_.Cards().Snapshot();
-    if (!o_.json) std::printf("reading the versions back ...\n");
+    bool first = true;
     for (int a = 0; a < kCardCount; ++a) {
       const TCard& c = cards[static_cast<size_t>(a)];
       if (!c.Present || UpdateResult(c, a == outcome.InProgress, outcome.End).rfind("updated", 0) != 0) continue;
+      if (first && !o_.json) std::printf("reading the versions back ...\n");
+      first = false;
       ReadBack& read = readBacks_[static_cast<size_t>(a)];
       read.Asked = true;
       read.Reported = dm_.ReadAppVersion(a);
@@ -205,7 +208,7 @@ class FlashRun {
   UpdateOutcome Outcome() const {
     const int inProgress =
         end_ == ProcessEnd::Disconnected ? dm_.DisconnectedCard() : CardInProgress(dm_.GetCurAddr(), end_);
-    return {end_, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : ""};
+    return {end_, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "", Records.size()};
   }
 
   // An adapter that echoes is named once, after the process that found it.
@@ -333,7 +336,10 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   }
   if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
-  if (end == ProcessEnd::Completed) run.ReadBackVersions();
+  // The port is still there after a signal or a No: the cards written
+  // before it are asked too.
+  if (end == ProcessEnd::Completed || end == ProcessEnd::Interrupted || end == ProcessEnd::Declined)
+    run.ReadBackVersions();
   run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());

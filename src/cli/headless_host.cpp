@@ -66,11 +66,27 @@ std::string HeadlessHost::EndMessage() const {
   return endMessage_;
 }
 
+namespace {
+
+// From the step that clears the card's memory until its last program line
+// is acknowledged: stopped there, the card holds no firmware.
+bool MemoryCleared(const TCard& Card) { return Card.Status >= kStepClearing && Card.Status < kStepReset; }
+
+}  // namespace
+
 std::string UpdateResult(const TCard& Card, bool InProgress, ProcessEnd End) {
   if (Card.Status == kStepFailed) return "failed";
   if (!Card.Selected) return "skipped";
   const bool done = Card.Status == kStepEventsRemoved || Card.Status == kStepQuietNext;
+  // The step that picks the next card marks it before it is begun.
+  const bool begun = Card.Status > kStepNextCard;
+  if (End != ProcessEnd::Completed && !begun) return "not started";
   if (!InProgress || End == ProcessEnd::Completed) return done ? "updated" : "not updated";
+  // Stopped from outside between its memory's clearing and its last line:
+  // the card holds no firmware until it is written again.
+  if ((End == ProcessEnd::Interrupted || End == ProcessEnd::Declined || End == ProcessEnd::Disconnected) &&
+      MemoryCleared(Card))
+    return "no firmware";
   if (End == ProcessEnd::Declined) {
     // The No came in a quiet-bus wait: in step 33 the card has acknowledged
     // its last line and the reset into its application, and keeps its events.

@@ -61,9 +61,13 @@ class HeadlessHost : public EngineHost {
 };
 
 // What an update did to one card: "updated", "updated, events kept",
-// "failed", "not updated" or "skipped". InProgress: the card the engine was
-// working on when the process ended. Only a completed process, or a No to the
-// events question once the card had been written, reports that card updated.
+// "failed", "no firmware" (InProgress, its memory cleared and its writing
+// stopped by a signal, a No or a lost adapter), "not started" (ticked, and
+// the process ended before reaching it), "not updated" (reached, and left as
+// it was or not known to be written) or "skipped". InProgress: the card the
+// engine was working on when the process ended. Only a completed process, or
+// a No to the events question once the card had been written, reports that
+// card updated.
 std::string UpdateResult(const TCard& Card, bool InProgress, ProcessEnd End);
 
 }  // namespace velt

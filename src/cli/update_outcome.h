@@ -1,6 +1,7 @@
 #pragma once
 // What the last process left for velt-flash's reports of an update.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,8 @@ struct UpdateOutcome {
   // The version a card reports once written with the image (its firmware's
   // identity block, "1.02"); empty when not known.
   std::string ImageVersion;
+  // The image's program lines.
+  size_t TotalLines = 0;
 };
 
 // The card in progress for an engine at CurAddr after a process that ended

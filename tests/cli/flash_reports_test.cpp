@@ -44,6 +44,13 @@ TCard Ours(uint8_t Status, bool Selected = true) {
   return c;
 }
 
+// A ticked card at Status with Lines of its program lines acknowledged.
+TCard Written(uint8_t Status, int32_t Lines) {
+  TCard c = Ours(Status);
+  c.LinesDone = Lines;
+  return c;
+}
+
 }  // namespace
 
 TEST(CardReport, TheResultOfEachCardAfterAnUpdate) {
@@ -61,8 +68,28 @@ TEST(CardReport, TheResultOfEachCardAfterAnUpdate) {
        "Error! Memory clearing"},
       {"failed before any stage", Ours(kStepFailed), ProcessEnd::Completed, false, "", "Error! "},
       {"not ticked", Ours(0, false), ProcessEnd::Completed, false, "", "skipped"},
-      {"ticked, never reached", Ours(0), ProcessEnd::Interrupted, false, "", "not updated"},
-      {"interrupted while written", Ours(kStepLineAcked), ProcessEnd::Interrupted, true, "Firmware updating 40%",
+      {"ticked, never reached", Ours(0), ProcessEnd::Interrupted, false, "", "not started"},
+      {"picked next when the update was interrupted", Ours(kStepNextCard), ProcessEnd::Interrupted, true, "",
+       "not started"},
+      {"ticked, the update never began", Ours(0), ProcessEnd::NotStarted, false, "", "not started"},
+      {"ticked, not reached by a completed update", Ours(0), ProcessEnd::Completed, false, "", "not updated"},
+      {"interrupted while written", Written(kStepLineAcked, 16), ProcessEnd::Interrupted, true,
+       "Firmware updating 40%", "no firmware: 16 of 40 lines written; update it again"},
+      {"interrupted while its memory is cleared", Written(kStepClearing, 0), ProcessEnd::Interrupted, true,
+       "Memory clearing", "no firmware: 0 of 40 lines written; update it again"},
+      {"interrupted while its last line is sent", Written(kStepLine, 39), ProcessEnd::Interrupted, true, "",
+       "no firmware: 39 of 40 lines written; update it again"},
+      {"interrupted before its memory was cleared", Ours(kStepBootVersion), ProcessEnd::Interrupted, true, "",
+       "not updated"},
+      {"interrupted once its last line was acknowledged", Written(kStepReset, 39), ProcessEnd::Interrupted, true,
+       "", "not updated"},
+      {"No while written", Written(kStepLineAcked, 16), ProcessEnd::Declined, true, "",
+       "no firmware: 16 of 40 lines written; update it again"},
+      {"adapter lost while written", Written(kStepLineAcked, 16), ProcessEnd::Disconnected, true, "",
+       "no firmware: 16 of 40 lines written; update it again"},
+      {"adapter lost: the card marked failed", Written(kStepFailed, 16), ProcessEnd::Disconnected, true,
+       "Firmware updating 40%", "Error! Firmware updating 40%"},
+      {"a failure inside the program while written", Written(kStepLineAcked, 16), ProcessEnd::Broken, true, "",
        "not updated"},
       {"updated before the interruption", Ours(kStepQuietNext), ProcessEnd::Interrupted, false, "",
        "Updating completed"},
@@ -76,6 +103,7 @@ TEST(CardReport, TheResultOfEachCardAfterAnUpdate) {
     u.End = row.end;
     u.InProgress = row.inProgress ? 5 : -1;
     u.LastStage[5] = row.stage;
+    u.TotalLines = 40;
     EXPECT_EQ(RowResult(5, row.card, u), row.result);
   }
 }

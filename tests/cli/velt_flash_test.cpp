@@ -254,6 +254,8 @@ struct FlashCase {
   // Another program (python3) has the port open, without any lock, for the
   // whole run; its process id is then in HeldBy().
   bool heldByAnotherProgram = false;
+  // Ctrl-C as soon as standard error holds this text (empty: never).
+  std::string interruptWhenStderrHas{};
 };
 
 // Standard error without the progress's JSON lines (--json).
@@ -562,10 +564,12 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          for (size_t at = r.out.find("search: "); at != std::string::npos; at = r.out.find("search: ", at + 1))
            ++searchLines;
          EXPECT_LE(searchLines, 12u) << r.out;
-         // The table after the abort: card 1 is not updated.
+         // The table after the abort: card 1 holds no firmware, and says how far its writing got.
          const size_t row = r.out.rfind("\n1     VELT-1");
          ASSERT_NE(row, std::string::npos) << r.out;
-         EXPECT_TRUE(Has(r.out.substr(row), "not updated")) << r.out;
+         EXPECT_TRUE(std::regex_search(r.out.substr(row),
+                                       std::regex(" no firmware: \\d+ of 40 lines written; update it again\n")))
+             << r.out;
          EXPECT_FALSE(Has(CardPart(report, 1), ranges)) << report;
        }},
       {"--no with a card holding events", {"--card", "1:version=101,events=e"}, with({"--no", "--json"}), "", false, 1,
@@ -577,12 +581,39 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
          EXPECT_FALSE(Has(card, "\"01\"")) << report;
        }},
+      // The card being written holds no firmware, the card written before it
+      // reports the image's version, the card after it was never begun.
+      {"Ctrl-C while the second of three cards is written",
+       {"--card", "1:version=101", "--card", "2:version=101", "--card", "3:version=101", "--write-ms", "100"},
+       with({"--yes", "--json"}), "", false, 130,
+       [&](const FlashOutcome& r, const std::string& report) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         ASSERT_EQ(json["cards"].size(), 3u) << r.out;
+         EXPECT_EQ(json.value("result", ""), "aborted") << r.out;
+         const auto& written = json["cards"][0];
+         EXPECT_EQ(written.value("result", ""), "updated") << r.out;
+         EXPECT_EQ(written.value("version_after", ""), "3.05") << r.out;
+         const auto& cleared = json["cards"][1];
+         EXPECT_EQ(cleared.value("result", ""), "no firmware") << r.out;
+         EXPECT_EQ(cleared.value("lines_total", 0), 40) << r.out;
+         EXPECT_GT(cleared.value("lines_done", 0), 0) << r.out;
+         EXPECT_LT(cleared.value("lines_done", 40), 40) << r.out;
+         EXPECT_FALSE(cleared.contains("version_after")) << r.out;
+         EXPECT_EQ(json["cards"][2].value("result", ""), "not started") << r.out;
+         EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
+         EXPECT_FALSE(Has(CardPart(report, 2), ranges)) << report;
+         EXPECT_FALSE(Has(CardPart(report, 3), "\"01\"")) << report;  // card 3 never cleared
+       },
+       false, false, false, "{\"progress\":\"card\",\"address\":2,\"stage\":\"Firmware updating "},
       // In its boot loader the card tells of its events only once written.
       {"a No in the update keeps the events of a written card",
-       {"--card", "1:boot,events=e"}, with({"--cards", "1", "--json"}), "n\n", false, 1,
+       {"--card", "1:boot,events=e", "--card", "2:version=101"}, with({"--cards", "1,2", "--json"}), "n\n", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated, events kept\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"version_after\": \"3.05\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"selected\": true, \"result\": \"not started\"")) << r.out;
+         EXPECT_FALSE(Has(CardPart(report, 2), "\"01\"")) << report;
          const std::string card = CardPart(report, 1);
          EXPECT_TRUE(Has(card, ranges)) << report;
          EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
@@ -628,7 +659,7 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_EQ(json.value("result", ""), "port lost") << r.out;
          EXPECT_EQ(json.value("error", ""), "the adapter was disconnected") << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"failed\"")) << r.out;
-         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"not updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"not started\"")) << r.out;
          EXPECT_FALSE(Has(CardPart(report, 2), "\"01\"")) << report;  // card 2 never cleared
        }},
       {"the port gone between the search and the update", {"--card", "1:version=101"}, with({"--yes", "--json"}),
@@ -691,7 +722,9 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
       if (c.interruptWhileWriting) when = [](const std::string& out) { return Has(out, "Firmware updating"); };
       // A second question would wait for an answer nobody types: the run is
       // stopped then (and fails its case).
-      outcomes[i] = RunFlash(args, c.typed, when, SIGINT, [](const std::string& err) { return Questions(err) > 1; });
+      outcomes[i] = RunFlash(args, c.typed, when, SIGINT, [&c](const std::string& err) {
+        return Questions(err) > 1 || (!c.interruptWhenStderrHas.empty() && Has(err, c.interruptWhenStderrHas));
+      });
       if (gone) {
         EXPECT_TRUE(gone->Removed()) << "the search never opened the port";
       }
