@@ -2,6 +2,7 @@
 
 #include "app/model/about_lines.h"
 #include "app/model/command_line.h"
+#include "app/model/window_states.h"
 #include "app/model/window_texts.h"
 #include "engine/steps.h"
 #include "serial/adapter_latency.h"
