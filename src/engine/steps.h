@@ -6,7 +6,7 @@
 
 namespace velt {
 
-enum Steps : uint8_t {
+enum EngineStep : uint8_t {
   kStepNone = 0,            // no step: a card the process has not reached
   kStepFailed = 2,          // the current card failed; the update goes on
   kStepSearchQuiet = 8,     // search: wait for a quiet bus
@@ -34,8 +34,8 @@ enum Steps : uint8_t {
 };
 
 // The modes a process starts with.
-inline constexpr uint8_t kModeSearch = kStepSearchQuiet;
-inline constexpr uint8_t kModeUpdate = kStepNextCard;
+inline constexpr EngineStep kModeSearch = kStepSearchQuiet;
+inline constexpr EngineStep kModeUpdate = kStepNextCard;
 
 // A search runs in 8 to 11 (12 is its end).
 constexpr bool IsSearching(int Step) { return Step >= kStepSearchQuiet && Step <= kStepSearchPass3; }

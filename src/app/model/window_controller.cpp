@@ -76,6 +76,8 @@ void WindowController::SetCaptions() {
   view_.ShowCaptions(WindowCaptions(header_.Version));
 }
 
+void WindowController::SetState(EngineStep N) { SetState(static_cast<uint8_t>(N)); }
+
 void WindowController::SetState(uint8_t N) {
   model_.ProcessEndedBy(data_.Engine.AdapterDisconnected(), data_.Engine.DisconnectedCard());
   Apply(model_.SetState(N, Snapshot()));
