@@ -52,7 +52,7 @@ class FeedingClock final : public Clock {
 };
 
 struct QuietHost : EngineHost {
-  void SetState(uint8_t) override {}
+  void SetState(EngineStep) override {}
   void LogLine(const std::string&) override {}
   bool AskEventsQuestion() override { return true; }
 };

@@ -45,12 +45,12 @@ class FlashRun {
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
     ApplyStoredSettings(comm_);
-    host_.OnState = [this](uint8_t n) {
+    host_.OnState = [this](EngineStep n) {
       if (updating_) progress_.OnState(n);
     };
     // The command given for a card repeats the run's image and answer: run
     // as printed, it writes what this run would have.
-    progress_.NextStep = [this](int a, uint8_t step) { return FailureNextStep(step, FinishCommand(o_, {a})); };
+    progress_.NextStep = [this](int a, EngineStep step) { return FailureNextStep(step, FinishCommand(o_, {a})); };
   }
 
   // The log file of --log, if any; exit code 2 when it cannot be written.
@@ -81,7 +81,7 @@ class FlashRun {
   }
 
   // Runs a process to its end and tells how it ended.
-  ProcessEnd Process(uint8_t mode) {
+  ProcessEnd Process(EngineStep mode) {
     updating_ = mode == kModeUpdate;
     host_.BeginProcess();
     if (!(updating_ ? dm_.StartUpdate(o_.port) : dm_.StartSearch(o_.port))) {

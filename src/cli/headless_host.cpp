@@ -4,7 +4,7 @@
 
 namespace velt {
 
-void HeadlessHost::SetState(uint8_t N) {
+void HeadlessHost::SetState(EngineStep N) {
   if (N == kStepUpdateEnd && engine_) {
     const std::string message = engine_->EndMessage();
     std::lock_guard lock(m_);
@@ -43,14 +43,14 @@ void HeadlessHost::BeginProcess() {
   declined_ = false;
 }
 
-bool HeadlessHost::Reached(uint8_t N) const {
+bool HeadlessHost::Reached(EngineStep N) const {
   std::lock_guard lock(m_);
   for (size_t i = processStart_; i < states_.size(); ++i)
     if (states_[i] == N) return true;
   return false;
 }
 
-ProcessEnd HeadlessHost::Ending(uint8_t Mode) const {
+ProcessEnd HeadlessHost::Ending(EngineStep Mode) const {
   if (EventsDeclined()) return ProcessEnd::Declined;
   return Reached(Mode == kModeUpdate ? kStepUpdateEnd : kStepSearchEnd) ? ProcessEnd::Completed
                                                                           : ProcessEnd::Broken;

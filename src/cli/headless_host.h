@@ -26,14 +26,14 @@ enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken, Di
 class HeadlessHost : public EngineHost {
  public:
   enum class Answer { Yes, No, Ask };
-  void SetState(uint8_t N) override;
+  void SetState(EngineStep N) override;
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
 
   // Set before a process starts.
   Answer EventsAnswer = Answer::No;
   std::function<bool()> AskOperator;              // for Answer::Ask
-  std::function<void(uint8_t)> OnState;           // after each state is applied
+  std::function<void(EngineStep)> OnState;         // after each state is applied
   std::function<void(const std::string&)> OnLog;  // each log line, under the log lock
   void SetEngine(TDataMod* Engine) { engine_ = Engine; }
 
@@ -41,11 +41,11 @@ class HeadlessHost : public EngineHost {
   // Marks the start of a process (and forgets an earlier No); Reached tells
   // whether the window was asked for state N since then.
   void BeginProcess();
-  bool Reached(uint8_t N) const;
+  bool Reached(EngineStep N) const;
   // How the process of Mode (8 search, 14 update) that ran since
   // BeginProcess ended: Declined after a No to the events question,
   // Completed when it reached its end state, Broken otherwise.
-  ProcessEnd Ending(uint8_t Mode) const;
+  ProcessEnd Ending(EngineStep Mode) const;
   std::vector<std::string> Log() const;
   bool EventsDeclined() const { return declined_; }
   std::string EndMessage() const;  // the window's message at state 37

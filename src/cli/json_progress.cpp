@@ -6,7 +6,7 @@
 
 namespace velt::flash {
 
-std::string SearchProgressJson(int Step, int Addr) {
+std::string SearchProgressJson(EngineStep Step, int Addr) {
   nlohmann::ordered_json j;
   j["progress"] = "search";
   switch (Step) {

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/steps.h"
+
 namespace velt::flash {
 
 // The line for the search at Step and Addr; empty outside a search.
-std::string SearchProgressJson(int Step, int Addr);
+std::string SearchProgressJson(EngineStep Step, int Addr);
 // The line for a card.
 std::string CardProgressJson(int Addr, const std::string& Stage, int32_t LinesDone, size_t LinesTotal);
 

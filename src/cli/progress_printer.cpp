@@ -34,7 +34,7 @@ std::string PlainLineKey(const std::string& Stage, int32_t LinesDone, size_t Tot
 ProgressPrinter::ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, size_t TotalLines)
     : dm_(Engine), tty_(Tty), silent_(Silent), total_(TotalLines) {}
 
-void ProgressPrinter::OnState(uint8_t N) {
+void ProgressPrinter::OnState(EngineStep N) {
   const int a = dm_.GetCurAddr();
   if (a < 0 || a >= kCardCount) {
     Show(true);

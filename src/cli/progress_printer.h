@@ -35,7 +35,7 @@ class ProgressPrinter {
   ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, size_t TotalLines);
 
   // The engine entered state N of an update.
-  void OnState(uint8_t N);
+  void OnState(EngineStep N);
   // Shows the current card's progress; FinishLine ends its line.
   void Show(bool FinishLine);
   // Ends a line left open on a terminal.
@@ -46,7 +46,7 @@ class ProgressPrinter {
   // The next step for a card that failed, by its address and the last step
   // it entered before it failed; printed after its failure line when not
   // empty.
-  std::function<std::string(int Addr, uint8_t Step)> NextStep;
+  std::function<std::string(int Addr, EngineStep Step)> NextStep;
 
  private:
   const TDataMod& dm_;
@@ -56,7 +56,7 @@ class ProgressPrinter {
   uint32_t lineStart_ = 0;
   int32_t linesAtStart_ = 0;
   std::array<std::string, kCardCount> lastStage_;
-  std::array<uint8_t, kCardCount> lastStep_{};
+  std::array<EngineStep, kCardCount> lastStep_{};
   std::string lastKey_;
   std::string lastLine_;  // the plain line printed last
   std::string lastJson_;  // the JSON line printed last

@@ -28,7 +28,7 @@ std::string NoFirmwareWarning(int Addr, const std::string& Command) {
          Command;
 }
 
-std::string FailureNextStep(uint8_t Step, const std::string& Command) {
+std::string FailureNextStep(EngineStep Step, const std::string& Command) {
   const std::string& again = Command;
   // The front end sees the steps the window draws: a card whose boot loader
   // did not tell its version (or told another) fails after "Device

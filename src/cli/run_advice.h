@@ -29,7 +29,7 @@ std::string NoFirmwareWarning(int Addr, const std::string& Command);
 // The next step for a card that failed after Step (the last step drawn for
 // it before it failed), Command being the one that updates it again;
 // empty for a step with none.
-std::string FailureNextStep(uint8_t Step, const std::string& Command);
+std::string FailureNextStep(EngineStep Step, const std::string& Command);
 
 // When the file at Path reads as Intel HEX: what to do with it ("pack it
 // first: velt-image pack ..."); empty otherwise.

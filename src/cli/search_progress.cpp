@@ -7,7 +7,7 @@
 
 namespace velt::flash {
 
-std::string SearchLine(int Step, int Addr) {
+std::string SearchLine(EngineStep Step, int Addr) {
   const std::string address = ", address " + std::to_string(Addr);
   switch (Step) {
     case kStepSearchQuiet:
@@ -23,14 +23,14 @@ std::string SearchLine(int Step, int Addr) {
   }
 }
 
-std::string SearchLineKey(int Step, int Addr) {
+std::string SearchLineKey(EngineStep Step, int Addr) {
   const bool byAddress = Step == kStepSearchPass1 || Step == kStepSearchPass2;
   std::string key = std::to_string(Step);
   if (byAddress) key.append("/").append(std::to_string(Addr / 4));
   return key;
 }
 
-void SearchPrinter::Show(int Step, int Addr) {
+void SearchPrinter::Show(EngineStep Step, int Addr) {
   if (silent_) {
     const std::string json = SearchProgressJson(Step, Addr);
     if (json.empty() || json == lastJson_) return;

@@ -5,13 +5,15 @@
 // and every fourth address, a few lines for the whole search.
 #include <string>
 
+#include "engine/steps.h"
+
 namespace velt::flash {
 
 // The line for the engine at Step and Addr; empty outside a search.
-std::string SearchLine(int Step, int Addr);
+std::string SearchLine(EngineStep Step, int Addr);
 
 // Plain lines are printed when this key changes.
-std::string SearchLineKey(int Step, int Addr);
+std::string SearchLineKey(EngineStep Step, int Addr);
 
 class SearchPrinter {
  public:
@@ -19,7 +21,7 @@ class SearchPrinter {
   // standard error instead (json_progress.h).
   SearchPrinter(bool Tty, bool Silent) : tty_(Tty), silent_(Silent) {}
 
-  void Show(int Step, int Addr);
+  void Show(EngineStep Step, int Addr);
   // Ends a line left open on a terminal.
   void EndLine();
 

@@ -17,7 +17,7 @@ TCard CardTable::Card(int Addr) const {
   return IsCardAddress(Addr) ? cards_[static_cast<size_t>(Addr)] : TCard{};
 }
 
-void CardTable::SetStatus(int Addr, uint8_t Step) {
+void CardTable::SetStatus(int Addr, EngineStep Step) {
   Edit(Addr, [Step](TCard& c) {
     c.Status = Step;
     if (Step == kStepClearing) c.Erased = true;

@@ -73,7 +73,7 @@ class CardTable {
 
   // --- written by the engine's worker ---
   // The step the card is at (its Status).
-  void SetStatus(int Addr, uint8_t Step);
+  void SetStatus(int Addr, EngineStep Step);
   // How many of the image's program lines the card has acknowledged.
   void SetLinesDone(int Addr, int32_t Lines);
   // Search pass 1: a card of Kind answered, with its version's digits; it is

@@ -68,7 +68,7 @@ void TDataMod::WaitForWorker() {
   worker_.reset();
 }
 
-bool TDataMod::startProc(uint8_t Mode, bool RunHere) {
+bool TDataMod::startProc(EngineStep Mode, bool RunHere) {
   WaitForWorker();
   // Reports still queued for the window by the previous process are dropped.
   ++ProcessId;
@@ -137,7 +137,7 @@ void TDataMod::Shutdown() {
   WaitForWorker();
 }
 
-void TDataMod::SetStep(uint8_t Value) {
+void TDataMod::SetStep(EngineStep Value) {
   Step = Value;
   StepStart = Now();
   LastSend = 0;
@@ -149,7 +149,7 @@ void TDataMod::SetStep(uint8_t Value) {
   cards_.SetStatus(CurAddr, Value);
 }
 
-bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
+bool TDataMod::CheckTimeOut(uint32_t Limit, uint32_t Interval, EngineStep FailStep) {
   const uint32_t now = Now();
   if (Limit != 0 && static_cast<uint32_t>(now - StepStart) > Limit) {
     if (FailStep != kStepNone) SetStep(FailStep);
@@ -236,7 +236,7 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
   return static_cast<uint32_t>(Now() - StepStart) > kBusQuietMs;
 }
 
-void TDataMod::AdapterGone(uint8_t At) {
+void TDataMod::AdapterGone(EngineStep At) {
   // From identification to the reset into the application the card may be
   // in its boot loader, its memory cleared or half written.
   const bool inCard = At >= kStepIdentify && At <= kStepReset;
@@ -259,8 +259,8 @@ void TDataMod::AdapterGone(uint8_t At) {
   endProc();
 }
 
-uint8_t TDataMod::DispatchStep() {
-  const uint8_t before = Step;
+EngineStep TDataMod::DispatchStep() {
+  const EngineStep before = Step;
   // A port whose device has gone ends the process at once: nothing more can
   // reach a card, and every card after would only wait for its time-outs.
   if ((IsSearching(before) || IsUpdating(before)) && Comm.DeviceGone()) {

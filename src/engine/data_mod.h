@@ -83,7 +83,7 @@ class TDataMod {
   // of what the cards answer. Learnt anew in each process.
   bool AdapterEchoes() const;
 
-  uint8_t GetStep() const { return Step; }
+  EngineStep GetStep() const { return Step; }
   // True while a worker is running its loop.
   bool Busy() const;
   // Waits for the worker to end, serving its UI requests meanwhile.
@@ -116,21 +116,21 @@ class TDataMod {
   // The pieces the starts above are made of: a process of Mode (8 search,
   // 14 update) on the port as it is set; the process told to stop, with no
   // more reports to the front end; the process told to stop.
-  bool startProc(uint8_t Mode, bool RunHere = false);
+  bool startProc(EngineStep Mode, bool RunHere = false);
   void breakProc();
   void endProc();
 
-  void SetStep(uint8_t Value);
+  void SetStep(EngineStep Value);
   // Ends the process at once: the port's device has gone.
-  void AdapterGone(uint8_t At);
+  void AdapterGone(EngineStep At);
 
   // --- step machinery ---
-  bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep);
+  bool CheckTimeOut(uint32_t Limit, uint32_t Interval, EngineStep FailStep);
   void RestartTimers();
   void SetAppLine();
   void SetBootLine(TBaudRate Speed, bool Reopen);
   bool WaitBusQuiet(bool& Ask);
-  uint8_t DispatchStep();
+  EngineStep DispatchStep();
 
   // --- frame layer ---
   // The frame of a boot command for Addr with a new key, and the reply it
@@ -153,7 +153,7 @@ class TDataMod {
 
   // --- state; Lock guards RxBuf and RxLen ---
   mutable std::mutex Lock;
-  std::atomic<uint8_t> Step{kStepNone};
+  std::atomic<EngineStep> Step{kStepNone};
   uint32_t StepStart = 0;
   uint32_t LastSend = 0;
   uint8_t RxBuf[kRxSize] = {};

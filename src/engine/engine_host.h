@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/steps.h"
+
 namespace velt {
 
 class EngineHost {
  public:
   virtual ~EngineHost() = default;
-  virtual void SetState(uint8_t N) = 0;
+  virtual void SetState(EngineStep N) = 0;
   virtual void LogLine(const std::string& Line) = 0;
   // "There are events for monitoring station..." Yes: true.
   virtual bool AskEventsQuestion() = 0;

@@ -1,12 +1,12 @@
 #pragma once
 // The step numbers of the engine's processes. A card's Status holds the step
 // last entered while it was the current address, and the window's states
-// reuse the numbers (it adds a few of its own, below).
+// reuse the numbers (its own few are in app/model/window_states.h).
 #include <cstdint>
 
 namespace velt {
 
-enum Steps : uint8_t {
+enum EngineStep : uint8_t {
   kStepNone = 0,            // no step: a card the process has not reached
   kStepFailed = 2,          // the current card failed; the update goes on
   kStepSearchQuiet = 8,     // search: wait for a quiet bus
@@ -34,18 +34,8 @@ enum Steps : uint8_t {
 };
 
 // The modes a process starts with.
-inline constexpr uint8_t kModeSearch = kStepSearchQuiet;
-inline constexpr uint8_t kModeUpdate = kStepNextCard;
-
-// States only the window enters (the others are step numbers).
-enum WindowStates : uint8_t {
-  kStateStopped = 1,       // the operator's Abort
-  kStateReset = 3,
-  kStateReady = 4,
-  kStateLastIdle = 7,      // 4 to 7: ready, between processes
-  kStateNothingFound = 13, // a search that found no card to update
-  kStateTimerStart = 20,   // 20 to 22 start the update's elapsed time (only 22 is reported)
-};
+inline constexpr EngineStep kModeSearch = kStepSearchQuiet;
+inline constexpr EngineStep kModeUpdate = kStepNextCard;
 
 // A search runs in 8 to 11 (12 is its end).
 constexpr bool IsSearching(int Step) { return Step >= kStepSearchQuiet && Step <= kStepSearchPass3; }

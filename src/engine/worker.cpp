@@ -37,7 +37,7 @@ void TMyThr::Begin() {
   period_ = kCyclePeriodMs;
 }
 
-void TMyThr::Show(uint8_t N) {
+void TMyThr::Show(EngineStep N) {
   // After the operator's Abort the worker reports nothing more; a report
   // already queued is dropped when it comes to be applied (TDataMod).
   if (dm_.AbortRequested) return;
@@ -64,8 +64,8 @@ bool TMyThr::Cycle() {
   // The cycle period is the longest sleep: the worker goes on at once after a
   // step change, and as soon as bytes arrive.
   if (!stepChanged_) dm_.Clk.SleepOrWake(period_, dm_.WorkerWake);
-  const uint8_t before = dm_.GetStep();
-  const uint8_t r = dm_.DispatchStep();
+  const EngineStep before = dm_.GetStep();
+  const EngineStep r = dm_.DispatchStep();
   stepChanged_ = r != before;
   if (r != last_) {
     switch (r) {

@@ -30,12 +30,12 @@ class TMyThr {
   bool Cycle();
 
  private:
-  void Show(uint8_t N);
+  void Show(EngineStep N);
 
   TDataMod& dm_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
-  uint8_t last_ = kStepNone;
+  EngineStep last_ = kStepNone;
   bool firstLine_ = false;
   uint32_t period_ = kCyclePeriodMs;
   bool stepChanged_ = false;

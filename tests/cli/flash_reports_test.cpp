@@ -368,7 +368,8 @@ TEST(CardChoice, TheCardsChosenByAddress) {
 
 TEST(SearchProgress, ItsPassAndAddressInAFewPlainLines) {
   struct Row {
-    int step, addr;
+    EngineStep step;
+    int addr;
     const char* line;
   } rows[] = {
       {kStepSearchQuiet, 0, "search: waiting for a quiet bus"},
@@ -378,12 +379,12 @@ TEST(SearchProgress, ItsPassAndAddressInAFewPlainLines) {
       {kStepSearchEnd, 0, ""},
       {kStepLine, 3, ""},
   };
-  for (const Row& r : rows) EXPECT_EQ(SearchLine(r.step, r.addr), r.line) << r.step;
+  for (const Row& r : rows) EXPECT_EQ(SearchLine(r.step, r.addr), r.line) << int(r.step);
   // A whole search, as the engine passes through it: a line when the pass
   // changes and every fourth address.
   std::set<std::string> keys;
   keys.insert(SearchLineKey(kStepSearchQuiet, 0));
-  for (int step : {kStepSearchPass1, kStepSearchPass2})
+  for (EngineStep step : {kStepSearchPass1, kStepSearchPass2})
     for (int a = 0; a < kCardCount; ++a) keys.insert(SearchLineKey(step, a));
   for (int a = 0; a < kCardCount; ++a) keys.insert(SearchLineKey(kStepSearchPass3, a));
   EXPECT_EQ(keys.size(), 1u + 4 + 4 + 1);
@@ -469,7 +470,7 @@ TEST(LogFile, EachLineBehindItsTimeStamp) {
 TEST(RunAdvice, EachFailureHasItsNextStepAndTheCommand) {
   const std::string cmd = "velt-flash update --port /dev/ttyUSB0 --image /x/new.img --yes --cards 5";
   struct Row {
-    uint8_t step;
+    EngineStep step;
     const char* start;  // "" for none
   } rows[] = {
       {kStepIdentify, "check the port, the wiring"},

@@ -958,7 +958,7 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
     e.Select(1);
     e.host.BeginProcess();
     ASSERT_TRUE(e.Update());
-    const ProcessEnd end = e.host.Ending(14);
+    const ProcessEnd end = e.host.Ending(kModeUpdate);
     EXPECT_EQ(static_cast<int>(end), static_cast<int>(row.end));
     EXPECT_EQ(UpdateResult(e.dm.Cards().Card(1), e.dm.GetCurAddr() == 1, end), row.result);
   }

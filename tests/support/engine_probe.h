@@ -29,14 +29,14 @@ struct EngineProbe {
   }
 
   CommPort& Comm() { return dm.Comm; }
-  bool startProc(uint8_t Mode, bool RunHere = false) { return dm.startProc(Mode, RunHere); }
+  bool startProc(uint8_t Mode, bool RunHere = false) { return dm.startProc(static_cast<EngineStep>(Mode), RunHere); }
   // The stop path of the Abort button, without its closing of the port.
   void breakProc() { dm.breakProc(); }
   void endProc() { dm.endProc(); }
-  void SetStep(uint8_t Value) { dm.SetStep(Value); }
+  void SetStep(uint8_t Value) { dm.SetStep(static_cast<EngineStep>(Value)); }
   uint8_t DispatchStep() { return dm.DispatchStep(); }
   bool CheckTimeOut(uint32_t Limit, uint32_t Interval, uint8_t FailStep) {
-    return dm.CheckTimeOut(Limit, Interval, FailStep);
+    return dm.CheckTimeOut(Limit, Interval, static_cast<EngineStep>(FailStep));
   }
   void SetAppLine() { dm.SetAppLine(); }
   void SetBootLine(TBaudRate Speed, bool Reopen) { dm.SetBootLine(Speed, Reopen); }

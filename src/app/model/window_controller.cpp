@@ -2,6 +2,7 @@
 
 #include "app/model/about_lines.h"
 #include "app/model/command_line.h"
+#include "app/model/window_states.h"
 #include "app/model/window_texts.h"
 #include "engine/steps.h"
 #include "serial/adapter_latency.h"
@@ -74,6 +75,8 @@ void WindowController::SetCaptions() {
   SetState(kStateReset);
   view_.ShowCaptions(WindowCaptions(header_.Version));
 }
+
+void WindowController::SetState(EngineStep N) { SetState(static_cast<uint8_t>(N)); }
 
 void WindowController::SetState(uint8_t N) {
   model_.ProcessEndedBy(data_.Engine.AdapterDisconnected(), data_.Engine.DisconnectedCard());

@@ -42,7 +42,10 @@ class WindowController : public EngineHost, public MessageSink {
   void SetCaptions();
 
   // EngineHost: the engine's states, log and question.
-  void SetState(uint8_t N) override;
+  void SetState(EngineStep N) override;
+  // The same for any number: the window's own states (window_states.h) and
+  // the engine's steps share one numbering.
+  void SetState(uint8_t N);
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
   // The image loader's message box.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/model/window_states.h"
 #include "app/model/window_texts.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
