@@ -21,7 +21,7 @@ void CardTable::SetStatus(int Addr, EngineStep Step) {
   Edit(Addr, [Step](TCard& c) {
     c.Status = Step;
     if (Step == kStepClearing) c.Erased = true;
-    if (Step == kStepAppLine) c.Erased = false;  // written, and started again
+    if (Step == kStepReset) c.Erased = false;  // every line written and acknowledged
   });
 }
 

@@ -30,9 +30,9 @@ struct TCard {
   int32_t LinesDone = 0;
   int32_t VersionNumber = 0;
   CardKind Kind = CardKind::None;
-  // Its program memory has been cleared in this process and not yet written
-  // to the end (the reset into its application not acknowledged): until it
-  // is written again it holds no firmware.
+  // Its program memory has been cleared in this process and its last
+  // program line not yet acknowledged: until it is written again it holds no
+  // firmware.
   bool Erased = false;
 };
 

@@ -41,7 +41,7 @@ enum class CardOutcome : uint8_t {
   Updated,     // written and started again in its application
   NoFirmware,  // its memory was cleared and not written to the end
   Failed,      // a step failed (the stage is the state column's last text)
-  NotStarted,  // ticked, not reached or left before its memory was cleared
+  NotStarted,  // ticked, not reached, or left before its memory was cleared or once written (not confirmed)
 };
 
 // A card's outcome from its status and lines when its update ended.
