@@ -25,7 +25,6 @@ std::string Trimmed(const std::string& Text) {
 WindowController::WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn, Clock& Clk)
     : view_(View),
       clk_(Clk),
-      builtIn_(BuiltIn),
       firmware_(std::make_unique<TFirmWare>(*this, BuiltIn)),
       data_(Ui, *this, Records, Clk) {}
 

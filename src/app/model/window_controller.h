@@ -113,7 +113,6 @@ class WindowController : public EngineHost, public MessageSink {
 
   WindowView& view_;
   Clock& clk_;
-  std::span<const uint8_t> builtIn_;
   WindowModel model_;
   std::unique_ptr<TFirmWare> firmware_;
   TFirmHeader header_;
