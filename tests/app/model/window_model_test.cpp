@@ -397,10 +397,12 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
       SCOPED_TRACE(r.addr);
       EXPECT_EQ(m.Grid().Outcome(r.addr), r.outcome);
       const CellLook l = m.Grid().Cell(3, r.addr, shown, 1568);
-      if (r.addr != 5 || c.end == 1) EXPECT_EQ(l.Text, r.text);
+      EXPECT_EQ(l.Text, r.text);
       EXPECT_EQ(l.Colour, r.colour);
       EXPECT_EQ(l.Bar.has_value(), r.addr == 2) << "only the card left empty shows how far it got";
-      if (r.addr == 2) EXPECT_DOUBLE_EQ(*l.Bar, 451.0 / 1568);
+      if (r.addr == 2) {
+        EXPECT_DOUBLE_EQ(*l.Bar, 451.0 / 1568);
+      }
     }
     EXPECT_EQ(m.Grid().CardsWithoutFirmware(), (std::vector<int>{2, 3}));
     // The version read back from a written card shows in its version cell.
