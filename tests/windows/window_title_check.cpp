@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
   Search s{process.dwProcessId, nullptr};
   const ULONGLONG end = GetTickCount64() + seconds * 1000ULL;
   while (!s.found && GetTickCount64() < end) {
-    if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;  // it ended by itself
+    if (WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) {
+      std::fprintf(stderr, "window-title-check: %s ended without showing a TForm1 window\n", argv[1]);
+      return 1;
+    }
     EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
   }
   if (!s.found) {
