@@ -71,7 +71,9 @@ rm -f "$zip_file" "$setup"
 (cd "$stage" && zip -q -X "$zip_file" FlashVelt1PE.exe velt-flash.exe velt-image.exe \
   README-windows.txt LICENSE.txt CHANGELOG.txt)
 
-nsis_args=(-V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$src/resources/windows/velt.ico" -DOUTFILE="$setup")
+# Windows' four-number version: 0.1 is 0.1.0.0, 1.2.3 is 1.2.3.0.
+IFS=. read -r v1 v2 v3 v4 _ <<<"$version"
+nsis_args=(-V2 -DVERSION="$version" -DVERSION4="${v1:-0}.${v2:-0}.${v3:-0}.${v4:-0}" -DSTAGE="$stage" -DICON="$src/resources/windows/velt.ico" -DOUTFILE="$setup")
 [ -z "$signing" ] || nsis_args+=(-DSIGN_COMMAND="$src/scripts/windows-package.sh --sign")
 makensis "${nsis_args[@]}" "$src/resources/windows/installer.nsi" >"$out/makensis.log" 2>&1 ||
   { cat "$out/makensis.log" >&2; exit 1; }

@@ -1,6 +1,6 @@
 ; The Windows installer of the VELT-1 programs, made by
 ; scripts/windows-package.sh:
-;   makensis -DVERSION=0.1 -DSTAGE=FOLDER -DICON=velt.ico -DOUTFILE=setup.exe
+;   makensis -DVERSION=0.1 -DVERSION4=0.1.0.0 -DSTAGE=FOLDER -DICON=velt.ico -DOUTFILE=setup.exe
 ;     [-DSIGN_COMMAND=COMMAND] installer.nsi
 ; STAGE holds the three programs and README-windows.txt. An administrator
 ; installs for every user into Program Files; any other user installs for
@@ -28,7 +28,7 @@ Icon "${ICON}"
 UninstallIcon "${ICON}"
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${VERSION4}"
 VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT} ${VERSION} setup"
