@@ -10,3 +10,17 @@ add_custom_target(windows-release ALL
     $<TARGET_FILE:velt-image> ${VELT_RELEASE_README} ${VELT_RELEASE_DIR}
   COMMENT "The release folder: ${VELT_RELEASE_DIR}")
 add_dependencies(windows-release FlashVelt1PE velt-flash velt-image)
+
+# The downloads made from the release folder (scripts/windows-package.sh):
+# the zip, the installer and their SHA-256 sums in build-win/dist, signed when
+# VELT_SIGN_CERT and VELT_SIGN_KEY name a certificate and its key. Made
+# again on each build of the target, as the signing comes from the
+# environment.
+find_program(VELT_MINGW_STRIP NAMES ${CMAKE_STRIP} x86_64-w64-mingw32-strip REQUIRED)
+file(WRITE ${PROJECT_BINARY_DIR}/generated/windows-package.env
+  "version=${PROJECT_VERSION}\nstrip=${VELT_MINGW_STRIP}\n")
+add_custom_target(windows-package
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-package.sh ${PROJECT_BINARY_DIR}
+  USES_TERMINAL
+  COMMENT "The Windows downloads: ${PROJECT_BINARY_DIR}/dist")
+add_dependencies(windows-package windows-release)

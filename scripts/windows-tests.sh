@@ -30,7 +30,8 @@ jobs=$(nproc)
 # Debian keeps Wine's programs out of PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
-export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries of the installer's shortcuts in the desktop's menus.
+export WINEPREFIX="$win/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # A new Wine prefix is made beside the build (it mostly waits).
 boot_pid=
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -258,6 +259,140 @@ if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
   check ok "a missing port exits 3"
 else
   check no "a missing port: exit $rc, $why"
+fi
+
+# The downloads: the zip with the programs stripped and the texts beside
+# them, and the SHA-256 sums of the zip and the installer.
+# shellcheck source=/dev/null
+. "$win/generated/windows-package.env"  # version=
+name=velt1flash-$version
+dist=$win/dist
+zip_list=$(unzip -Z1 "$dist/$name-windows-x64.zip" 2>&1 | sort | tr '\n' ' ') || true
+nm=$(command -v x86_64-w64-mingw32-nm || echo nm)
+unstripped=
+for exe in FlashVelt1PE.exe velt-flash.exe velt-image.exe; do
+  unzip -p "$dist/$name-windows-x64.zip" "$exe" >"$win/zipped.exe" 2>/dev/null || true
+  # A stripped program has no symbol table: nm says "no symbols".
+  symbols=$("$nm" "$win/zipped.exe" 2>&1) || true
+  [ -s "$win/zipped.exe" ] && grep -q 'no symbols' <<<"$symbols" || unstripped+=" $exe"
+done
+rm -f "$win/zipped.exe"
+expected='CHANGELOG.txt FlashVelt1PE.exe LICENSE.txt README-windows.txt velt-flash.exe velt-image.exe '
+if [ "$zip_list" = "$expected" ] && [ -z "$unstripped" ]; then
+  check ok "the zip $name-windows-x64.zip (the programs stripped, README, LICENSE, CHANGELOG)"
+else
+  check no "the zip $name-windows-x64.zip: holds $zip_list; not stripped:${unstripped:- none}"
+fi
+if [ "$(cut -d' ' -f3 "$dist/$name-SHA256SUMS.txt" | tr '\n' ' ')" = "$name-windows-x64.zip $name-setup.exe " ] &&
+  (cd "$dist" && sha256sum --quiet -c "$name-SHA256SUMS.txt"); then
+  check ok "$name-SHA256SUMS.txt sums the zip and the installer"
+else
+  check no "$name-SHA256SUMS.txt sums the zip and the installer"
+fi
+
+# Signing with a throw-away certificate: the zipped programs and the
+# installer verify against it; a flipped byte does not.
+sign_dir=$(mktemp -d)
+sign_failed=
+if openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=test \
+  -keyout "$sign_dir/key.pem" -out "$sign_dir/cert.pem" >/dev/null 2>&1 &&
+  VELT_SIGN_CERT=$sign_dir/cert.pem VELT_SIGN_KEY=$sign_dir/key.pem \
+    "$src/scripts/windows-package.sh" "$win" "$sign_dir/dist" >"$sign_dir/package.log" 2>&1 &&
+  unzip -q "$sign_dir/dist/$name-windows-x64.zip" -d "$sign_dir/unzipped"; then
+  for f in "$sign_dir"/unzipped/*.exe "$sign_dir/dist/$name-setup.exe"; do
+    osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$f" >/dev/null 2>&1 || sign_failed+=" $(basename "$f")"
+  done
+  flipped=$sign_dir/flipped.exe
+  cp "$sign_dir/dist/$name-setup.exe" "$flipped"
+  python3 -c 'import sys
+b = bytearray(open(sys.argv[1], "rb").read())
+b[len(b) // 2] ^= 0xFF
+open(sys.argv[1], "wb").write(b)' "$flipped"
+  if osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$flipped" >/dev/null 2>&1; then
+    sign_failed+=" (a flipped byte verifies)"
+  fi
+else
+  sign_failed=" (not made: $(tail -n3 "$sign_dir/package.log" 2>/dev/null | tr '\n' ' '))"
+fi
+if [ -z "$sign_failed" ]; then
+  check ok "signed with a throw-away certificate, the programs and the installer verify, a flipped byte does not"
+else
+  check no "signing with a throw-away certificate:$sign_failed"
+fi
+rm -rf "$sign_dir"
+
+# The installer, silent, into the test prefix: run by Wine's user (an
+# administrator) it installs for every user, into Program Files.
+inst_win='C:\Program Files\VELT-1 Flash'
+inst=$WINEPREFIX/drive_c/Program\ Files/VELT-1\ Flash
+lnk="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/FlashVelt1PE.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velt1flash'
+installed=(FlashVelt1PE.exe velt-flash.exe velt-image.exe README-windows.txt uninst.exe)
+set +e
+run "$dist/$name-setup.exe" /S
+rc=$?
+set -e
+missing=
+for f in "${installed[@]}"; do [ -s "$inst/$f" ] || missing+=" $f"; done
+if [ "$rc" -eq 0 ] && [ -z "$missing" ]; then
+  check ok "the silent install put ${installed[*]} into $inst_win"
+else
+  check no "the silent install (exit $rc): missing in $inst_win:${missing:- nothing}"
+fi
+# The shortcut names the installed program (target and icon).
+lnk_strings=$( (strings -a "$lnk"; strings -a -el "$lnk") 2>/dev/null) || true
+if grep -qiF "$inst_win\FlashVelt1PE.exe" <<<"$lnk_strings"; then
+  check ok "the Start-menu shortcut FlashVelt1PE.lnk to $inst_win\FlashVelt1PE.exe"
+else
+  check no "the Start-menu shortcut FlashVelt1PE.lnk to $inst_win\FlashVelt1PE.exe"
+fi
+entry=$(run reg query "$key" 2>/dev/null | tr -d '\r') || entry=
+entry_missing=
+for v in DisplayName DisplayVersion Publisher DisplayIcon UninstallString QuietUninstallString InstallLocation; do
+  grep -q "^ *$v *REG_SZ *[^ ]" <<<"$entry" || entry_missing+=" $v"
+done
+if [ -z "$entry_missing" ] && grep -q "DisplayVersion *REG_SZ *$version\$" <<<"$entry" &&
+  grep -qF "InstallLocation    REG_SZ    $inst_win" <<<"$entry"; then
+  check ok "the uninstaller's entry in Apps & features (version $version)"
+else
+  check no "the uninstaller's entry in Apps & features: missing${entry_missing:- nothing}: $entry"
+fi
+
+# The installed programs run: the window shows with its title (the version
+# of the built-in image), velt-flash.exe tells the project's version.
+builtin_img=$win/resources/builtin.img
+[ -f "$builtin_img" ] || builtin_img=$win/demo-firmware.img
+image_version=$("$linux/velt-image" inspect "$builtin_img" | sed -n 's/^version: *//p')
+title=$(run ./tests/window-title-check.exe "$inst_win\FlashVelt1PE.exe" 60 2>&1 | tr -d '\r') || true
+if [ "$title" = "VELT-1 PE/RE FLASH program v.$image_version" ]; then
+  check ok "the installed FlashVelt1PE.exe shows its window: $title"
+else
+  check no "the installed FlashVelt1PE.exe shows its window: $title"
+fi
+said=$(run "$inst_win\velt-flash.exe" --version 2>&1 | tr -d '\r') || true
+if grep -qE "^velt-flash $version( |\$)" <<<"$said"; then
+  check ok "the installed velt-flash.exe --version: $said"
+else
+  check no "the installed velt-flash.exe --version: $said"
+fi
+
+# The silent uninstall: the uninstaller runs a copy of itself from the
+# temporary folder and returns at once; its work is waited for (2 minutes
+# at most).
+run "$inst_win\uninst.exe" /S || true
+left=
+for _ in $(seq 240); do
+  left=
+  [ ! -e "$inst" ] || left+=" $(ls -A "$inst" | tr '\n' ' ')(in $inst_win)"
+  [ ! -e "$lnk" ] || left+=" FlashVelt1PE.lnk"
+  run reg query "$key" >/dev/null 2>&1 && left+=" the registry entry"
+  [ -n "$left" ] || break
+  sleep 0.5
+done
+if [ -z "$left" ]; then
+  check ok "the silent uninstall left no files, shortcut or registry entry"
+else
+  check no "the silent uninstall left:$left"
 fi
 
 # The release folder, ready to zip: nothing to put beside the programs.
