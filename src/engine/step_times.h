@@ -4,12 +4,13 @@
 // from its last send (CheckTimeOut's Limit and Interval).
 #include <cstdint>
 
+#include "serial/comm_port.h"  // kPortRestMs: after a port's closing, before it opens again
+
 namespace velt {
 
 // --- the worker and the port ---
 inline constexpr uint32_t kCyclePeriodMs = 20;      // the worker's longest sleep between two steps
 inline constexpr uint32_t kLineCyclePeriodMs = 2;   // the same from the programming on
-inline constexpr uint32_t kPortRestMs = 500;        // after a port's closing, before it opens again
 inline constexpr uint32_t kLookPauseMs = 10;        // between two looks at the received bytes
 inline constexpr uint32_t kSendPauseMs = 10;        // after a short send, for it to leave the port
 

@@ -7,10 +7,12 @@ namespace velt {
 
 namespace {
 std::atomic<int> gLive{0};
+std::atomic<int> gWaiting{0};
 constexpr uint32_t kModemEvents = kEvCts | kEvDsr | kEvRlsd | kEvRing;
 }
 
 int TC32Thread::LiveCount() { return gLive.load(); }
+int TC32Thread::WaitingCount() { return gWaiting.load(); }
 
 TC32Thread::TC32Thread(std::shared_ptr<PortDevice> Device, uint32_t Mask, uint32_t Listened, UiThread& Ui,
                        TC32SignalEvent OnSignal)
@@ -64,7 +66,9 @@ void TC32Thread::Execute() {
   while (!terminated_) {
     uint32_t mask = 0;
     const uint32_t watched = monitored_ & (~kModemEvents | listened_.load());
+    ++gWaiting;
     const PortDevice::Wait w = device_->WaitEvent(stop_, rearm_, watched, known_, mask);
+    --gWaiting;
     if (w == PortDevice::Wait::Stop) break;
     if (w == PortDevice::Wait::Rearm) continue;
     eventMask_ = mask;

@@ -39,6 +39,8 @@ class TC32Thread : public std::enable_shared_from_this<TC32Thread> {
 
   // Event threads that have not ended yet (for orderly shut-down and tests).
   static int LiveCount();
+  // Event threads inside their wait on a device now (for tests).
+  static int WaitingCount();
 
  private:
   TC32Thread(std::shared_ptr<PortDevice> Device, uint32_t Mask, uint32_t Listened, UiThread& Ui,

@@ -73,7 +73,11 @@ void TComm64::HandlersChanged() {
 bool TComm64::Open() {
   failCount_ = 0;
   try {
-    Close();
+    // A port still open is closed and rested as after any closing.
+    if (IsOpen()) {
+      Close();
+      SleepMs(kPortRestMs);
+    }
     return OpenDevice();
   } catch (const std::exception& e) {
     lastFailure_ = OpenFailure::Other;
@@ -135,12 +139,14 @@ void TComm64::Close() {
     thread->SignalStop();
     thread->Terminate();
   }
-  SleepMs(20);  // lets the thread leave its loop first
   if (dev) {
     if (dev->Gone()) gone_ = true;
     // The thread purges too, but not when it is still waiting for its
     // hand-over: unread input never outlives the port's Close.
     dev->PurgeInput();
+    // Returns once the thread has left its wait on the device (a thread
+    // waiting for its hand-over is not on the device: this never waits for
+    // the handler that may be calling Close), and the device is given back.
     dev->Close();
   }
 }

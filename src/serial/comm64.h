@@ -81,10 +81,15 @@ class TComm64 final : public CommPort {
   EventSlot<TC32RxCharEvent> OnRxCharSignal{*this};  // when empty, RxCharHandler takes the event
 
   // True when the device is open, set up and watched by a running event
-  // thread. Closes an open port first. Never throws: whatever fails gives
+  // thread. Closes an open port first, and rests it kPortRestMs. Never throws: whatever fails gives
   // False with a reason (LastOpenError) and leaves nothing open or running.
   bool Open() override;
-  // Closes an open port; does not wait for the event thread.
+  // Closes an open port. Returns once the event thread has left its wait on
+  // the device and the device is given back (it opens again at once); does
+  // not wait for the thread to end, which may be waiting for Close's own
+  // caller to finish the handler it runs. The caller rests the port
+  // (kPortRestMs) before it opens it again; Open does so itself when it
+  // finds the port still open.
   void Close() override;
   bool IsOpen() const override;
   // True once the device has gone (its adapter disconnected): seen by the

@@ -9,6 +9,10 @@
 
 namespace velt {
 
+// Every closing of a port is followed by this rest before the port is opened
+// again: the adapter and the line settle.
+inline constexpr uint32_t kPortRestMs = 500;
+
 class CommPort {
  public:
   virtual ~CommPort() = default;

@@ -7,8 +7,12 @@
 //
 // Every call that acts on the device is made under the device's own lock and
 // refused once Close has run, so a thread that still holds a PortDevice after
-// Close can never reach a handle that a later open has been given.
+// Close can never reach a handle that a later open has been given. A call
+// that waits on the device without the lock (a read, a write, the event
+// thread's wait) is counted in and out, and Close waits until none is left
+// before it gives the device back: the system then holds nothing of it.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +37,11 @@ uint32_t ModemLineEvents(uint32_t Before, uint32_t Now);
 // settings allow) plus kWriteMarginMs for the driver and the adapter.
 inline constexpr int kWriteMarginMs = 1000;
 int WriteTimeoutMs(int Count, uint32_t Baud);
+
+// A wait of the event thread that ends by its stop signal goes on waiting on
+// the device for Ms more before it returns, as a thread descheduled inside its
+// wait would (0: not at all). For tests of Close.
+void SlowWaitExitForTests(int Ms);
 
 // A signal that another thread can set to wake a wait. Once set it stays set
 // until cleared.
@@ -90,8 +99,12 @@ class PortDevice {
   static std::shared_ptr<PortDevice> Open(const std::string& Name, OpenFailure& Why, std::string& Detail,
                                           int InQueue = 1024, int OutQueue = 1024);
 
-  // Closes the device; a Read or Write still waiting on it ends at once.
+  // Closes the device: a Read, Write or WaitEvent still waiting on it ends at
+  // once, and Close returns when all of them have left the device (or after
+  // kCloseWaitMs, should one never come back). Then the device is unlocked and
+  // given back, so that it opens again at once.
   void Close();
+  static constexpr int kCloseWaitMs = 5000;
   bool IsClosed();
 
   // Each applies one setting; false when the driver refused it.
@@ -165,7 +178,35 @@ class PortDevice {
   using NativePtr = std::unique_ptr<Native, NativeDelete>;
   explicit PortDevice(NativePtr Os);
 
+  // Counts a call that waits on the device without the lock in, and out
+  // again when it ends; false (and not counted) once Close has run.
+  class InUse {
+   public:
+    explicit InUse(PortDevice& Dev);
+    ~InUse();
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    explicit operator bool() const { return counted_; }
+
+   private:
+    PortDevice& dev_;
+    bool counted_;
+  };
+  // The system's part of each call above, defined by the OS file; the calls
+  // above count them in and out.
+  int WriteOs(const uint8_t* Buf, int Count);
+  int ReadOs(uint8_t* Buf, int Count, int GapMs);
+  Wait WaitEventOs(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored, int Known, uint32_t& Mask);
+  // With the lock held, once closed_ is set: ends every wait on the device
+  // at once (OS file).
+  void WakeWaits();
+  // With the lock held, once no call is left inside a wait: unlocks the
+  // device and closes it (OS file).
+  void Release();
+
   std::mutex m_;
+  std::condition_variable idle_;  // users_ has come down to 0
+  int users_ = 0;
   NativePtr os_;
   bool closed_ = false;
   std::atomic<bool> lost_{false};

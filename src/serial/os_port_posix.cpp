@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "serial/os_port_posix.h"
+#include "serial/os_port_slow_exit.h"
 #include "serial/port_holders_linux.h"
 
 namespace velt {
@@ -222,11 +223,15 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   return dev;
 }
 
-void PortDevice::Close() {
-  std::lock_guard lock(m_);
-  if (closed_) return;
-  closed_ = true;
+void PortDevice::WakeWaits() {
   if (os_->closing.Valid()) os_->closing.Set();
+}
+
+// The lock and the exclusive mode go with the descriptor's last user; they
+// are given back first all the same, so that nothing of ours can keep the
+// port busy for the next opening.
+void PortDevice::Release() {
+  ::flock(os_->fd, LOCK_UN);
   ::ioctl(os_->fd, TIOCNXCL);
   ::close(os_->fd);
 }
@@ -301,7 +306,7 @@ uint32_t RequestedCflag(const PortDevice& Device) {
   return static_cast<uint32_t>(Device.System().requestedCflag.load());
 }
 
-int PortDevice::Write(const uint8_t* Buf, int Count) {
+int PortDevice::WriteOs(const uint8_t* Buf, int Count) {
   using Ms = std::chrono::milliseconds;
   const auto deadline = std::chrono::steady_clock::now() + Ms(WriteTimeoutMs(Count, os_->baud));
   int done = 0;
@@ -344,7 +349,7 @@ int PortDevice::Write(const uint8_t* Buf, int Count) {
   return done > 0 ? done : -1;
 }
 
-int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
+int PortDevice::ReadOs(uint8_t* Buf, int Count, int GapMs) {
   int got = 0;
   bool hungUp = false;
   for (;;) {
@@ -434,8 +439,8 @@ bool PortDevice::Gone() {
   return lost_;
 }
 
-PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
-                                       int Known, uint32_t& Mask) {
+PortDevice::Wait PortDevice::WaitEventOs(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
+                                         int Known, uint32_t& Mask) {
   const uint32_t modemEvents = kEvCts | kEvDsr | kEvRlsd | kEvRing;
   uint32_t modem = 0;
   // On a USB adapter every modem query is a transfer on the bus: ask only
@@ -451,13 +456,20 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
   const int left = (Monitored & kEvRxChar) ? Known : 0;
   const bool rx = (Monitored & kEvRxChar) != 0;
   for (;;) {
-    pollfd p[3] = {{Stop.Handle().fd, POLLIN, 0},
+    pollfd p[4] = {{Stop.Handle().fd, POLLIN, 0},
                    {Rearm.Handle().fd, POLLIN, 0},
-                   {os_->fd, static_cast<short>(rx && left == 0 ? POLLIN : 0), 0}};
+                   {os_->fd, static_cast<short>(rx && left == 0 ? POLLIN : 0), 0},
+                   {os_->closing.Handle().fd, POLLIN, 0}};
     const int timeout = (watchModem || left > 0) ? 10 : -1;
-    const int r = ::poll(p, 3, timeout);
+    const int r = ::poll(p, 4, timeout);
     if (r < 0 && errno != EINTR) return Wait::Stop;
-    if (p[0].revents) return Wait::Stop;
+    if (p[0].revents || p[3].revents) {
+      if (const int linger = SlowWaitExitMs(); linger > 0) {
+        pollfd q{os_->fd, 0, 0};
+        ::poll(&q, 1, linger);
+      }
+      return Wait::Stop;
+    }
     if (p[1].revents) {
       Rearm.Clear();
       return Wait::Rearm;

@@ -5,6 +5,7 @@
 #include <new>
 #include <windows.h>
 
+#include "serial/os_port_slow_exit.h"
 #include "serial/os_port_win32.h"
 #include "serial/win32_text.h"
 
@@ -233,15 +234,15 @@ std::shared_ptr<PortDevice> PortDevice::Open(const std::string& Name, OpenFailur
   return dev;
 }
 
-// Cancels every transfer and wait still pending on the handle, so that no
-// Read, Write or event wait can block on a closed port, then closes it.
-void PortDevice::Close() {
-  std::lock_guard lock(m_);
-  if (closed_) return;
-  closed_ = true;
-  ::CancelIoEx(os_->handle, nullptr);
-  ::CloseHandle(os_->handle);
-}
+// Close cancels every transfer and wait still pending on the handle, so that
+// no Read, Write or event wait can block on a closed port, waits for them to
+// end, then closes it.
+void PortDevice::WakeWaits() { ::CancelIoEx(os_->handle, nullptr); }
+
+// Every transfer and wait has ended by now: no cancelled request still holds
+// the port when the handle goes, so a port opened with share mode 0 opens
+// again at once.
+void PortDevice::Release() { ::CloseHandle(os_->handle); }
 
 bool PortDevice::ApplyBaudRate(TBaudRate Value) {
   if (Value > cbr921600) return false;
@@ -314,7 +315,7 @@ int RunTransfer(std::mutex& lockOf, const bool& closed, HANDLE handle, Transfer 
 
 }  // namespace
 
-int PortDevice::Write(const uint8_t* Buf, int Count) {
+int PortDevice::WriteOs(const uint8_t* Buf, int Count) {
   if (Count < 1) return -1;
   {
     std::lock_guard lock(m_);
@@ -334,7 +335,7 @@ int PortDevice::Write(const uint8_t* Buf, int Count) {
   return n > 0 ? n : -1;
 }
 
-int PortDevice::Read(uint8_t* Buf, int Count, int GapMs) {
+int PortDevice::ReadOs(uint8_t* Buf, int Count, int GapMs) {
   if (Count < 1) return -1;
   {
     std::lock_guard lock(m_);
@@ -402,8 +403,8 @@ bool PortDevice::Gone() {
   return lost_;
 }
 
-PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
-                                       int Known, uint32_t& Mask) {
+PortDevice::Wait PortDevice::WaitEventOs(const EventSignal& Stop, EventSignal& Rearm, uint32_t Monitored,
+                                         int Known, uint32_t& Mask) {
   const HANDLE stop = Stop.Handle().event;
   const HANDLE rearm = Rearm.Handle().event;
   for (;;) {
@@ -434,6 +435,7 @@ PortDevice::Wait PortDevice::WaitEvent(const EventSignal& Stop, EventSignal& Rea
     const HANDLE handles[] = {stop, rearm, w->request.ov.hEvent};
     const DWORD r = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
     if (r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1) {
+      if (const int linger = SlowWaitExitMs(); linger > 0 && r == WAIT_OBJECT_0) ::Sleep(static_cast<DWORD>(linger));
       // The pending wait is cancelled and its end awaited, so that its
       // record is free again; a record whose end never comes is given up.
       {

@@ -162,6 +162,8 @@ TEST_F(CommTest, CloseInsideTheReceiveHandlerDoesNotBlock) { CloseInsideTheRecei
 
 TEST_F(CommTest, CloseRightAfterOpenStopsTheThread) { CloseRightAfterOpenStopsTheThread(Port(), 20); }
 
+TEST_F(CommTest, ReopeningRightAfterCloseNeverFindsItBusy) { ReopeningRightAfterCloseNeverFindsItBusy(Port(), 1000, 25); }
+
 TEST_F(CommTest, TransfersThatMoveNothing) { TransfersThatMoveNothing(Port()); }
 
 TEST_F(CommTest, TheOtherEndHangingUpEndsInAClosedPortWithoutSpinning) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/comm64.h"
@@ -72,6 +73,32 @@ inline void CloseRightAfterOpenStopsTheThread(const PortUnderTest& P, int Times)
     P.Comm.Close();
   }
   EXPECT_TRUE(P.Ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, P.WaitMs));
+}
+
+// A port opened again right after its Close is never found busy by the
+// program's own closing, even when the event thread is slow to leave its
+// wait (it lingers on the device for LingerMs, longer than a closing could
+// guess at): Close waits until it has left.
+inline void ReopeningRightAfterCloseNeverFindsItBusy(const PortUnderTest& P, int Times, int LingerMs) {
+  P.Comm.DeviceName = P.Names.front();
+  SlowWaitExitForTests(LingerMs);
+  struct Restore {
+    ~Restore() { SlowWaitExitForTests(0); }
+  } restore;
+  int refused = 0;
+  std::string why;
+  for (int i = 0; i < Times; ++i) {
+    if (!P.Comm.Open()) {
+      if (refused++ == 0) why = P.Comm.LastOpenError();
+      continue;
+    }
+    // Closed while its thread is inside the wait.
+    for (int spins = 0; TC32Thread::WaitingCount() == 0 && spins < 100000; ++spins) std::this_thread::yield();
+    P.Comm.Close();
+    // The threads of earlier openings end as the UI side serves them.
+    P.Ui.Pump();
+  }
+  EXPECT_EQ(refused, 0) << refused << " of " << Times << " openings refused, the first: " << why;
 }
 
 // Nothing to move, or no port open: nothing moves, and only the transfers

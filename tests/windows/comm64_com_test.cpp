@@ -275,6 +275,10 @@ TEST_F(ComPortTest, CloseInsideTheReceiveHandlerDoesNotBlock) { CloseInsideTheRe
 
 TEST_F(ComPortTest, CloseRightAfterOpenStopsTheThread) { CloseRightAfterOpenStopsTheThread(Port(), 10); }
 
+TEST_F(ComPortTest, ReopeningRightAfterCloseNeverFindsItBusy) {
+  ReopeningRightAfterCloseNeverFindsItBusy(Port(), 1000, 25);
+}
+
 TEST_F(ComPortTest, TransfersThatMoveNothing) { TransfersThatMoveNothing(Port()); }
 
 TEST_F(ComPortTest, UnreadInputDoesNotOutliveThePort) {
