@@ -23,7 +23,6 @@
 #include <optional>
 #include <sstream>
 #include <regex>
-#include <semaphore>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -45,9 +44,6 @@ using velt::testing::ProgramRun;
 using velt::testing::RunProgram;
 
 namespace {
-
-// How many of the table's cases run at once.
-constexpr std::ptrdiff_t kCasesAtOnce = 8;
 
 ProgramRun Flash(const std::string& args) { return RunProgram("velt-flash", args); }
 
@@ -702,18 +698,8 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
   std::vector<FlashOutcome> outcomes(cases.size());
   std::vector<std::string> reports(cases.size());
   std::vector<std::thread> runs;
-  // The cases wait for their buses and run side by side, but a few at a time:
-  // all of them at once (each a simulator and a velt-flash) overload a
-  // two-core machine that builds or runs other tests beside them, until the
-  // cards' real-time limits (5 s for an identification) run out.
-  std::counting_semaphore<> slots(kCasesAtOnce);
   for (size_t i = 0; i < cases.size(); ++i) {
     runs.emplace_back([&, i] {
-      struct Slot {
-        std::counting_semaphore<>& s;
-        explicit Slot(std::counting_semaphore<>& S) : s(S) { s.acquire(); }
-        ~Slot() { s.release(); }
-      } slot(slots);
       const FlashCase& c = cases[i];
       SimBus bus(c.cards);
       std::optional<VanishingLink> gone;
