@@ -1,9 +1,11 @@
 // The window during an update: how long an event waits for the UI thread
-// while program lines are written, and what the idle window costs with its
-// port open. One card on velt-bus-sim (paced to the microsecond, zero
-// card-side times), the built-in image, the real main window (offscreen
-// unless a display is set). The programming phase is compared with the line
-// limit, as flash-bench does for the command line's front end.
+// while program lines are written, over the whole update with the versions'
+// read-back after it, and around an Abort in each step of the search; and
+// what the idle window costs. One card on velt-bus-sim (paced to the
+// microsecond, zero card-side times), the built-in image, the real main
+// window (offscreen unless a display is set). The programming phase is
+// compared with the line limit, as flash-bench does for the command line's
+// front end.
 //   window-bench
 #include <QApplication>
 #include <QEventLoop>
@@ -140,7 +142,8 @@ int main(int argc, char** argv) {
   auto writing = [](uint8_t s) { return IsWritingLines(s); };
   form.SpinEdit1->setValue(1);
   form.ButDodaj->click();
-  double firstLine = 0, lastLine = 0, cpuFirst = 0, cpuLast = 0;
+  double firstLine = 0, lastLine = 0, cpuFirst = 0, cpuLast = 0, endShown = 0, readBackEnd = 0;
+  bool readBackDone = false;
   std::vector<LatencyProbe::Sample> samples;
   {
     LatencyProbe probe(step);
@@ -156,6 +159,10 @@ int main(int argc, char** argv) {
     });
     form.ButProg->click();
     const bool ended = RunUntil([&] { return !dialogs.messages.isEmpty(); }, 300);
+    endShown = Now();
+    // The read-back runs on the engine's worker after the end is shown.
+    readBackDone = RunUntil([&] { return !window.Engine().Busy(); }, 60);
+    readBackEnd = Now();
     watching = false;
     watch.join();
     samples = probe.Samples();
@@ -170,8 +177,11 @@ int main(int argc, char** argv) {
     if (writing(s.step)) during.push_back(s.waitedMs);
   }
   std::printf("outcome:                           %s\n", qPrintable(dialogs.messages.join(" | ")));
+  std::printf("version read back after the end:   %s in %.2f s; the card's cell shows \"%s\"\n",
+              readBackDone ? "done" : "NOT DONE", readBackEnd - endShown,
+              window.Cell(2, 1, window.Snapshot()).Text.c_str());
   Print("event latency while lines are written:", during);
-  Print("event latency over the whole update:", whole);
+  Print("event latency, update and read-back:", whole);
   const double phase = lastLine - firstLine;
   std::printf("programming phase in the window:   %.2f s (%.1f lines a second); process CPU %.2f s (%.1f %% of one core)\n",
               phase, static_cast<double>(Records.size()) / phase, cpuLast - cpuFirst, 100 * (cpuLast - cpuFirst) / phase);
@@ -182,5 +192,36 @@ int main(int argc, char** argv) {
   for (const TLDane& r : Records) bytes += 5 + r.Data.size() + 4;
   const double limit = static_cast<double>(bytes) * 11.0 / 57600.0;
   std::printf("line limit:                        %.2f s; ratio %.4f\n", limit, phase / limit);
-  return dialogs.messages.size() == 1 && dialogs.messages[0] == "Updating completed successfully." ? 0 : 1;
+  const bool updated = dialogs.messages.size() == 1 && dialogs.messages[0] == "Updating completed successfully.";
+
+  // Abort in each step of a search: the click, and everything until the
+  // engine's worker has ended (the step at its next look at the stop flag,
+  // the port's close and 500 ms rest), with events posted meanwhile.
+  std::printf("\n");
+  bool aborts = true;
+  for (const uint8_t pass : {kStepSearchQuiet, kStepSearchPass1, kStepSearchPass2, kStepSearchPass3}) {
+    LatencyProbe probe(step);
+    form.ButSzukaj->click();
+    if (!RunUntil([&] { return window.Engine().GetStep() == pass; }, 90)) {
+      std::fprintf(stderr, "window-bench: the search never reached step %d\n", pass);
+      aborts = false;
+      break;
+    }
+    const double clicked = Now();
+    form.ButStop->click();
+    const double clickMs = (Now() - clicked) * 1000;
+    const bool freed = RunUntil([&] { return !window.Engine().Busy(); }, 10);
+    const double freedS = Now() - clicked;
+    // A little beyond, for the events queued around the end.
+    RunUntil([] { return false; }, 0.2);
+    std::vector<double> ms;
+    for (const auto& s : probe.Samples()) ms.push_back(s.waitedMs);
+    char what[80];
+    std::snprintf(what, sizeof what, "Abort in step %d (search):", pass);
+    Print(what, ms);
+    std::printf("%-34s the click %.2f ms; worker ended %.3f s after it%s\n", "", clickMs, freedS,
+                freed ? "" : " (NOT within 10 s)");
+    aborts = aborts && freed;
+  }
+  return updated && readBackDone && aborts ? 0 : 1;
 }

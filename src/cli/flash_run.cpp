@@ -51,6 +51,10 @@ class FlashRun {
     // The command given for a card repeats the run's image and answer: run
     // as printed, it writes what this run would have.
     progress_.NextStep = [this](int a, EngineStep step) { return FailureNextStep(step, FinishCommand(o_, {a})); };
+    // The engine reads the versions back on its worker once the update's
+    // steps have ended; this front end chooses the cards and tells each answer.
+    host_.ReadBackChoice = [this] { return ChooseReadBack(); };
+    host_.OnVersionRead = [this](int a, const std::optional<AppVersion>& v) { VersionRead(a, v); };
   }
 
   // The log file of --log, if any; exit code 2 when it cannot be written.
@@ -83,17 +87,25 @@ class FlashRun {
   // Runs a process to its end and tells how it ended.
   ProcessEnd Process(EngineStep mode) {
     updating_ = mode == kModeUpdate;
+    readBackEnd_.reset();
     host_.BeginProcess();
     if (!(updating_ ? dm_.StartUpdate(o_.port) : dm_.StartSearch(o_.port))) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
       return end_ = ProcessEnd::NotStarted;
     }
+    bool readBackStopped = false;
     while (dm_.Busy()) {
-      ui_.PumpUntil([&] { return !dm_.Busy() || StopSignal() != 0; }, 250);
-      if (StopSignal() != 0) {
-        Abort();
-        return end_ = ProcessEnd::Interrupted;
+      ui_.PumpUntil([&] { return !dm_.Busy() || (StopSignal() != 0 && !readBackStopped); }, 250);
+      if (StopSignal() != 0 && !readBackStopped) {
+        if (!readBackEnd_) {
+          Abort();
+          return end_ = ProcessEnd::Interrupted;
+        }
+        // The update has ended: a signal now only cuts its read-back short.
+        dm_.Abort();
+        readBackStopped = true;
       }
+      if (readBackEnd_) continue;  // the progress line has been ended
       if (updating_)
         progress_.Show(false);
       else
@@ -106,7 +118,7 @@ class FlashRun {
     if (!updating_) eventsCards_ = dm_.CardsWithEvents();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
-    end_ = dm_.AdapterDisconnected() ? ProcessEnd::Disconnected : host_.Ending(mode);
+    end_ = readBackEnd_ ? *readBackEnd_ : EndSoFar(mode);
     if (end_ == ProcessEnd::Broken) {
       std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
                 << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
@@ -125,26 +137,41 @@ class FlashRun {
   }
 
   // Each updated card is asked for its version (after a process stopped
-  // early too: the cards written before it); one that reports another
-  // version than the image's is named on stderr.
-  void ReadBackVersions() {
-    const UpdateOutcome outcome = Outcome();
+  // early too: the cards written before it), on the engine's worker once
+  // the update's steps have ended; one that reports another version than
+  // the image's is named on stderr. Asked on this thread, when the steps
+  // have ended: how they ended, and the cards to ask.
+  uint16_t ChooseReadBack() {
+    if (!updating_) return 0;
+    const ProcessEnd end = EndSoFar(kModeUpdate);
+    // The port is still there after a signal or a No: the cards written
+    // before it are asked too.
+    if (end != ProcessEnd::Completed && end != ProcessEnd::Interrupted && end != ProcessEnd::Declined) return 0;
+    readBackEnd_ = end;
+    const int inProgress = CardInProgress(dm_.GetCurAddr(), end);
     const TCards cards = dm_.Cards().Snapshot();
-    bool first = true;
+    uint16_t chosen = 0;
     for (int a = 0; a < kCardCount; ++a) {
       const TCard& c = cards[static_cast<size_t>(a)];
-      if (!c.Present || UpdateResult(c, a == outcome.InProgress, outcome.End).rfind("updated", 0) != 0) continue;
-      if (first && !o_.json) std::printf("reading the versions back ...\n");
-      first = false;
-      ReadBack& read = readBacks_[static_cast<size_t>(a)];
-      read.Asked = true;
-      read.Reported = dm_.ReadAppVersion(a);
-      if (ReadBackDiffers(read, outcome.ImageVersion))
-        Warn("card " + std::to_string(a) + " reports version " + read.Reported->VersionText() +
-             " after the update, but the image's firmware is " + outcome.ImageVersion);
-      else if (!read.Reported)
-        Warn("card " + std::to_string(a) + " did not answer when asked for its version");
+      if (c.Present && UpdateResult(c, a == inProgress, end).rfind("updated", 0) == 0)
+        chosen |= static_cast<uint16_t>(1u << a);
     }
+    progress_.EndLine();
+    if (chosen != 0 && !o_.json) std::printf("reading the versions back ...\n");
+    std::fflush(stdout);
+    return chosen;
+  }
+
+  void VersionRead(int a, const std::optional<AppVersion>& v) {
+    ReadBack& read = readBacks_[static_cast<size_t>(a)];
+    read.Asked = true;
+    read.Reported = v;
+    const std::string imageVersion = image_ ? image_->CardVersion : "";
+    if (ReadBackDiffers(read, imageVersion))
+      Warn("card " + std::to_string(a) + " reports version " + read.Reported->VersionText() +
+           " after the update, but the image's firmware is " + imageVersion);
+    else if (!read.Reported)
+      Warn("card " + std::to_string(a) + " did not answer when asked for its version");
   }
 
   // True when the search found a card of any kind.
@@ -211,6 +238,14 @@ class FlashRun {
     return {end_, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "", Records.size()};
   }
 
+  // How the process of Mode ends as far as the engine has told: a signal
+  // that came during its steps stopped it.
+  ProcessEnd EndSoFar(EngineStep mode) const {
+    if (dm_.AdapterDisconnected()) return ProcessEnd::Disconnected;
+    if (StopSignal() != 0) return ProcessEnd::Interrupted;
+    return host_.Ending(mode);
+  }
+
   // An adapter that echoes is named once, after the process that found it.
   void NoteEcho() {
     if (echoNoted_ || !dm_.AdapterEchoes()) return;
@@ -239,6 +274,8 @@ class FlashRun {
   bool echoNoted_ = false;
   std::array<ReadBack, kCardCount> readBacks_;
   ProcessEnd end_ = ProcessEnd::NotStarted;
+  // How the update had ended when its read-back began (none: it has not).
+  std::optional<ProcessEnd> readBackEnd_;
   uint16_t eventsCards_ = 0;  // the cards whose messages told of stored events in the search
   std::vector<std::string> warnings_;
 };
@@ -336,10 +373,6 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
   }
   if (end == ProcessEnd::Declined)
     std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
-  // The port is still there after a signal or a No: the cards written
-  // before it are asked too.
-  if (end == ProcessEnd::Completed || end == ProcessEnd::Interrupted || end == ProcessEnd::Declined)
-    run.ReadBackVersions();
   run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,23 @@ class HeadlessHost : public EngineHost {
   void SetState(EngineStep N) override;
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
+  uint16_t CardsToReadBack() override { return ReadBackChoice ? ReadBackChoice() : 0; }
+  void VersionReadBack(int Addr, const std::optional<AppVersion>& Version) override {
+    if (OnVersionRead) OnVersionRead(Addr, Version);
+  }
+  void PortTried(const std::string& Port, bool Opened) override {
+    if (OnPortTried) OnPortTried(Port, Opened);
+  }
 
   // Set before a process starts.
   Answer EventsAnswer = Answer::No;
   std::function<bool()> AskOperator;              // for Answer::Ask
   std::function<void(EngineStep)> OnState;         // after each state is applied
   std::function<void(const std::string&)> OnLog;  // each log line, under the log lock
+  // An update's read-back: the cards to ask (none when unset), each answer.
+  std::function<uint16_t()> ReadBackChoice;
+  std::function<void(int, const std::optional<AppVersion>&)> OnVersionRead;
+  std::function<void(const std::string&, bool)> OnPortTried;
   void SetEngine(TDataMod* Engine) { engine_ = Engine; }
 
   std::vector<uint8_t> States() const;

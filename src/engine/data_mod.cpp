@@ -37,10 +37,14 @@ bool TDataMod::Reportable(uint32_t Process) const { return !AbortRequested && Pr
 
 bool TDataMod::RunOnUi(std::function<void()> Fn) {
   const uint32_t process = ProcessId;
+  return RunOnUiIf([this, process] { return Reportable(process); }, std::move(Fn));
+}
+
+bool TDataMod::RunOnUiIf(std::function<bool()> Still, std::function<void()> Fn) {
   bool ran = false;
   // An Abort clicked while the request waited in the queue drops it.
-  ui_.RunAndWait([this, process, &Fn, &ran] {
-    if (!Reportable(process)) return;
+  ui_.RunAndWait([&Still, &Fn, &ran] {
+    if (!Still()) return;
     Fn();
     ran = true;
   });
@@ -68,20 +72,70 @@ void TDataMod::WaitForWorker() {
   worker_.reset();
 }
 
-bool TDataMod::startProc(EngineStep Mode, bool RunHere) {
-  WaitForWorker();
+void TDataMod::ReapWorker() {
+  if (worker_ && worker_->Finished()) {
+    worker_->Join();
+    worker_.reset();
+  }
+}
+
+void TDataMod::ClosePort() {
+  Comm.Close();
+  Pause(kPortRestMs);
+  RestOwed = false;
+}
+
+bool TDataMod::startProc(EngineStep Mode, bool RunHere, std::optional<std::string> Port) {
+  if (RunHere) WaitForWorker();
+  ReapWorker();
   // Reports still queued for the window by the previous process are dropped.
-  ++ProcessId;
+  const uint32_t process = ++ProcessId;
+  auto job = [this, Mode, process, Port](TMyThr& w, bool begun) { RunProcess(w, Mode, process, begun, Port); };
+  if (!worker_) {
+    // No worker runs: the process begins here, and a port that does not
+    // open is said at once.
+    if (!BeginProcess(Mode, process, Port)) return false;
+    worker_ = std::make_unique<TMyThr>(*this, [job](TMyThr& w) { job(w, true); });
+    if (RunHere) {
+      worker_->Execute();
+      worker_.reset();
+    } else {
+      worker_->Start();
+    }
+    return true;
+  }
+  // The worker before is still ending: it is told to stop (its step loop,
+  // its read-back) and the new process begins on its own worker once the
+  // other has ended. The window never waits for either.
+  endProc();
+  worker_ = std::make_unique<TMyThr>(*this, [job](TMyThr& w) { job(w, false); }, std::move(worker_));
+  worker_->Start();
+  return true;
+}
+
+bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port) {
+  // Another start came while this one was queued: that one runs instead.
+  if (ProcessId != Process) return false;
+  if (Port) Comm.SetDeviceName(*Port);
   StopFlag = false;
   AbortRequested = false;
   Disconnected = false;
   DisconnectedAt = -1;
   EventsSeen = 0;
+  // Aborted while it waited for the worker before: it never begins. (Checked
+  // after the flags are reset: an Abort from now on sets them again.)
+  if (AbortedProcess == Process) {
+    AbortRequested = true;
+    StopFlag = true;
+    return false;
+  }
   ClearRx();
   {
     std::lock_guard lock(Lock);
     Echo.Reset();
   }
+  // An update's table marks its start before the port opens.
+  if (Mode == kModeUpdate) SetStep(kModeUpdate);
   SetAppLine();
   if (!OpenPort()) {
     LogLine("startProc()->not Comm.Open(): Start process");
@@ -92,33 +146,47 @@ bool TDataMod::startProc(EngineStep Mode, bool RunHere) {
   CurAddr = 0;
   SetStep(Mode);
   RunOnUi([this, Mode] { Host.SetState(Mode); });
-  worker_ = std::make_unique<TMyThr>(*this);
-  if (RunHere) {
-    worker_->Execute();
-    worker_.reset();
-  } else {
-    worker_->Start();
-  }
   return true;
 }
 
-bool TDataMod::StartSearch(const std::string& Port, bool RunHere) {
-  Comm.SetDeviceName(Port);
-  return startProc(kModeSearch, RunHere);
+void TDataMod::RunProcess(TMyThr& Worker, EngineStep Mode, uint32_t Process, bool Begun,
+                          const std::optional<std::string>& Port) {
+  if (!Begun && !BeginProcess(Mode, Process, Port)) return;
+  Worker.Steps();
+  EndProcess(Mode, Process);
 }
 
-bool TDataMod::StartUpdate(const std::string& Port, bool RunHere) {
-  Comm.SetDeviceName(Port);
-  SetStep(kModeUpdate);
-  // startProc opens the port, at the cards' settings.
-  return startProc(kModeUpdate, RunHere);
+void TDataMod::EndProcess(EngineStep Mode, uint32_t Process) {
+  // The port is closed and rested however the steps ended (after an Abort,
+  // a No, a lost adapter, the search's end); after a failed card or the
+  // update's end it has been already.
+  if (Comm.IsOpen() || RestOwed) ClosePort();
+  if (Mode != kModeUpdate) return;
+  // The front end says which cards to read back once it has heard how the
+  // update ended, also after an Abort or a No: the cards written so far.
+  uint16_t cards = 0;
+  RunOnUiIf([this, Process] { return ProcessId == Process; }, [this, &cards] { cards = Host.CardsToReadBack(); });
+  if (cards != 0) ReadBackVersions(cards, Process);
 }
 
-void TDataMod::Abort() {
-  breakProc();
-  Comm.Close();
-  Pause(kPortRestMs);
+bool TDataMod::StartSearch(const std::string& Port, bool RunHere) { return startProc(kModeSearch, RunHere, Port); }
+
+bool TDataMod::StartUpdate(const std::string& Port, bool RunHere) { return startProc(kModeUpdate, RunHere, Port); }
+
+void TDataMod::StartPortTrial(const std::string& Port) {
+  ReapWorker();
+  auto trial = [this, Port](TMyThr&) {
+    Comm.SetDeviceName(Port);
+    const bool opened = Comm.Open();
+    if (opened) ClosePort();
+    // Always told, whatever started since: the front end logs it.
+    ui_.RunAndWait([this, &Port, opened] { Host.PortTried(Port, opened); });
+  };
+  worker_ = std::make_unique<TMyThr>(*this, trial, std::move(worker_));
+  worker_->Start();
 }
+
+void TDataMod::Abort() { breakProc(); }
 
 bool TDataMod::AnyCardFailed() const { return cards_.AnyFailed(); }
 
@@ -126,6 +194,8 @@ std::string TDataMod::EndMessage() const { return cards_.EndMessage(); }
 
 void TDataMod::breakProc() {
   LogLine("breakProc(): Start procesu");
+  AbortedProcess = ProcessId.load();
+  ++Aborts;
   AbortRequested = true;
   endProc();
 }
@@ -168,8 +238,7 @@ void TDataMod::SetAppLine() { Comm.SetLine(kCardAppLine); }
 
 void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
   if (Comm.BaudRate() == Speed && Comm.IsOpen() == Reopen) return;
-  Comm.Close();
-  Pause(kPortRestMs);
+  ClosePort();
   LineSettings line = kCardBootLine;
   line.Baud = Speed;
   Comm.SetLine(line);
@@ -253,6 +322,7 @@ void TDataMod::AdapterGone(EngineStep At) {
     LogLine("the adapter was disconnected between two cards: the update ends");
   }
   Comm.Close();
+  RestOwed = true;
   // The process's own end, without touching the card's status.
   Step = IsSearching(At) ? kStepSearchEnd : kStepUpdateEnd;
   StepStart = Now();
@@ -301,8 +371,7 @@ EngineStep TDataMod::DispatchStep() {
         endProc();  // the worker reports the end and leaves its loop
       } else {
         if (cards_.Card(CurAddr).Selected == 1) {
-          Comm.Close();
-          Pause(kPortRestMs);
+          ClosePort();
           SetAppLine();
           OpenPort();
           SetStep(kStepIdentify);
@@ -341,8 +410,7 @@ EngineStep TDataMod::DispatchStep() {
       resetBootBrixIWejscieWAppli();
       break;
     case kStepAppLine:
-      Comm.Close();
-      Pause(kPortRestMs);
+      ClosePort();
       SetAppLine();
       OpenPort();
       SetStep(kStepQuiet);

@@ -45,26 +45,37 @@ class TDataMod {
   TDataMod(const TDataMod&) = delete;
   TDataMod& operator=(const TDataMod&) = delete;
 
-  // --- called by the front end, on the UI thread ---
+  // --- called by the front end, on the UI thread; none of them waits for
+  // the bus or for a worker ---
   // A search of the bus behind the device Port. False when the port does
   // not open. With RunHere the worker's loop runs on the calling thread
   // until the process ends (tests drive the engine so, in virtual time).
+  // While the worker of the process before is still ending (resting the
+  // port, reading versions back), the new process is queued behind it: it
+  // opens the port on its own worker once the other has ended, and true is
+  // returned at once (the earlier process's reports are dropped from then
+  // on, and its read-back ends at its next poll).
   bool StartSearch(const std::string& Port, bool RunHere = false);
-  // An update of the selected cards on the device Port, as StartSearch.
+  // An update of the selected cards on the device Port, as StartSearch. Once
+  // its steps have ended (also after an Abort or a No) the worker asks the
+  // front end which cards to read back (EngineHost::CardsToReadBack), asks
+  // each for its version as the search's second pass does, and reports each
+  // answer as it comes (EngineHost::VersionReadBack).
   bool StartUpdate(const std::string& Port, bool RunHere = false);
-  // The operator's Abort: the process is told to stop, then the port is
-  // closed and the line given 500 ms to settle. Does not wait for the worker.
+  // The port's trial opening when the operator picks a port: on a worker,
+  // after any worker before it, Port is opened, closed and rested, and
+  // EngineHost::PortTried says whether it opened.
+  void StartPortTrial(const std::string& Port);
+  // The operator's Abort: the process is told to stop, and returns at once.
+  // Its worker ends the steps at their next look at the stop flag, closes
+  // the port and rests it 500 ms; an update's read-back then still asks the
+  // cards written so far. An Abort during the read-back ends it at its next
+  // poll.
   void Abort();
   // True when any card's Status is the failed step.
   bool AnyCardFailed() const;
   // The message at the end of an update, from the cards' statuses.
   std::string EndMessage() const;
-
-  // Asks the card at Addr for its version, as the search's second pass does,
-  // every 300 ms until it answers or TimeoutMs has passed (then nothing).
-  // Only between processes, on the UI thread; the port is left closed. After
-  // an update, the closest thing to a verification the cards allow.
-  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = kReadBackTimeoutMs);
 
   // True when the last process ended because the port's device went away
   // (the adapter was disconnected); DisconnectedCard is the card it was
@@ -84,9 +95,11 @@ class TDataMod {
   bool AdapterEchoes() const;
 
   EngineStep GetStep() const { return Step; }
-  // True while a worker is running its loop.
+  // True while a worker runs: a process (its steps, the port's last rest,
+  // an update's read-back) or the port's trial opening.
   bool Busy() const;
-  // Waits for the worker to end, serving its UI requests meanwhile.
+  // Waits for the workers to end, serving their UI requests meanwhile (the
+  // command line's front end and tests; the window never waits).
   void WaitForWorker();
   // Ends any process and waits for its worker (the front end's shut-down).
   void Shutdown();
@@ -114,11 +127,36 @@ class TDataMod {
   CommPort& Comm;
 
   // The pieces the starts above are made of: a process of Mode (8 search,
-  // 14 update) on the port as it is set; the process told to stop, with no
-  // more reports to the front end; the process told to stop.
-  bool startProc(EngineStep Mode, bool RunHere = false);
+  // 14 update) on Port (none: the port's device as it is set); the process
+  // told to stop, with no more reports to the front end; the process told
+  // to stop.
+  bool startProc(EngineStep Mode, bool RunHere = false, std::optional<std::string> Port = std::nullopt);
   void breakProc();
   void endProc();
+  // A process's start, on the thread that runs it: its fields reset, the
+  // port opened, its first state reported. False: it does not run (the
+  // port did not open, or it was aborted or replaced while queued).
+  bool BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port);
+  // The job of a process's worker: the steps, then its end (EndProcess).
+  void RunProcess(TMyThr& Worker, EngineStep Mode, uint32_t Process, bool Begun,
+                  const std::optional<std::string>& Port);
+  // A process's end on its worker: an update's read-back, and the port left
+  // closed and rested.
+  void EndProcess(EngineStep Mode, uint32_t Process);
+  // Asks the cards Cards (bit N: address N) for their version, one after the
+  // other, reporting each answer; ends at the next poll once the operator
+  // aborts or another process starts.
+  void ReadBackVersions(uint16_t Cards, uint32_t Process);
+  // Asks the card at Addr for its version, as the search's second pass does,
+  // every 300 ms until it answers, TimeoutMs has passed or GoesOn() turns
+  // false (then nothing). The port is opened at the application's settings
+  // and left closed and rested.
+  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = kReadBackTimeoutMs,
+                                           const std::function<bool()>& GoesOn = nullptr);
+  // Closes the port and rests it before its next opening.
+  void ClosePort();
+  // A worker that has ended is joined and dropped (no wait).
+  void ReapWorker();
 
   void SetStep(EngineStep Value);
   // Ends the process at once: the port's device has gone.
@@ -165,6 +203,9 @@ class TDataMod {
   std::atomic<bool> StopFlag{false};
   // Received bytes are kept while ReadAppVersion waits, whatever the step.
   std::atomic<bool> ReadingBack{false};
+  // The port was closed without its rest (its device went away): the rest
+  // is owed before the next opening.
+  bool RestOwed = false;
   bool LastLine = false;
   // The adapter's echo, taken out of the received bytes (under Lock).
   EchoFilter Echo;
@@ -183,6 +224,10 @@ class TDataMod {
   // Counts the processes started; a report queued by an earlier process is
   // dropped.
   std::atomic<uint32_t> ProcessId{0};
+  // The process the operator last aborted (a process aborted while queued
+  // never begins); the Aborts so far (an Abort during a read-back ends it).
+  std::atomic<uint32_t> AbortedProcess{0};
+  std::atomic<uint32_t> Aborts{0};
 
   const std::vector<TLDane>& Records;
   EngineHost& Host;
@@ -192,6 +237,8 @@ class TDataMod {
   // waits for the worker serves it meanwhile. False when it was not run: Fn is dropped when, by the
   // time it would run, the operator has aborted or another process started.
   bool RunOnUi(std::function<void()> Fn);
+  // The same, run when Still() holds by then.
+  bool RunOnUiIf(std::function<bool()> Still, std::function<void()> Fn);
   // Queues Fn for the UI thread without waiting (in order with RunOnUi);
   // dropped as RunOnUi drops it.
   void PostToUi(std::function<void()> Fn);

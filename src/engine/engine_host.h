@@ -1,11 +1,13 @@
 #pragma once
 // What the engine needs of its front end (the window, the command line, a
-// test). SetState and AskEventsQuestion are called on the UI thread, with
-// the engine's worker waiting until they return; LogLine is called from any
-// thread and must keep the lines in call order.
+// test). Every call but LogLine is made on the UI thread, with the engine's
+// worker waiting until it returns; LogLine is called from any thread and must
+// keep the lines in call order.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "engine/app_version.h"
 #include "engine/steps.h"
 
 namespace velt {
@@ -17,6 +19,15 @@ class EngineHost {
   virtual void LogLine(const std::string& Line) = 0;
   // "There are events for monitoring station..." Yes: true.
   virtual bool AskEventsQuestion() = 0;
+  // Once an update's steps have ended (at its end, or stopped by an Abort or
+  // a No, after the state that tells so): the cards to ask for their version
+  // now (bit N: address N). None by default.
+  virtual uint16_t CardsToReadBack() { return 0; }
+  // One of those cards' answer, as it comes (nothing: it did not answer).
+  virtual void VersionReadBack(int /*Addr*/, const std::optional<AppVersion>& /*Version*/) {}
+  // The port's trial opening (TDataMod::StartPortTrial) has ended: Opened
+  // tells whether Port opened; the port is closed and rested again.
+  virtual void PortTried(const std::string& /*Port*/, bool /*Opened*/) {}
 };
 
 inline constexpr const char* kEventsQuestion =

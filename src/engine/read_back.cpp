@@ -1,5 +1,5 @@
-// Reading a card's version back after an update: the question of the search's
-// second pass, to one address, between processes.
+// Reading the cards' versions back at an update's end, on its worker: the
+// question of the search's second pass, to one address at a time.
 #include <cctype>
 
 #include "engine/app_version.h"
@@ -20,8 +20,9 @@ std::optional<AppVersion> FindVersionAnswer(const uint8_t* Bytes, int Len, int A
   return std::nullopt;
 }
 
-std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs) {
-  if (Busy() || !IsCardAddress(Addr)) return std::nullopt;
+std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs,
+                                                   const std::function<bool()>& GoesOn) {
+  if (!IsCardAddress(Addr)) return std::nullopt;
   SetAppLine();
   if (!OpenPort()) return std::nullopt;
   ReadingBack = true;
@@ -30,7 +31,7 @@ std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs)
   uint32_t sent = start;
   bool first = true;
   std::optional<AppVersion> found;
-  while (!found && static_cast<uint32_t>(Now() - start) < TimeoutMs) {
+  while (!found && static_cast<uint32_t>(Now() - start) < TimeoutMs && (!GoesOn || GoesOn())) {
     if (first || static_cast<uint32_t>(Now() - sent) >= kSearchPollMs) {
       // A fresh question each time: what came before answers something else.
       ClearRx();
@@ -46,11 +47,23 @@ std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs)
     found = FindVersionAnswer(buf, len, Addr);
   }
   ReadingBack = false;
-  Comm.Close();
   // As after every close: the adapter rests before the next opening (the
   // next card's question comes right after this one).
-  Pause(kPortRestMs);
+  ClosePort();
   return found;
+}
+
+void TDataMod::ReadBackVersions(uint16_t Cards, uint32_t Process) {
+  // Ends once the operator aborts (again: the Abort that stopped the update
+  // came before) or another process starts.
+  const uint32_t aborts = Aborts;
+  auto goesOn = [this, Process, aborts] { return ProcessId == Process && Aborts == aborts; };
+  for (int a = 0; a < kCardCount && goesOn(); ++a) {
+    if ((Cards & (1u << a)) == 0) continue;
+    const std::optional<AppVersion> v = ReadAppVersion(a, kReadBackTimeoutMs, goesOn);
+    // A question cut short is not reported.
+    RunOnUiIf(goesOn, [this, a, &v] { Host.VersionReadBack(a, v); });
+  }
 }
 
 }  // namespace velt

@@ -137,7 +137,11 @@ void TDataMod::szukajPoBoot() {
   WaitBusQuiet(never);
   int p = 0, tries = 0;
   uint32_t last = 0;
+  // The pass runs inside one step: it looks at the stop flag itself, at
+  // every look at the received bytes, so that an Abort ends it within one
+  // poll. The process's end then leaves the port closed and rested.
   for (;;) {
+    if (StopFlag) return;
     uint8_t buf[kRxSize];
     const int len = CopyRx(buf);
     const int pos = Find(buf, len, "ise");
@@ -151,8 +155,8 @@ void TDataMod::szukajPoBoot() {
       MakeFrame(frame, ExpectedReply, kBootCmdReset, kBootReplyReset, static_cast<int>(a));
       SendFrame(frame);
       Pause(kSendPauseMs);
-      Comm.Close();
-      Pause(kPortRestMs);
+      ClosePort();
+      if (StopFlag) return;
       SetAppLine();
       OpenPort();
       ClearRx();

@@ -4,7 +4,8 @@
 
 namespace velt {
 
-TMyThr::TMyThr(TDataMod& Engine) : dm_(Engine) {}
+TMyThr::TMyThr(TDataMod& Engine, std::function<void(TMyThr&)> Job, std::unique_ptr<TMyThr> Previous)
+    : dm_(Engine), job_(std::move(Job)), previous_(std::move(Previous)) {}
 
 TMyThr::~TMyThr() { Join(); }
 
@@ -20,12 +21,20 @@ void TMyThr::Join() {
 }
 
 void TMyThr::Execute() {
+  if (previous_) {
+    previous_->Join();
+    previous_.reset();
+  }
+  if (job_) job_(*this);
+}
+
+void TMyThr::Steps() {
   Begin();
   try {
     while (Cycle()) {
     }
   } catch (...) {
-    // A failure escaping a step ends the worker without a message.
+    // A failure escaping a step ends the loop without a message.
   }
 }
 
@@ -44,12 +53,9 @@ void TMyThr::Show(EngineStep N) {
   // The reports hold the engine, never this worker: WaitForWorker deletes
   // the worker while a report may still wait in the UI thread's queue.
   TDataMod& dm = dm_;
-  if (N == kStepFailed || N == kStepUpdateEnd) {
-    // A failed card and the end of an update leave the port closed and the
-    // line half a second to settle before the front end hears of them.
-    dm.Comm.Close();
-    dm.Pause(500);
-  }
+  // A failed card and the end of an update leave the port closed and the
+  // line half a second to settle before the front end hears of them.
+  if (N == kStepFailed || N == kStepUpdateEnd) dm.ClosePort();
   if (N == kStepLineAcked) {
     // An acknowledged line only redraws the card's progress: the report is
     // queued in order with the others, and the next line need not wait for

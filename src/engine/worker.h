@@ -1,9 +1,13 @@
 #pragma once
-// The engine's worker: calls the step dispatcher over and over and reports
-// each step change that matters to the front end. Which step follows which is
-// the dispatcher's business, not the worker's.
+// The engine's worker: runs one job of the engine (a process, or the port's
+// trial opening) on a thread of its own, after the worker before it has
+// ended. A process's job calls the step dispatcher over and over and reports
+// each step change that matters to the front end; which step follows which
+// is the dispatcher's business, not the worker's.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "engine/step_times.h"
@@ -15,7 +19,10 @@ class TDataMod;
 
 class TMyThr {
  public:
-  explicit TMyThr(TDataMod& Engine);
+  // Job runs once Previous (the worker before this one, if any) has ended:
+  // at most one worker drives the port at a time, and a front end that
+  // starts a job never waits for the one before.
+  TMyThr(TDataMod& Engine, std::function<void(TMyThr&)> Job, std::unique_ptr<TMyThr> Previous = nullptr);
   ~TMyThr();
 
   // Runs Execute on a thread of its own.
@@ -23,9 +30,13 @@ class TMyThr {
   bool Finished() const { return finished_; }
   void Join();
 
-  // The loop, run on the calling thread (tests drive it in virtual time).
+  // Waits for the worker before, then runs the job, on the calling thread
+  // (tests drive it in virtual time).
   void Execute();
-  // Pieces of the loop: Begin once, then Cycle until it gives false.
+
+  // The step loop of a process: Begin once, then Cycle until it gives false
+  // (Steps does both; a failure escaping a step ends the loop).
+  void Steps();
   void Begin();
   bool Cycle();
 
@@ -33,6 +44,8 @@ class TMyThr {
   void Show(EngineStep N);
 
   TDataMod& dm_;
+  std::function<void(TMyThr&)> job_;
+  std::unique_ptr<TMyThr> previous_;
   std::thread thread_;
   std::atomic<bool> finished_{false};
   EngineStep last_ = kStepNone;

@@ -39,8 +39,10 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   w.form.show();
   ASSERT_TRUE(Window::Until([&] { return w.window.Model().State() == 4; }, 2000));
   EXPECT_EQ(w.window.Model().PortName(), bus.SlavePath()) << "preselected from C=";
+  // The trial opening runs on the engine's worker and says how it went.
+  ASSERT_TRUE(Window::Until(
+      [&] { return w.log.Lines().contains(QString::fromStdString("Opened COM " + bus.SlavePath())); }, 5000));
   EXPECT_TRUE(w.window.Model().PortOk());
-  EXPECT_TRUE(w.log.Lines().contains(QString::fromStdString("Opened COM " + bus.SlavePath())));
 
   w.window.ButSzukajClick();
   ASSERT_TRUE(Window::Until([&] { return w.boxes.messages.size() >= 2; }, 30000))
@@ -68,8 +70,11 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   EXPECT_EQ(w.window.Model().State(), 37);
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(0), "Updating completed");
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(1), "Updating completed");
-  // Each card written was asked for its version: its version cell shows the
-  // image's (the search showed 1.01 and 1.02).
+  // Each card written is asked for its version on the engine's worker after
+  // the end: its version cell shows the image's as the answer comes (the
+  // search showed 1.01 and 1.02).
+  ASSERT_TRUE(Window::Until([&] { return !w.window.Engine().Busy(); }, 30000)) << "the read-back";
+  QCoreApplication::processEvents();
   for (int row : {1, 2})
     EXPECT_EQ(w.window.Cell(2, row, w.window.Snapshot()).Text, "v 3.05 24-12-2026") << "row " << row;
   const auto report = bus.Report();
@@ -77,4 +82,34 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   // The events question: asked in the search, and at most once per process.
   EXPECT_GE(w.boxes.questions.size(), 1);
   EXPECT_LE(w.boxes.questions.size(), 2);
+}
+
+TEST(WindowEndToEnd, AnAbortInTheSearchsThirdPassFreesTheWindowAtOnce) {
+  // One card, the engine's clock five times as fast as real time. Abort in
+  // pass 3 (whose own loop once ran on to its end, up to 24 s): the click
+  // returns at once, the engine's worker ends within a second (its pass at
+  // the next poll, then the port's rest), and a new search starts and runs.
+  // (That the click itself neither closes nor rests the port is the
+  // engine's test: here the rest would take only 100 ms of real time.)
+  sim::CardConfig card;
+  card.Address = 1;
+  sim::BusSimulator bus({true, "", {1, 20, 0, 600}}, {card});
+  std::string why;
+  ASSERT_TRUE(bus.Start(why)) << why;
+  ScaledClock clock(5);
+  Window w({"C=" + bus.SlavePath()}, clock);
+  ASSERT_TRUE(w.loaded);
+  w.form.show();
+  ASSERT_TRUE(Window::Until([&] { return w.window.Model().State() == 4 && !w.window.Engine().Busy(); }, 5000));
+  w.window.ButSzukajClick();
+  ASSERT_EQ(w.window.Model().State(), kModeSearch);
+  ASSERT_TRUE(Window::Until([&] { return w.window.Engine().GetStep() == kStepSearchPass3; }, 60000));
+  w.window.ButStopClick();
+  EXPECT_EQ(w.window.Model().State(), 1);
+  ASSERT_TRUE(Window::Until([&] { return !w.window.Engine().Busy(); }, 1000)) << "the search's worker still runs";
+  w.window.ButSzukajClick();
+  EXPECT_EQ(w.window.Model().State(), kModeSearch);
+  ASSERT_TRUE(Window::Until([&] { return w.window.Engine().GetStep() == kStepSearchPass1; }, 10000));
+  const auto log = w.log.Lines();
+  EXPECT_FALSE(log.contains("kon szukajPoBoot()")) << "pass 3 ran to its end";
 }

@@ -88,7 +88,9 @@ TEST(MainWindow, ButtonsRefuseWithoutAUsablePort) {
 
   w.form.ComboBox1->setCurrentIndex(0);  // does not open: the trial fails
   EXPECT_EQ(w.window.Model().PortName(), "/dev/ttyFAKE0");
-  EXPECT_FALSE(w.window.Model().PortOk());
+  // The trial runs on the engine's worker; its result comes back through
+  // the UI thread's queue.
+  ASSERT_TRUE(Window::Until([&] { return !w.window.Model().PortOk(); }, 5000));
   const QStringList log = w.log.Lines();
   ASSERT_GE(log.size(), 7);
   EXPECT_EQ(log.mid(0, 8), QStringList({"---1", "---2", "---3", "---4", "Selected COM /dev/ttyFAKE0", "---5", "---6",
@@ -306,6 +308,7 @@ TEST(MainWindow, ThePortListIsMadeAgainAsTheSelectorOpensAndATypedPortIsTriedOnE
     box.setEditText(QString::fromStdString(r.typed));
     QTest::keyClick(box.lineEdit(), Qt::Key_Return);
     EXPECT_EQ(w.window.Model().PortName(), r.typed);
+    ASSERT_TRUE(Window::Until([&] { return w.log.Lines().contains(r.logLine) && !w.window.Engine().Busy(); }, 5000));
     EXPECT_EQ(w.window.Model().PortOk(), r.opens);
     EXPECT_TRUE(w.log.Lines().contains(r.logLine)) << w.log.Lines().join("|").toStdString();
     EXPECT_EQ(w.window.Port().DeviceName, r.typed);
@@ -330,6 +333,8 @@ TEST(MainWindow, APortNamedOnTheCommandLineIsTriedAsTheWindowShows) {
     SCOPED_TRACE(r.port);
     Window w({"C=" + r.port});
     w.window.FormShow();
+    ASSERT_TRUE(Window::Until([&] { return !w.window.Engine().Busy(); }, 5000)) << "the trial on the worker";
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.window.Model().PortName(), r.port);
     EXPECT_EQ(w.window.Model().PortOk(), r.opens);
     EXPECT_EQ(w.Pending(), r.message);

@@ -46,24 +46,24 @@ TEST(ReadBack, AfterAnUpdateEachCardReportsWhatItsFlashNowHolds) {
   e.probe.EditCard(6, [](TCard& c) { c.Selected = 0; });  // kept as it was
   ASSERT_TRUE(e.Update());
   const uint32_t before = e.clock.Ticks();
-  EXPECT_EQ(e.dm.ReadAppVersion(1), (AppVersion{"305", "24122026"}));
-  EXPECT_EQ(e.dm.ReadAppVersion(2), (AppVersion{"102", "12052009"})) << "its firmware did not take";
-  EXPECT_EQ(e.dm.ReadAppVersion(6), (AppVersion{"210", "12052009"}));
+  EXPECT_EQ(e.probe.ReadAppVersion(1), (AppVersion{"305", "24122026"}));
+  EXPECT_EQ(e.probe.ReadAppVersion(2), (AppVersion{"102", "12052009"})) << "its firmware did not take";
+  EXPECT_EQ(e.probe.ReadAppVersion(6), (AppVersion{"210", "12052009"}));
   // Each read ends with the port closed and rested 500 ms.
   EXPECT_LT(e.clock.Ticks() - before, 3 * (500u + 100u)) << "each answered the first question";
 
   const uint32_t silentFrom = e.clock.Ticks();
-  EXPECT_EQ(e.dm.ReadAppVersion(5, 2000), std::nullopt);
+  EXPECT_EQ(e.probe.ReadAppVersion(5, 2000), std::nullopt);
   EXPECT_GE(e.clock.Ticks() - silentFrom, 2000u + 500u);
   EXPECT_LT(e.clock.Ticks() - silentFrom, 2000u + 500u + 100u);
-  EXPECT_EQ(e.dm.ReadAppVersion(9, 1000), std::nullopt) << "nobody there";
+  EXPECT_EQ(e.probe.ReadAppVersion(9, 1000), std::nullopt) << "nobody there";
   EXPECT_FALSE(e.port.IsOpen()) << "the port is left closed";
 }
 
 TEST(ReadBack, ASilentCardIsAskedEvery300Ms) {
   VirtualEngine e({CardAt(5, "silent")});
   const uint32_t from = e.clock.Ticks();
-  EXPECT_EQ(e.dm.ReadAppVersion(5, 1000), std::nullopt);
+  EXPECT_EQ(e.probe.ReadAppVersion(5, 1000), std::nullopt);
   const std::vector<int> polled = e.PolledAddresses("VRZ");
   EXPECT_EQ(polled, (std::vector<int>{5, 5, 5, 5}));
   for (const auto& f : e.port.Sent) {
@@ -74,10 +74,106 @@ TEST(ReadBack, ASilentCardIsAskedEvery300Ms) {
 
 TEST(ReadBack, NothingForAnAddressOffTheBusOrAPortThatDoesNotOpen) {
   VirtualEngine e({CardAt(1)});
-  EXPECT_EQ(e.dm.ReadAppVersion(16), std::nullopt);
-  EXPECT_EQ(e.dm.ReadAppVersion(-1), std::nullopt);
+  EXPECT_EQ(e.probe.ReadAppVersion(16), std::nullopt);
+  EXPECT_EQ(e.probe.ReadAppVersion(-1), std::nullopt);
   EXPECT_TRUE(e.port.Sent.empty());
   e.port.OpenWorks = false;
-  EXPECT_EQ(e.dm.ReadAppVersion(1), std::nullopt);
+  EXPECT_EQ(e.probe.ReadAppVersion(1), std::nullopt);
   EXPECT_TRUE(e.port.Sent.empty());
+}
+
+namespace {
+using Answers = std::vector<std::pair<int, std::optional<AppVersion>>>;
+}  // namespace
+
+TEST(ReadBack, AnUpdatesLastPartAsksTheCardsTheFrontEndNamesAndReportsEachAnswer) {
+  // The worker asks once the update has reported its end (37), as the
+  // front end chose: here cards 1 and 2 (written) and 5 (that failed, and
+  // stays silent), not 6. Each answer reaches the front end as it comes.
+  struct Row {
+    const char* name;
+    uint16_t chosen;
+    Answers expected;
+  } rows[] = {
+      {"three cards", (1u << 1) | (1u << 2) | (1u << 5),
+       {{1, AppVersion{"305", "24122026"}}, {2, AppVersion{"102", "12052009"}}, {5, std::nullopt}}},
+      {"none", 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=102,stale-version"), CardAt(5, "silent"),
+                     CardAt(6, "version=210")},
+                    12);
+    ASSERT_TRUE(e.Search());
+    e.probe.EditCard(6, [](TCard& c) { c.Selected = 0; });
+    e.Select(5);
+    std::vector<uint8_t> statesWhenAsked;
+    int asked = 0;
+    e.host.ReadBackChoice = [&] {
+      ++asked;
+      statesWhenAsked = e.host.States();
+      return row.chosen;
+    };
+    Answers answers;
+    e.host.OnVersionRead = [&](int a, const std::optional<AppVersion>& v) { answers.emplace_back(a, v); };
+    const size_t searchPolls = e.PolledAddresses("VRZ").size();
+    ASSERT_TRUE(e.Update());
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(statesWhenAsked.empty());
+    EXPECT_EQ(statesWhenAsked.back(), kStepUpdateEnd);
+    EXPECT_EQ(answers, row.expected);
+    EXPECT_EQ(e.PolledAddresses("VRZ").size() > searchPolls, row.chosen != 0);
+    EXPECT_FALSE(e.port.IsOpen()) << "the port is left closed";
+  }
+}
+
+TEST(ReadBack, AfterAnAbortTheCardsWrittenSoFarAreAskedAndASecondAbortEndsTheReadBackAtItsNextPoll) {
+  // Cards 1 and 2 ticked; the operator aborts while card 2's memory is
+  // cleared. Card 1, written, is asked (and answers); card 3 never answers,
+  // and a second Abort while it is asked ends the read-back at its next poll:
+  // card 3 is not reported, card 4 never asked, and the worker has closed
+  // and rested the port half a second later.
+  VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=101"), CardAt(3, "silent"), CardAt(4)}, 12);
+  ASSERT_TRUE(e.Search());
+  e.Select(1);
+  e.Select(2);
+  bool firstAbort = false, secondAbort = false;
+  uint32_t secondAt = 0;
+  const size_t searchPolls = e.PolledAddresses("VRZ").size();
+  auto readBackPolls = [&] {
+    std::vector<int> p = e.PolledAddresses("VRZ");
+    return std::vector<int>(p.begin() + static_cast<std::ptrdiff_t>(searchPolls), p.end());
+  };
+  auto bus = e.clock.OnAdvance;
+  e.clock.OnAdvance = [&] {
+    bus();
+    if (!firstAbort && e.dm.GetCurAddr() == 2 && e.dm.GetStep() == kStepClearing) {
+      firstAbort = true;
+      e.dm.Abort();
+    }
+    if (firstAbort && !secondAbort && !readBackPolls().empty() && readBackPolls().back() == 3) {
+      secondAbort = true;
+      secondAt = e.clock.Ticks();
+      e.dm.Abort();
+    }
+  };
+  int asked = 0;
+  e.host.ReadBackChoice = [&] {
+    ++asked;
+    // The window's choice: the cards it saw written.
+    return static_cast<uint16_t>((1u << 1) | (1u << 3) | (1u << 4));
+  };
+  Answers answers;
+  e.host.OnVersionRead = [&](int a, const std::optional<AppVersion>& v) { answers.emplace_back(a, v); };
+  e.Update();
+  ASSERT_TRUE(firstAbort);
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(secondAbort);
+  EXPECT_EQ(answers, (Answers{{1, AppVersion{"305", "24122026"}}}));
+  const std::vector<int> polled = readBackPolls();
+  EXPECT_EQ(polled.front(), 1);
+  EXPECT_EQ(std::count(polled.begin(), polled.end(), 4), 0) << "card 4 was asked after the Abort";
+  EXPECT_LE(e.clock.Ticks() - secondAt, kLookPauseMs + kPortRestMs + 5);
+  EXPECT_GE(e.clock.Ticks() - secondAt, kPortRestMs);
+  EXPECT_FALSE(e.port.IsOpen());
 }

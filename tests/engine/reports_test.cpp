@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -171,38 +173,68 @@ TEST(Reports, ALinesReportStillQueuedAfterTheWorkerIsDeletedArrives) {
   EXPECT_EQ(e.host.States().back(), kStepLineAcked);
 }
 
-TEST(Reports, AProcessStartedWhileTheLastOneIsStillEndingWaitsForIt) {
-  // Abort during search pass 3, then Update at once: the pass runs to its
-  // end first, its state 12 never shows, and the update runs as usual.
-  // The worker holds on in pass 3 until the Abort has been given.
-  std::atomic<bool> inPass3{false}, aborted{false};
+// Holds the calling thread until Done() or 10 s of real time: a worker held
+// so can never hang a test whose front end waits for it where it must not
+// (the test then fails its checks instead).
+void HoldUntil(const std::function<bool()>& Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Done() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+}
+
+TEST(Reports, AnAbortInTheSearchsThirdPassEndsItWithinOnePollAndTheNextProcessIsQueuedBehindIt) {
+  // Abort during search pass 3, then Update at once: the pass ends at its
+  // next look at the stop flag, its worker closes and rests the port, and
+  // the update begins on a worker of its own, within a second of the Abort;
+  // the pass's end (12) never shows, and the update runs as usual. The old
+  // worker is held in pass 3 until the Abort has been given, and again until
+  // Update has been pressed: neither waits for it on this thread.
+  std::atomic<bool> inPass3{false}, updatePressed{false};
+  std::atomic<uint32_t> abortedAt{0}, updateBegunAt{0};
   ThreadedEngine e({CardAt(1, "version=102")}, 4);
-  struct Release {
-    std::atomic<bool>& flag;
-    ~Release() { flag = true; }
-  } release{aborted};
   auto bus = e.clock.OnAdvance;
   e.clock.OnAdvance = [&] {
-    if (!inPass3 && e.dm.GetStep() == 11) {
+    if (!inPass3 && e.dm.GetStep() == kStepSearchPass3) {
       inPass3 = true;
-      while (!aborted) std::this_thread::yield();
+      HoldUntil([&] { return e.probe.AbortRequested(); });
+      abortedAt = e.clock.Ticks();
+      HoldUntil([&] { return updatePressed.load(); });
     }
     bus();
   };
-  ASSERT_TRUE(e.probe.startProc(8));
+  e.host.OnLog = [&](const std::string& line) {
+    if (line == "startProc(): Start process" && inPass3) updateBegunAt = e.clock.Ticks();
+  };
+  ASSERT_TRUE(e.dm.StartSearch(kBusDevice));
   ASSERT_TRUE(e.ui.PumpUntil([&] { return inPass3.load(); }, 60000));
-  e.probe.breakProc();
-  aborted = true;
-  ASSERT_TRUE(e.probe.startProc(14, true));  // the update runs on this thread
+  // Neither the Abort nor the start touches the port or lets time pass on
+  // this thread: the held worker closes and rests the port once let go.
+  const uint32_t clicked = e.clock.Ticks();
+  e.dm.Abort();
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  EXPECT_TRUE(e.dm.Busy());
+  EXPECT_TRUE(e.port.IsOpen());
+  EXPECT_EQ(e.clock.Ticks(), clicked);
+  updatePressed = true;
+  ASSERT_TRUE(e.ui.PumpUntil([&] { return !e.dm.Busy(); }, 120000));
+  e.dm.WaitForWorker();
   e.ui.Pump();
   EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 14, 15, 22, 23, 27, 28, 29, 29, 29, 31, 36, 37}));
   const auto log = e.host.Log();
-  size_t passEnd = log.size(), lastStart = 0;
-  for (size_t i = 0; i < log.size(); ++i) {
-    if (log[i] == "kon szukajPoBoot()") passEnd = std::min(passEnd, i);
-    if (log[i] == "startProc(): Start process") lastStart = i;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "kon szukajPoBoot()"), 0) << "pass 3 ran to its end";
+  ASSERT_NE(updateBegunAt.load(), 0u);
+  EXPECT_LT(updateBegunAt - abortedAt, 1000u) << "the update began this long after the Abort";
+  // The search's worker closed the port and rested it before the update opened it.
+  std::optional<uint32_t> closed;
+  for (const auto& c : e.port.OpensAndCloses) {
+    if (c.At < abortedAt) continue;
+    if (c.What == PortAction::Close) {
+      closed = c.At;
+    } else {
+      ASSERT_TRUE(closed) << "the port was opened again without being closed";
+      EXPECT_GE(c.At - *closed, 500u);
+      break;
+    }
   }
-  EXPECT_LT(passEnd, lastStart) << "pass 3 ended before the update started";
   EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
   EXPECT_EQ(e.host.EndMessage(), "Updating completed successfully.");
 }
@@ -222,8 +254,8 @@ TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
   ASSERT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext);
   // velt-flash then asks each updated card for its version, one after the
   // other, each time opening and closing the port.
-  ASSERT_TRUE(e.dm.ReadAppVersion(1));
-  ASSERT_TRUE(e.dm.ReadAppVersion(1));
+  ASSERT_TRUE(e.probe.ReadAppVersion(1));
+  ASSERT_TRUE(e.probe.ReadAppVersion(1));
   ASSERT_TRUE(e.Run(kModeUpdate));
   const auto& calls = e.port.OpensAndCloses;
   int reopened = 0;
@@ -280,5 +312,61 @@ TEST(Reports, AFailedCardAndTheEndReachTheFrontEndWithThePortClosedHalfASecond) 
       EXPECT_EQ(e.dm.Cards().Card(static_cast<int>(a)).Status, row.statuses[a - 1]) << a;
     EXPECT_TRUE(SameBytes(e.port.Card(row.cards.size() - 1).Memory().Segments(), e.image.Data.Segments()));
     for (const PortAction& p : e.port.OpensAndCloses) EXPECT_EQ(p.Device, kBusDevice);
+  }
+}
+
+TEST(Reports, ThePortsTrialOpeningRunsOnAWorkerAndAProcessStartedMeanwhileFollowsIt) {
+  // The trial opens the port, closes it and rests it 500 ms, then tells the
+  // front end; a search started during the rest neither waits on this
+  // thread nor is lost: it begins once the trial has ended.
+  struct Row {
+    const char* name;
+    bool opens;
+  } rows[] = {{"a port that opens", true}, {"a port that does not open", false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ThreadedEngine e({CardAt(1, "version=102")}, 4);
+    e.port.OpenWorks = row.opens;
+    std::atomic<bool> resting{false}, searchPressed{false};
+    auto bus = e.clock.OnAdvance;
+    e.clock.OnAdvance = [&] {
+      // The first millisecond that passes is the trial's rest (or, for a
+      // port that does not open, the search's first pause).
+      if (!resting) {
+        resting = true;
+        HoldUntil([&] { return searchPressed.load(); });
+      }
+      bus();
+    };
+    std::vector<std::pair<std::string, bool>> tried;
+    std::optional<uint32_t> toldAt;
+    size_t statesWhenTold = 0;
+    e.host.OnPortTried = [&](const std::string& port, bool opened) {
+      tried.emplace_back(port, opened);
+      toldAt = e.clock.Ticks();
+      statesWhenTold = e.host.States().size();
+    };
+    const uint32_t from = e.clock.Ticks();
+    e.dm.StartPortTrial(kBusDevice);
+    if (row.opens) ASSERT_TRUE(e.ui.PumpUntil([&] { return resting.load(); }, 10000));
+    EXPECT_TRUE(e.dm.StartSearch(kBusDevice));
+    searchPressed = true;
+    ASSERT_TRUE(e.ui.PumpUntil([&] { return !e.dm.Busy(); }, 120000));
+    e.dm.WaitForWorker();
+    e.ui.Pump();
+    ASSERT_EQ(tried, (std::vector<std::pair<std::string, bool>>{{kBusDevice, row.opens}}));
+    EXPECT_EQ(statesWhenTold, 0u) << "told before the search began";
+    if (row.opens) {
+      ASSERT_GE(e.port.OpensAndCloses.size(), 3u);
+      EXPECT_EQ(e.port.OpensAndCloses[0].What, PortAction::Open);
+      EXPECT_EQ(e.port.OpensAndCloses[1].What, PortAction::Close);
+      EXPECT_GE(*toldAt - e.port.OpensAndCloses[1].At, 500u) << "told before the port's rest";
+      EXPECT_GE(e.port.OpensAndCloses[2].At - e.port.OpensAndCloses[1].At, 500u);
+      EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 12}));
+      EXPECT_EQ(e.dm.Cards().Card(1).Present, 1);
+    } else {
+      EXPECT_EQ(*toldAt, from) << "no rest after a port that did not open";
+      EXPECT_TRUE(e.host.States().empty());
+    }
   }
 }

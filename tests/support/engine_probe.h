@@ -42,6 +42,11 @@ struct EngineProbe {
   void SetBootLine(TBaudRate Speed, bool Reopen) { dm.SetBootLine(Speed, Reopen); }
   bool WaitBusQuiet(bool& Ask) { return dm.WaitBusQuiet(Ask); }
   void SearchByType() { dm.SearchByType(); }
+  // One card's version asked, the port opened for it and left closed and
+  // rested (the piece an update's read-back is made of).
+  std::optional<AppVersion> ReadAppVersion(int Addr, uint32_t TimeoutMs = kReadBackTimeoutMs) {
+    return dm.ReadAppVersion(Addr, TimeoutMs);
+  }
   bool MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr) {
     return dm.MakeFrame(Frame, Expected, Command, ReplyCode, Addr);
   }

@@ -11,9 +11,7 @@
 namespace velt {
 
 namespace {
-// The line's rest after the port's trial opening; the pause before a queued
-// message is shown.
-constexpr uint32_t kPortSettleMs = 500;
+// The pause before a queued message is shown.
 constexpr int kMessagePauseMs = 100;
 
 std::string Trimmed(const std::string& Text) {
@@ -24,7 +22,6 @@ std::string Trimmed(const std::string& Text) {
 
 WindowController::WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn, Clock& Clk)
     : view_(View),
-      clk_(Clk),
       firmware_(std::make_unique<TFirmWare>(*this, BuiltIn)),
       data_(Ui, *this, Records, Clk) {}
 
@@ -63,11 +60,8 @@ void WindowController::FormShow() {
   // one that did not open is said at once, not only when Search is pressed.
   const std::string device = PortDevicePath(preselectPort_);
   view_.ShowPortPicked(device);
+  commandLineTrial_ = device;
   ComboBox1Change(device);
-  if (model_.PortName() == device && !model_.PortOk()) {
-    model_.CommandLinePortFailed(data_.Comm.LastOpenError());
-    ShowPendingSoon();
-  }
 }
 
 void WindowController::SetCaptions() {
@@ -79,29 +73,27 @@ void WindowController::SetState(EngineStep N) { SetState(static_cast<uint8_t>(N)
 
 void WindowController::SetState(uint8_t N) {
   model_.ProcessEndedBy(data_.Engine.AdapterDisconnected(), data_.Engine.DisconnectedCard());
-  const bool updating = IsUpdating(model_.State());
   Apply(model_.SetState(N, Snapshot()));
-  const uint8_t now = model_.State();
-  if (updating && (now == kStateStopped || now == kStepUpdateEnd)) view_.Later([this] { ReadBackVersions(); });
 }
 
-// The cards an update has just written are asked for their version, as the
-// search asks, once the engine's worker has ended: their version cells show
-// what they answer.
-void WindowController::ReadBackVersions() {
-  if (model_.ProcessRunning()) return;
-  data_.Engine.WaitForWorker();
-  bool any = false;
-  for (int a = 0; a < kCardCount; ++a) {
-    if (model_.Grid().Outcome(a) != CardOutcome::Updated) continue;
-    if (const std::optional<AppVersion> v = data_.Engine.ReadAppVersion(a)) {
-      model_.Grid().RecordReadBack(a, *v);
-      any = true;
-    } else {
-      LogLine("Card " + std::to_string(a) + " did not answer when asked for its version after its update");
-    }
+// Once an update has ended (or stopped), its worker asks the cards it wrote
+// for their version, as the search asks: their version cells show what they
+// answer, as the answers come.
+uint16_t WindowController::CardsToReadBack() {
+  if (model_.ProcessRunning()) return 0;
+  uint16_t cards = 0;
+  for (int a = 0; a < kCardCount; ++a)
+    if (model_.Grid().Outcome(a) == CardOutcome::Updated) cards |= static_cast<uint16_t>(1u << a);
+  return cards;
+}
+
+void WindowController::VersionReadBack(int Addr, const std::optional<AppVersion>& Version) {
+  if (!Version) {
+    LogLine("Card " + std::to_string(Addr) + " did not answer when asked for its version after its update");
+    return;
   }
-  if (any) view_.RepaintCards(true);
+  model_.Grid().RecordReadBack(Addr, *Version);
+  view_.RepaintCards(true);
 }
 
 void WindowController::Apply(const StateActions& A) {
@@ -166,18 +158,28 @@ void WindowController::TypedPortEntered(const std::string& Text, bool ItemsText)
   TryPort(device);
 }
 
+// The trial opening runs on the engine's worker (open, close, rest); its
+// result comes back here, on the UI thread.
 void WindowController::TryPort(const std::string& Device) {
-  data_.Comm.DeviceName = Device;
   for (const std::string& l : model_.PortPicked(Device)) LogLine(l);
-  const bool opened = data_.Comm.Open();
-  if (opened) {
-    data_.Comm.Close();
-    clk_.Sleep(kPortSettleMs);
-  }
-  for (const std::string& l : model_.PortTried(opened)) LogLine(l);
-  if (!opened) LogLine(data_.Comm.LastOpenError());
-  if (opened)
+  data_.Engine.StartPortTrial(Device);
+}
+
+void WindowController::PortTried(const std::string& Device, bool Opened) {
+  const bool commandLine = Device == commandLineTrial_;
+  if (commandLine) commandLineTrial_.clear();
+  // A port picked since is tried after it and told then.
+  if (Device != model_.PortName()) return;
+  for (const std::string& l : model_.PortTried(Opened)) LogLine(l);
+  if (!Opened) LogLine(data_.Comm.LastOpenError());
+  if (Opened)
     for (const std::string& l : model_.AdapterLatencyRead(ReadAdapterLatency(Device))) LogLine(l);
+  // The port named on the command line that did not open is said at once,
+  // not only when Search is pressed.
+  if (commandLine && !Opened) {
+    model_.CommandLinePortFailed(data_.Comm.LastOpenError());
+    ShowPendingSoon();
+  }
 }
 
 void WindowController::ButSzukajClick() {
@@ -198,10 +200,11 @@ void WindowController::ButProgClick() {
   data_.Engine.StartUpdate(model_.PortName());
 }
 
-void WindowController::StopPath() {
+void WindowController::StopPath(bool AbortEngine) {
   model_.HideSearchPanel();
   view_.ShowSearchPanel(false);
-  data_.Engine.Abort();
+  // Only tells the process to stop: its worker closes and rests the port.
+  if (AbortEngine) data_.Engine.Abort();
   SetState(kStateStopped);
 }
 
@@ -294,8 +297,9 @@ void WindowController::LogLine(const std::string& Line) { view_.ShowLogLine(Line
 
 bool WindowController::AskEventsQuestion() {
   const bool yes = view_.Question(kEventsQuestion);
-  // No: the engine ends the process as Abort does; the window shows it so.
-  if (!yes) view_.Later([this] { StopPath(); });
+  // No: the engine ends the process itself as after an Abort; the window
+  // shows it so before the engine goes on (and asks which cards to read back).
+  if (!yes) StopPath(false);
   return yes;
 }
 

@@ -48,6 +48,9 @@ class WindowController : public EngineHost, public MessageSink {
   void SetState(uint8_t N);
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
+  uint16_t CardsToReadBack() override;
+  void VersionReadBack(int Addr, const std::optional<AppVersion>& Version) override;
+  void PortTried(const std::string& Device, bool Opened) override;
   // The image loader's message box.
   void ShowMessage(const std::string& Text) override;
 
@@ -105,18 +108,19 @@ class WindowController : public EngineHost, public MessageSink {
  private:
   void Apply(const StateActions& Actions);
   void TryPort(const std::string& Device);
-  void StopPath();
-  void ReadBackVersions();
+  // The window's side of a stopped process; AbortEngine: the engine is told
+  // to stop too (not after a No, when it stops by itself).
+  void StopPath(bool AbortEngine = true);
   void ShowPendingSoon();
   void StartElapsedTimer();
   void StopElapsedTimer();
 
   WindowView& view_;
-  Clock& clk_;
   WindowModel model_;
   std::unique_ptr<TFirmWare> firmware_;
   TFirmHeader header_;
   std::string preselectPort_;  // from C=
+  std::string commandLineTrial_;  // the port of C= while its trial runs
   TDataModule data_;
   std::chrono::steady_clock::time_point startTime_;
   bool elapsedRunning_ = false;
