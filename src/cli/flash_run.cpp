@@ -76,7 +76,7 @@ class FlashRun {
       comm_.Close();
       if (const std::string note = SlowAdapterNote(o_.port, ReadAdapterLatency(o_.port)); !note.empty())
         std::cerr << "velt-flash: note: " << note << "\n";
-      SleepMs(500);
+      SleepMs(kPortRestMs);  // as after every closing
       return kOk;
     }
     std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
