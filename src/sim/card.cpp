@@ -94,14 +94,14 @@ void SimCard::BootReply(std::vector<Outgoing>& Out, uint16_t Key, const ByteStri
 }
 
 void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<Outgoing>& Out) {
-  if (Frame.size() < 6 || U8(Frame[0]) != 0xEE || U8(Frame[1]) != 0xEE) return;
+  if (Frame.size() < kBootRequestSize || U8(Frame[0]) != 0xEE || U8(Frame[1]) != 0xEE) return;
   if (U8(Frame[2]) != cfg_.Address) return;
   if (!boot_) return;  // the application does not listen at these settings
   if (NowMs < busyUntil_) {
     Fault("frame while erasing");
     return;
   }
-  if (Frame.size() > 6) {
+  if (Frame.size() > kBootRequestSize) {
     ProgramLine(Frame, NowMs, Out);
     return;
   }

@@ -22,6 +22,11 @@ struct LineSettings {
 inline bool IsAppLine(const LineSettings& s) { return s.Baud == 4800 && !s.TwoStopBits; }
 inline bool IsBootLine(const LineSettings& s) { return s.Baud == 57600 && s.TwoStopBits; }
 
+// The shortest frame a card takes at the boot loader's settings: a boot
+// request (EE EE, address, key high and low, command). A program line is
+// longer (the same head, then the stored record).
+inline constexpr size_t kBootRequestSize = 6;
+
 struct Faults {
   bool Silent = false;               // answers nothing at all
   std::set<uint8_t> NoAnswer;        // boot commands it ignores (0x00, 0x01, 0x12, 0x10)
