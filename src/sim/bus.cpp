@@ -26,6 +26,21 @@ namespace {
 constexpr uint64_t kSpinUs = 150;
 constexpr uint64_t kBusyAfterBootUs = 100'000;
 
+// The silence that ends a frame on the line: one and a half character times.
+uint64_t FrameEndSilenceUs(uint64_t charUs) { return charUs * 3 / 2; }
+
+// How many back-to-back copies of one piece of at least MinCopy bytes Frame
+// is, taking the shortest such piece; 1 when it is no such repeat.
+size_t CopiesOf(const ByteString& Frame, size_t MinCopy) {
+  for (size_t len = std::max<size_t>(MinCopy, 1); len <= Frame.size() / 2; ++len) {
+    if (Frame.size() % len != 0) continue;
+    size_t i = len;
+    while (i < Frame.size() && Frame[i] == Frame[i - len]) ++i;
+    if (i == Frame.size()) return Frame.size() / len;
+  }
+  return 1;
+}
+
 uint32_t BaudOf(speed_t s) {
   switch (s) {
     case B110: return 110;
@@ -132,9 +147,34 @@ void BusSimulator::Queue(std::vector<Outgoing>& out, uint64_t baseUs, const Line
 }
 
 void BusSimulator::EndFrame(uint64_t nowUs) {
-  const ByteString frame = std::move(frame_);
+  ByteString frame = std::move(frame_);
   frame_.clear();
   const LineSettings s = frameSettings_;
+  // A frame that is two or more copies of the same boot frame, back to back,
+  // is the program's frame and its resend joined in delivery, not on the
+  // line: the program never writes a frame twice without at least its
+  // resend interval between the copies (a resend repeats the step's frame
+  // as it was), but the pty hands over, in one read, writes that a loaded
+  // machine delivered to the master late (measured: up to ~500 ms), so the
+  // silence between them is lost. A real line would have carried them
+  // apart and a card would have taken each: so does the bus, the first at
+  // the frame's end and each further one as the line would carry it after
+  // the one before. Plain application polls and acknowledgements need no
+  // such care: the card reads an application frame as a run of commands.
+  // Frames that are not exact repeats stay as they came.
+  const size_t copies = IsBootLine(s) ? CopiesOf(frame, kBootRequestSize) : 1;
+  if (copies > 1) {
+    joinedInDelivery_ += static_cast<int>(copies - 1);
+    frame.resize(frame.size() / copies);
+    const uint64_t ct = CharTimeUs(s);
+    const uint64_t stepUs = frame.size() * ct + FrameEndSilenceUs(ct);
+    for (size_t i = 0; i < copies; ++i) TakeFrame(frame, s, nowUs + i * stepUs);
+    return;
+  }
+  TakeFrame(frame, s, nowUs);
+}
+
+void BusSimulator::TakeFrame(const ByteString& frame, const LineSettings& s, uint64_t nowUs) {
   std::vector<Outgoing> out;
   const uint64_t nowMs = (nowUs - startUs_) / 1000;
   if (IsAppLine(s)) {
@@ -235,7 +275,7 @@ void BusSimulator::Run() {
         // a pty may hand over one write in pieces).
         const uint64_t ct = CharTimeUs(s);
         lineFreeUs_ = std::max(lineFreeUs_, t) + static_cast<uint64_t>(n) * ct;
-        frameEndUs_ = lineFreeUs_ + (ct ? ct * 3 / 2 : 2000);
+        frameEndUs_ = lineFreeUs_ + (ct ? FrameEndSilenceUs(ct) : 2000);
         if (opt_.Echo) {
           std::vector<Outgoing> echo{{ByteString(reinterpret_cast<char*>(buf), static_cast<size_t>(n)), 0}};
           Queue(echo, lineFreeUs_ - static_cast<uint64_t>(n) * ct, s);
@@ -272,6 +312,7 @@ BusReport BusSimulator::Report() {
   r.Slave = slave_;
   r.CablePulled = cablePulled_;
   r.NoiseFrames = noise_;
+  r.FramesJoinedInDelivery = joinedInDelivery_;
   r.FrameEndLateUs = endCount_ ? static_cast<double>(endLateSum_) / static_cast<double>(endCount_) : 0;
   r.DeliveryLateUs = deliverCount_ ? static_cast<double>(deliverLateSum_) / static_cast<double>(deliverCount_) : 0;
   r.Faults = faults_;
