@@ -261,8 +261,8 @@ TEST(BusSimulator, AFrameAndItsResendJoinedInOneReadAreTakenAsTwoFrames) {
     EXPECT_NE(r.Json().find("\"frames_joined_in_delivery\": " + std::to_string(row.joined)), std::string::npos);
     EXPECT_TRUE(r.Faults.empty()) << r.Json();
     if (row.fault) {
-      ASSERT_EQ(r.Cards[0].Faults.size(), 1u) << r.Json();
-      EXPECT_NE(r.Cards[0].Faults[0].find(row.fault), std::string::npos) << r.Json();
+      EXPECT_EQ(r.Cards[0].Faults.size(), 1u) << r.Json();
+      for (const std::string& f : r.Cards[0].Faults) EXPECT_NE(f.find(row.fault), std::string::npos) << f;
     } else {
       EXPECT_TRUE(r.Cards[0].Faults.empty()) << r.Json();
     }
