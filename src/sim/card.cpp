@@ -160,7 +160,8 @@ void SimCard::ProgramLine(const ByteString& Frame, uint64_t NowMs, std::vector<O
   PlainRecord rec;
   std::string why;
   if (!DecodeRecord(DescrambleRecord(stored, seed), rec, why)) {
-    Fault("program line refused: " + why);
+    // The frame as it came, for telling a damaged line from frames joined.
+    Fault("program line refused: " + why + " (" + std::to_string(Frame.size()) + " bytes: " + HexDump(Frame) + ")");
     return;
   }
   auto [it, fresh] = seenLines_.emplace(Frame, static_cast<int>(seenLines_.size()) + 1);
