@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tools/codecs.h"
 
@@ -29,16 +31,22 @@ constexpr uint64_t kBusyAfterBootUs = 100'000;
 // The silence that ends a frame on the line: one and a half character times.
 uint64_t FrameEndSilenceUs(uint64_t charUs) { return charUs * 3 / 2; }
 
-// How many back-to-back copies of one piece of at least MinCopy bytes Frame
-// is, taking the shortest such piece; 1 when it is no such repeat.
-size_t CopiesOf(const ByteString& Frame, size_t MinCopy) {
-  for (size_t len = std::max<size_t>(MinCopy, 1); len <= Frame.size() / 2; ++len) {
-    if (Frame.size() % len != 0) continue;
-    size_t i = len;
-    while (i < Frame.size() && Frame[i] == Frame[i - len]) ++i;
-    if (i == Frame.size()) return Frame.size() / len;
+// Cuts Frame, from At on, into boot frames a card takes as complete and
+// valid, back to back, each cut where the frame's own content says it ends;
+// their lengths go to Lengths. False when the rest cannot be so cut. Where a
+// piece reads both as a program line and as a boot request, the line is
+// tried first; Dead holds the places known not to start such a run.
+bool CutIntoBootFrames(const ByteString& Frame, size_t At, std::vector<size_t>& Lengths, std::set<size_t>& Dead) {
+  if (At == Frame.size()) return true;
+  if (Dead.count(At)) return false;
+  for (const size_t len : {ProgramLineAt(Frame, At), BootRequestAt(Frame, At) ? kBootRequestSize : 0}) {
+    if (len == 0) continue;
+    Lengths.push_back(len);
+    if (CutIntoBootFrames(Frame, At + len, Lengths, Dead)) return true;
+    Lengths.pop_back();
   }
-  return 1;
+  Dead.insert(At);
+  return false;
 }
 
 uint32_t BaudOf(speed_t s) {
@@ -147,28 +155,36 @@ void BusSimulator::Queue(std::vector<Outgoing>& out, uint64_t baseUs, const Line
 }
 
 void BusSimulator::EndFrame(uint64_t nowUs) {
-  ByteString frame = std::move(frame_);
+  const ByteString frame = std::move(frame_);
   frame_.clear();
   const LineSettings s = frameSettings_;
-  // A frame that is two or more copies of the same boot frame, back to back,
-  // is the program's frame and its resend joined in delivery, not on the
-  // line: the program never writes a frame twice without at least its
-  // resend interval between the copies (a resend repeats the step's frame
-  // as it was), but the pty hands over, in one read, writes that a loaded
-  // machine delivered to the master late (measured: up to ~500 ms), so the
-  // silence between them is lost. A real line would have carried them
-  // apart and a card would have taken each: so does the bus, the first at
-  // the frame's end and each further one as the line would carry it after
-  // the one before. Plain application polls and acknowledgements need no
-  // such care: the card reads an application frame as a run of commands.
-  // Frames that are not exact repeats stay as they came.
-  const size_t copies = IsBootLine(s) ? CopiesOf(frame, kBootRequestSize) : 1;
-  if (copies > 1) {
-    joinedInDelivery_ += static_cast<int>(copies - 1);
-    frame.resize(frame.size() / copies);
+  // A boot frame made of two or more whole frames back to back is the
+  // program's writes joined in delivery, not on the line: the program writes
+  // a boot frame only after the answer to the one before or after its resend
+  // interval (a resend of a line, then the next line, say), but the pty
+  // hands over, in one read, writes that a loaded machine delivered to the
+  // master late (measured: up to ~500 ms), so the silence between them is
+  // lost. A real line would have carried them apart and a card would have
+  // taken each: so does the bus, the first at the frame's end and each
+  // further one as the line would carry it after the one before. It cuts
+  // only where each piece's own content says it ends (a program line's
+  // record gives its length, a boot request has a fixed one) and only when
+  // every piece is a frame a card takes as complete and valid; anything else
+  // stays as it came, to be refused as a card would refuse it. Plain
+  // application polls and acknowledgements need no such care: the card
+  // reads an application frame as a run of commands.
+  std::vector<size_t> pieces;
+  std::set<size_t> dead;
+  if (IsBootLine(s) && CutIntoBootFrames(frame, 0, pieces, dead) && pieces.size() > 1) {
+    joinedInDelivery_ += static_cast<int>(pieces.size() - 1);
     const uint64_t ct = CharTimeUs(s);
-    const uint64_t stepUs = frame.size() * ct + FrameEndSilenceUs(ct);
-    for (size_t i = 0; i < copies; ++i) TakeFrame(frame, s, nowUs + i * stepUs);
+    uint64_t at = nowUs;
+    size_t from = 0;
+    for (const size_t len : pieces) {
+      if (from > 0) at += len * ct + FrameEndSilenceUs(ct);
+      TakeFrame(frame.substr(from, len), s, at);
+      from += len;
+    }
     return;
   }
   TakeFrame(frame, s, nowUs);

@@ -53,10 +53,11 @@ struct BusReport {
   std::string Slave;
   bool CablePulled = false;
   int NoiseFrames = 0;              // frames at settings no card listens at
-  // Boot frames that reached the bus joined, in one read, to an identical
-  // frame before them (a frame and its resend delivered late together): the
-  // number of further copies the bus took apart and handed on as frames of
-  // their own. A frame that came three times in one read counts 2.
+  // Boot frames that reached the bus joined, in one read, to a whole frame
+  // before them (a frame and its resend, or a resend and the next line,
+  // delivered late together): the number of further frames the bus took
+  // apart and handed on as frames of their own. Three frames in one read
+  // count 2.
   int FramesJoinedInDelivery = 0;
   // Timing of the simulator itself: how late, on average, it ended frames and
   // delivered answers against the line's schedule (microseconds).

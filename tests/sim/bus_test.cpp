@@ -183,10 +183,11 @@ TEST(BusSimulator, AnAdaptersLatencyTimerHandsAnswersOnWhenItRunsOut) {
   EXPECT_GT(NowUs() - t0, 300'000u);
 }
 
-TEST(BusSimulator, AFrameAndItsResendJoinedInOneReadAreTakenAsTwoFrames) {
-  // A loaded machine can hand the program's frame and its resend, written a
-  // resend interval apart, to the bus in one read. One write of the copies
-  // back to back stands for that: a pty never splits one write.
+TEST(BusSimulator, BootFramesJoinedInOneReadAreTakenOneAfterTheOther) {
+  // A loaded machine can hand the program's frames, written apart (a frame
+  // and its resend, a resend and the next line), to the bus in one read. One
+  // write of the frames back to back stands for that: a pty never splits one
+  // write.
   const ByteString head("\xEE\xEE\x00", 3);
   auto reply = [&](const ByteString& codes, uint16_t key) {
     ByteString s;
@@ -196,14 +197,18 @@ TEST(BusSimulator, AFrameAndItsResendJoinedInOneReadAreTakenAsTwoFrames) {
   uint16_t k1 = 0, otherK1 = 0;
   const ByteString version = velt::testing::BootRequest(0, 0x00, 0x1234, k1);
   const ByteString otherVersion = velt::testing::BootRequest(0, 0x00, 0x4321, otherK1);
-  const ByteString versionReply = reply(ByteString("\x09\x01\x02\x03\x04\x05", 6), k1);
+  const ByteString versionCodes("\x09\x01\x02\x03\x04\x05", 6);
+  const ByteString versionReply = reply(versionCodes, k1), otherVersionReply = reply(versionCodes, otherK1);
   auto line = [&](uint32_t address, uint16_t seed) {
     const PlainRecord r{kRecordTypeData, address, {1, 2, 3, 4}};
     return head + static_cast<char>(seed >> 8) + static_cast<char>(seed & 0xFF) +
            ScrambleRecord(EncodeRecord(r), seed);
   };
   const ByteString line1 = line(0x10, 0x5555), line2 = line(0x20, 0x6666);
-  const ByteString ack1 = reply("\x12", 0x5555);
+  // Line 1 with its checksum byte changed: the record's count still fits.
+  ByteString damaged1 = line1;
+  damaged1.back() = static_cast<char>(damaged1.back() ^ 0x01);
+  const ByteString ack1 = reply("\x12", 0x5555), ack2 = reply("\x12", 0x6666);
   const ByteString rng("\x00RNG", 4), rngReply("\x00ti101", 6);
 
   struct Row {
@@ -214,16 +219,23 @@ TEST(BusSimulator, AFrameAndItsResendJoinedInOneReadAreTakenAsTwoFrames) {
     int commands;           // ... after the write
     ByteString answer;      // what comes back
     int joined;             // the report's frames_joined_in_delivery
+    int lines;              // program lines written
     const char* fault;      // the card's only fault, or none
   };
   const Row rows[] = {
-      {"a program line twice", true, line1 + line1, "line", 2, ack1 + ack1, 1, nullptr},
-      {"a program line three times", true, line1 + line1 + line1, "line", 3, ack1 + ack1 + ack1, 2, nullptr},
-      {"a boot request twice", true, version + version, "00", 2, versionReply + versionReply, 1, nullptr},
-      {"two different program lines", true, line1 + line2, "line", 1, "", 0, "program line refused"},
-      {"two different boot requests", true, version + otherVersion, "line", 1, "", 0, "program line refused"},
+      {"a program line twice", true, line1 + line1, "line", 2, ack1 + ack1, 1, 1, nullptr},
+      {"a program line three times", true, line1 + line1 + line1, "line", 3, ack1 + ack1 + ack1, 2, 1, nullptr},
+      {"a boot request twice", true, version + version, "00", 2, versionReply + versionReply, 1, 0, nullptr},
+      {"a program line, then the next", true, line1 + line2, "line", 2, ack1 + ack2, 1, 2, nullptr},
+      // Written apart, as the program writes them, two version requests are
+      // two frames on a line and a card answers each, with its own key.
+      {"two different boot requests", true, version + otherVersion, "00", 2, versionReply + otherVersionReply, 1,
+       0, nullptr},
+      // A damaged line says nothing sure about where it ends: the whole is
+      // one frame, refused as a card on a line refuses a damaged one.
+      {"a damaged line, then a good one", true, damaged1 + line2, "line", 1, "", 0, 0, "program line refused"},
       // The card reads an application frame as a run of commands already.
-      {"a plain poll twice", false, rng + rng, "RNG", 2, rngReply + rngReply, 0, nullptr},
+      {"a plain poll twice", false, rng + rng, "RNG", 2, rngReply + rngReply, 0, 0, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -266,6 +278,6 @@ TEST(BusSimulator, AFrameAndItsResendJoinedInOneReadAreTakenAsTwoFrames) {
     } else {
       EXPECT_TRUE(r.Cards[0].Faults.empty()) << r.Json();
     }
-    EXPECT_EQ(r.Cards[0].LinesWritten, row.command == "line" && !row.fault ? 1 : 0) << "a repeat is no new line";
+    EXPECT_EQ(r.Cards[0].LinesWritten, row.lines) << "a repeat is no new line";
   }
 }
