@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tools/codecs.h"
 
@@ -25,6 +27,27 @@ uint64_t NowUs() {
 namespace {
 constexpr uint64_t kSpinUs = 150;
 constexpr uint64_t kBusyAfterBootUs = 100'000;
+
+// The silence that ends a frame on the line: one and a half character times.
+uint64_t FrameEndSilenceUs(uint64_t charUs) { return charUs * 3 / 2; }
+
+// Cuts Frame, from At on, into boot frames a card takes as complete and
+// valid, back to back, each cut where the frame's own content says it ends;
+// their lengths go to Lengths. False when the rest cannot be so cut. Where a
+// piece reads both as a program line and as a boot request, the line is
+// tried first; Dead holds the places known not to start such a run.
+bool CutIntoBootFrames(const ByteString& Frame, size_t At, std::vector<size_t>& Lengths, std::set<size_t>& Dead) {
+  if (At == Frame.size()) return true;
+  if (Dead.count(At)) return false;
+  for (const size_t len : {ProgramLineAt(Frame, At), BootRequestAt(Frame, At) ? kBootRequestSize : 0}) {
+    if (len == 0) continue;
+    Lengths.push_back(len);
+    if (CutIntoBootFrames(Frame, At + len, Lengths, Dead)) return true;
+    Lengths.pop_back();
+  }
+  Dead.insert(At);
+  return false;
+}
 
 uint32_t BaudOf(speed_t s) {
   switch (s) {
@@ -135,6 +158,39 @@ void BusSimulator::EndFrame(uint64_t nowUs) {
   const ByteString frame = std::move(frame_);
   frame_.clear();
   const LineSettings s = frameSettings_;
+  // A boot frame made of two or more whole frames back to back is the
+  // program's writes joined in delivery, not on the line: the program writes
+  // a boot frame only after the answer to the one before or after its resend
+  // interval (a resend of a line, then the next line, say), but the pty
+  // hands over, in one read, writes that a loaded machine delivered to the
+  // master late (measured: up to ~500 ms), so the silence between them is
+  // lost. A real line would have carried them apart and a card would have
+  // taken each: so does the bus, the first at the frame's end and each
+  // further one as the line would carry it after the one before. It cuts
+  // only where each piece's own content says it ends (a program line's
+  // record gives its length, a boot request has a fixed one) and only when
+  // every piece is a frame a card takes as complete and valid; anything else
+  // stays as it came, to be refused as a card would refuse it. Plain
+  // application polls and acknowledgements need no such care: the card
+  // reads an application frame as a run of commands.
+  std::vector<size_t> pieces;
+  std::set<size_t> dead;
+  if (IsBootLine(s) && CutIntoBootFrames(frame, 0, pieces, dead) && pieces.size() > 1) {
+    joinedInDelivery_ += static_cast<int>(pieces.size() - 1);
+    const uint64_t ct = CharTimeUs(s);
+    uint64_t at = nowUs;
+    size_t from = 0;
+    for (const size_t len : pieces) {
+      if (from > 0) at += len * ct + FrameEndSilenceUs(ct);
+      TakeFrame(frame.substr(from, len), s, at);
+      from += len;
+    }
+    return;
+  }
+  TakeFrame(frame, s, nowUs);
+}
+
+void BusSimulator::TakeFrame(const ByteString& frame, const LineSettings& s, uint64_t nowUs) {
   std::vector<Outgoing> out;
   const uint64_t nowMs = (nowUs - startUs_) / 1000;
   if (IsAppLine(s)) {
@@ -235,7 +291,7 @@ void BusSimulator::Run() {
         // a pty may hand over one write in pieces).
         const uint64_t ct = CharTimeUs(s);
         lineFreeUs_ = std::max(lineFreeUs_, t) + static_cast<uint64_t>(n) * ct;
-        frameEndUs_ = lineFreeUs_ + (ct ? ct * 3 / 2 : 2000);
+        frameEndUs_ = lineFreeUs_ + (ct ? FrameEndSilenceUs(ct) : 2000);
         if (opt_.Echo) {
           std::vector<Outgoing> echo{{ByteString(reinterpret_cast<char*>(buf), static_cast<size_t>(n)), 0}};
           Queue(echo, lineFreeUs_ - static_cast<uint64_t>(n) * ct, s);
@@ -272,6 +328,7 @@ BusReport BusSimulator::Report() {
   r.Slave = slave_;
   r.CablePulled = cablePulled_;
   r.NoiseFrames = noise_;
+  r.FramesJoinedInDelivery = joinedInDelivery_;
   r.FrameEndLateUs = endCount_ ? static_cast<double>(endLateSum_) / static_cast<double>(endCount_) : 0;
   r.DeliveryLateUs = deliverCount_ ? static_cast<double>(deliverLateSum_) / static_cast<double>(deliverCount_) : 0;
   r.Faults = faults_;

@@ -53,6 +53,12 @@ struct BusReport {
   std::string Slave;
   bool CablePulled = false;
   int NoiseFrames = 0;              // frames at settings no card listens at
+  // Boot frames that reached the bus joined, in one read, to a whole frame
+  // before them (a frame and its resend, or a resend and the next line,
+  // delivered late together): the number of further frames the bus took
+  // apart and handed on as frames of their own. Three frames in one read
+  // count 2.
+  int FramesJoinedInDelivery = 0;
   // Timing of the simulator itself: how late, on average, it ended frames and
   // delivered answers against the line's schedule (microseconds).
   double FrameEndLateUs = 0, DeliveryLateUs = 0;
@@ -82,6 +88,7 @@ class BusSimulator {
   };
   void Run();
   void EndFrame(uint64_t nowUs);
+  void TakeFrame(const ByteString& frame, const LineSettings& s, uint64_t nowUs);
   void Queue(std::vector<Outgoing>& out, uint64_t baseUs, const LineSettings& s);
   void Deliver(uint64_t nowUs);
   LineSettings ReadSettings();
@@ -106,6 +113,7 @@ class BusSimulator {
   uint64_t frameEndUs_ = 0;
   std::vector<Pending> pending_;
   int noise_ = 0;
+  int joinedInDelivery_ = 0;
   std::vector<std::string> faults_;
   uint64_t startUs_ = 0;
   uint64_t lastBootUs_ = 0;

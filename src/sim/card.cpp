@@ -10,7 +10,44 @@ namespace velt::sim {
 
 namespace {
 uint8_t U8(char c) { return static_cast<uint8_t>(c); }
+
+constexpr size_t kHeadSize = 3;  // EE EE, address
+constexpr size_t kKeyedHeadSize = kHeadSize + 2;  // ... and the key, high byte first
+
+bool IsBootHead(const ByteString& Bytes, size_t At) {
+  return Bytes.size() >= At + kKeyedHeadSize && U8(Bytes[At]) == 0xEE && U8(Bytes[At + 1]) == 0xEE;
+}
+
+uint16_t KeyAt(const ByteString& Bytes, size_t At) {
+  return static_cast<uint16_t>((U8(Bytes[At + 3]) << 8) | U8(Bytes[At + 4]));
+}
+
+bool IsBootCommand(uint8_t Code) { return Code == 0x00 || Code == 0x01 || Code == 0x12 || Code == 0x10; }
+
+uint8_t BootCommandOf(const ByteString& Bytes, size_t At) {
+  ByteString command;
+  DescrambleStr(Bytes.substr(At + kKeyedHeadSize, 1), command, 1, KeyAt(Bytes, At));
+  return U8(command[0]);
+}
 }  // namespace
+
+bool BootRequestAt(const ByteString& Bytes, size_t At) {
+  return IsBootHead(Bytes, At) && Bytes.size() >= At + kBootRequestSize && IsBootCommand(BootCommandOf(Bytes, At));
+}
+
+size_t ProgramLineAt(const ByteString& Bytes, size_t At) {
+  if (!IsBootHead(Bytes, At) || Bytes.size() < At + kKeyedHeadSize + kRecordOverhead) return 0;
+  const uint16_t seed = KeyAt(Bytes, At);
+  // The scrambler runs on from the front, so the record's first bytes
+  // descramble alone as they do in the whole line.
+  const ByteString head = DescrambleRecord(Bytes.substr(At + kKeyedHeadSize, 3), seed);
+  const size_t length = kKeyedHeadSize + U8(head[2]) + kRecordOverhead;
+  if (Bytes.size() < At + length) return 0;
+  PlainRecord rec;
+  std::string why;
+  const ByteString stored = Bytes.substr(At + kKeyedHeadSize, length - kKeyedHeadSize);
+  return DecodeRecord(DescrambleRecord(stored, seed), rec, why) ? length : 0;
+}
 
 SimCard::SimCard(CardConfig Config, Timing Times)
     : cfg_(std::move(Config)),
@@ -94,25 +131,26 @@ void SimCard::BootReply(std::vector<Outgoing>& Out, uint16_t Key, const ByteStri
 }
 
 void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<Outgoing>& Out) {
-  if (Frame.size() < 6 || U8(Frame[0]) != 0xEE || U8(Frame[1]) != 0xEE) return;
+  if (Frame.size() < kBootRequestSize || U8(Frame[0]) != 0xEE || U8(Frame[1]) != 0xEE) return;
   if (U8(Frame[2]) != cfg_.Address) return;
   if (!boot_) return;  // the application does not listen at these settings
   if (NowMs < busyUntil_) {
     Fault("frame while erasing");
     return;
   }
-  if (Frame.size() > 6) {
+  if (Frame.size() > kBootRequestSize) {
     ProgramLine(Frame, NowMs, Out);
     return;
   }
-  const uint16_t key = static_cast<uint16_t>((U8(Frame[3]) << 8) | U8(Frame[4]));
-  ByteString command;
-  DescrambleStr(Frame.substr(5, 1), command, 1, key);
-  const uint8_t code = U8(command[0]);
-  const uint16_t k1 = UpdateKey(key, U8(Frame[5]));
+  const uint8_t code = BootCommandOf(Frame, 0);
+  const uint16_t k1 = UpdateKey(KeyAt(Frame, 0), U8(Frame[5]));
   const std::string name = ByteToHex(code);
   ++commands_[name];
   if (cfg_.Fault.NoAnswer.count(code)) return;
+  if (!IsBootCommand(code)) {
+    Fault("unknown boot command " + name);
+    return;
+  }
   switch (code) {
     case 0x00: {
       ByteString reply(1, static_cast<char>(cfg_.Fault.BootVersion));
@@ -144,8 +182,6 @@ void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<O
       BootReply(Out, k1, "\x10", 0);
       StartApplication(NowMs);
       break;
-    default:
-      Fault("unknown boot command " + name);
   }
 }
 
@@ -155,12 +191,13 @@ void SimCard::ProgramLine(const ByteString& Frame, uint64_t NowMs, std::vector<O
     Fault("program line without invitation");
     return;
   }
-  const uint16_t seed = static_cast<uint16_t>((U8(Frame[3]) << 8) | U8(Frame[4]));
-  const ByteString stored = Frame.substr(5);
+  const uint16_t seed = KeyAt(Frame, 0);
+  const ByteString stored = Frame.substr(kKeyedHeadSize);
   PlainRecord rec;
   std::string why;
   if (!DecodeRecord(DescrambleRecord(stored, seed), rec, why)) {
-    Fault("program line refused: " + why);
+    // The frame as it came, for telling a damaged line from frames joined.
+    Fault("program line refused: " + why + " (" + std::to_string(Frame.size()) + " bytes: " + HexDump(Frame) + ")");
     return;
   }
   auto [it, fresh] = seenLines_.emplace(Frame, static_cast<int>(seenLines_.size()) + 1);

@@ -22,6 +22,20 @@ struct LineSettings {
 inline bool IsAppLine(const LineSettings& s) { return s.Baud == 4800 && !s.TwoStopBits; }
 inline bool IsBootLine(const LineSettings& s) { return s.Baud == 57600 && s.TwoStopBits; }
 
+// The shortest frame a card takes at the boot loader's settings: a boot
+// request (EE EE, address, key high and low, command). A program line is
+// longer (the same head, then the stored record).
+inline constexpr size_t kBootRequestSize = 6;
+
+// Whether Bytes hold, from At, a boot request a card takes: the head and a
+// command the boot loader knows.
+bool BootRequestAt(const ByteString& Bytes, size_t At);
+// The length of the program line that starts at At in Bytes, read from its
+// own record (the data count, descrambled with the key in front of it), when
+// the whole line is there and its record checks out (count and checksum); 0
+// otherwise.
+size_t ProgramLineAt(const ByteString& Bytes, size_t At);
+
 struct Faults {
   bool Silent = false;               // answers nothing at all
   std::set<uint8_t> NoAnswer;        // boot commands it ignores (0x00, 0x01, 0x12, 0x10)

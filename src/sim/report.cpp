@@ -17,7 +17,8 @@ std::string Hex(uint32_t v) {
 std::string BusReport::Json() const {
   std::ostringstream o;
   o << "{\n  \"slave\": " << JsonText(Slave) << ",\n  \"cable_pulled\": " << (CablePulled ? "true" : "false")
-    << ",\n  \"noise_frames\": " << NoiseFrames << ",\n  \"frame_end_late_us\": " << FrameEndLateUs
+    << ",\n  \"noise_frames\": " << NoiseFrames << ",\n  \"frames_joined_in_delivery\": " << FramesJoinedInDelivery
+    << ",\n  \"frame_end_late_us\": " << FrameEndLateUs
     << ",\n  \"delivery_late_us\": " << DeliveryLateUs << ",\n  \"faults\": [";
   for (size_t i = 0; i < Faults.size(); ++i) o << (i ? ", " : "") << JsonText(Faults[i]);
   o << "],\n  \"cards\": [";
