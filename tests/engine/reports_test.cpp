@@ -348,7 +348,9 @@ TEST(Reports, ThePortsTrialOpeningRunsOnAWorkerAndAProcessStartedMeanwhileFollow
     };
     const uint32_t from = e.clock.Ticks();
     e.dm.StartPortTrial(kBusDevice);
-    if (row.opens) ASSERT_TRUE(e.ui.PumpUntil([&] { return resting.load(); }, 10000));
+    if (row.opens) {
+      ASSERT_TRUE(e.ui.PumpUntil([&] { return resting.load(); }, 10000));
+    }
     EXPECT_TRUE(e.dm.StartSearch(kBusDevice));
     searchPressed = true;
     ASSERT_TRUE(e.ui.PumpUntil([&] { return !e.dm.Busy(); }, 120000));
