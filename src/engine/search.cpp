@@ -80,13 +80,17 @@ void TDataMod::SearchPass(bool Pass1) {
           cards_.RecordVersion(static_cast<int>(a), v);
         }
       }
-      if (taken) {
+      ClearRx();
+      // The answer of the address being polled moves the pass on. One of an
+      // address already passed (the answer to its second poll, delivered
+      // late on a busy machine) is kept all the same, but the current
+      // address keeps its slot: moving on for it would leave that address
+      // unpolled and its card unfound.
+      if (taken && static_cast<int32_t>(a) == CurAddr) {
         ++CurAddr;
-        ClearRx();
         RestartTimers();
         return;
       }
-      ClearRx();
     }
   }
 

@@ -107,6 +107,41 @@ TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
   EXPECT_EQ(acks, 1);
 }
 
+TEST(Search, ALateSecondAnswerOfTheAddressBeforeDoesNotSkipTheCurrentOne) {
+  // Card 1 answered its first poll late, so it was polled twice; the answer
+  // to the second comes while the pass polls address 2. It is kept, and
+  // address 2 still gets its polls: its card is found with all its fields.
+  struct Case {
+    EngineStep pass;
+    const char* poll;
+    std::string lateAnswer;
+  } cases[] = {{kStepSearchPass1, "RNG", std::string("\x01" "ti101", 6)},
+               {kStepSearchPass2, "VRZ", std::string("\x01" "wd10112052009", 14)}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.poll);
+    VirtualEngine e({CardAt(1), CardAt(2), CardAt(3)});
+    auto bus = e.clock.OnAdvance;
+    bool sent = false;
+    e.clock.OnAdvance = [&] {
+      if (!sent && e.dm.GetStep() == k.pass && e.dm.GetCurAddr() == 2) {
+        sent = true;
+        e.port.Inject(k.lateAnswer);
+      }
+      bus();
+    };
+    ASSERT_TRUE(e.Search());
+    ASSERT_TRUE(sent);
+    const auto polled = e.PolledAddresses(k.poll);
+    EXPECT_NE(std::count(polled.begin(), polled.end(), 2), 0);
+    const TCards c = e.dm.Cards().Snapshot();
+    for (size_t a : {1u, 2u, 3u}) {
+      EXPECT_EQ(c[a].Kind, CardKind::Ours) << a;
+      EXPECT_EQ(c[a].AppDate, "12-05-2009") << a;
+      EXPECT_EQ(c[a].Selected, 1) << a;
+    }
+  }
+}
+
 TEST(Search, AnswersThatCannotBeTakenAreDropped) {
   VirtualEngine e({});
   e.probe.SetAppLine();
