@@ -1,5 +1,6 @@
 // The card search: quiet bus, pass 1 (type), pass 2 (version and date),
 // pass 3 (cards in their boot loader).
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -80,13 +81,23 @@ void TDataMod::SearchPass(bool Pass1) {
           cards_.RecordVersion(static_cast<int>(a), v);
         }
       }
-      ClearRx();
       // The answer of the address being polled moves the pass on. One of an
       // address already passed (the answer to its second poll, delivered
       // late on a busy machine) is kept all the same, but the current
       // address keeps its slot: moving on for it would leave that address
-      // unpolled and its card unfound.
-      if (taken && static_cast<int32_t>(a) == CurAddr) {
+      // unpolled and its card unfound. Only that answer leaves the received
+      // bytes then; what came behind it (the current card's answer, as
+      // likely as not) is looked at in the next cycle.
+      if (taken && static_cast<int32_t>(a) != CurAddr) {
+        const int end = pos + (Pass1 ? 5 : 13);
+        std::lock_guard lock(Lock);
+        const int drop = std::min(end, static_cast<int>(RxLen));
+        std::memmove(RxBuf, RxBuf + drop, static_cast<size_t>(RxLen - drop));
+        RxLen -= drop;
+        return;
+      }
+      ClearRx();
+      if (taken) {
         ++CurAddr;
         RestartTimers();
         return;

@@ -110,35 +110,46 @@ TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
 TEST(Search, ALateSecondAnswerOfTheAddressBeforeDoesNotSkipTheCurrentOne) {
   // Card 1 answered its first poll late, so it was polled twice; the answer
   // to the second comes while the pass polls address 2. It is kept, and
-  // address 2 still gets its polls: its card is found with all its fields.
+  // address 2 keeps its slot: its card is found with all its fields. In the
+  // last row the current card's answer comes in the same bytes, behind the
+  // late one (card 2 is not on the bus: only those bytes can find it).
+  const std::string late1("\x01" "ti101", 6), late2("\x01" "wd10112052009", 14);
   struct Case {
+    const char* name;
     EngineStep pass;
     const char* poll;
-    std::string lateAnswer;
-  } cases[] = {{kStepSearchPass1, "RNG", std::string("\x01" "ti101", 6)},
-               {kStepSearchPass2, "VRZ", std::string("\x01" "wd10112052009", 14)}};
+    std::string bytes;
+    std::vector<int> cards;
+  } cases[] = {{"pass 1", kStepSearchPass1, "RNG", late1, {1, 2, 3}},
+               {"pass 2", kStepSearchPass2, "VRZ", late2, {1, 2, 3}},
+               {"pass 2, with the current answer behind", kStepSearchPass2, "VRZ",
+                late2 + std::string("\x02" "wd10112052009", 14), {1, 3}}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.poll);
-    VirtualEngine e({CardAt(1), CardAt(2), CardAt(3)});
+    SCOPED_TRACE(k.name);
+    std::vector<sim::CardConfig> cards;
+    for (int a : k.cards) cards.push_back(CardAt(a));
+    VirtualEngine e(cards);
     auto bus = e.clock.OnAdvance;
     bool sent = false;
     e.clock.OnAdvance = [&] {
       if (!sent && e.dm.GetStep() == k.pass && e.dm.GetCurAddr() == 2) {
         sent = true;
-        e.port.Inject(k.lateAnswer);
+        e.port.Inject(k.bytes);
       }
       bus();
     };
     ASSERT_TRUE(e.Search());
     ASSERT_TRUE(sent);
     const auto polled = e.PolledAddresses(k.poll);
-    EXPECT_NE(std::count(polled.begin(), polled.end(), 2), 0);
     const TCards c = e.dm.Cards().Snapshot();
-    for (size_t a : {1u, 2u, 3u}) {
-      EXPECT_EQ(c[a].Kind, CardKind::Ours) << a;
-      EXPECT_EQ(c[a].AppDate, "12-05-2009") << a;
-      EXPECT_EQ(c[a].Selected, 1) << a;
+    for (int a : k.cards) {
+      EXPECT_NE(std::count(polled.begin(), polled.end(), a), 0) << a;
+      EXPECT_EQ(c[static_cast<size_t>(a)].Kind, CardKind::Ours) << a;
+      EXPECT_EQ(c[static_cast<size_t>(a)].AppDate, "12-05-2009") << a;
+      EXPECT_EQ(c[static_cast<size_t>(a)].Selected, 1) << a;
     }
+    EXPECT_EQ(c[2].Present, 1);
+    EXPECT_EQ(c[2].AppDate, "12-05-2009");
   }
 }
 
