@@ -200,6 +200,9 @@ class TDataMod {
   ByteString LastFrame;
   ByteString ExpectedReply;
   int32_t FrameKey = -1;
+  // The reply keys of the boot loader version questions of the current card,
+  // oldest first (each question has a key of its own).
+  std::vector<uint16_t> VersionReplyKeys;
   std::atomic<bool> StopFlag{false};
   // Received bytes are kept while ReadAppVersion waits, whatever the step.
   std::atomic<bool> ReadingBack{false};

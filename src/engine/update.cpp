@@ -12,6 +12,7 @@ void TDataMod::IdentifyCard() {
   const int len = CopyRx(buf);
   if (FindInBuffer("ise", buf, len)) {
     SetBootLine(cbr57600, true);
+    VersionReplyKeys.clear();
     SetStep(kStepBootVersion);
   } else if (static_cast<uint32_t>(Now() - StepStart) > kIdentifyTimeoutMs) {
     SetStep(kStepFailed);
@@ -31,18 +32,25 @@ void TDataMod::czytajWersjeBoota() {
       break;
     }
   if (start >= 0 && len >= 9 && start + 3 < len && FrameKey >= 0) {
-    // The reply from its address byte on; the address travels plain.
-    ByteString plain;
-    DescrambleBuf({buf + start + 2, static_cast<size_t>(len - start - 2)}, len - start - 3, plain, 1,
-                  static_cast<uint16_t>(FrameKey));
+    // The reply from its address byte on; the address travels plain. It
+    // answers the last question, or an earlier one whose reply came late (a
+    // busy machine can hand it over after the question was asked again with
+    // a new key): the card's version is what one of the keys reads.
+    bool nine = false;
+    for (auto k = VersionReplyKeys.rbegin(); k != VersionReplyKeys.rend() && !nine; ++k) {
+      ByteString plain;
+      DescrambleBuf({buf + start + 2, static_cast<size_t>(len - start - 2)}, len - start - 3, plain, 1, *k);
+      nine = (static_cast<uint8_t>(plain[0]) & 0x7F) == kBootLoaderVersion;
+    }
     SetBootLine(cbr57600, true);
-    SetStep((static_cast<uint8_t>(plain[0]) & 0x7F) == kBootLoaderVersion ? kStepClearing : kStepFailed);
+    SetStep(nine ? kStepClearing : kStepFailed);
     return;
   }
   if (CheckTimeOut(kBootVersionTimeoutMs, kBootVersionResendMs, kStepFailed)) return;
   const auto key = static_cast<uint16_t>(RandomKey());
   const ByteString frame = BootFrame(static_cast<uint8_t>(CurAddr.load()), key, kBootCmdVersion);
   FrameKey = KeyAfterCommand(key, kBootCmdVersion);  // the reply's key
+  VersionReplyKeys.push_back(static_cast<uint16_t>(FrameKey));
   ClearRx();
   SendFrame(frame);
   LastSend = Now();

@@ -373,6 +373,28 @@ TEST(Update, TheBootVersionRequestIsFollowedBy100MsOfPause) {
   EXPECT_LE(boot[1].At - boot[0].At, 125u);
 }
 
+TEST(Update, ALateBootVersionReplyAnswersTheQuestionItWasAskedWith) {
+  // Every answer to a version question comes 1.5 s late, after the question
+  // has been asked again with a new key: the first question's answer is read
+  // with the first question's key. A boot loader of another version still
+  // fails the card.
+  struct Row {
+    int bootVersion;
+    int status;
+  } rows[] = {{9, kStepQuietNext}, {8, kStepFailed}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.bootVersion);
+    sim::CardConfig card = CardAt(1);
+    card.Fault.BootVersion = r.bootVersion;
+    VirtualEngine e({card}, 3);
+    e.port.ReplyLateMs = [&](const std::string&) { return e.dm.GetStep() == kStepBootVersion ? 1500u : 0u; };
+    e.Select(1);
+    ASSERT_TRUE(e.Update());
+    EXPECT_GE(e.port.Card(0).Commands().at("00"), 2);
+    EXPECT_EQ(e.dm.Cards().Card(1).Status, r.status);
+  }
+}
+
 // The adapter pulled out: the port says its device has gone, and the
 // process ends at once instead of failing card after card on time-outs. The
 // card being written is marked failed and named; a card already written, or

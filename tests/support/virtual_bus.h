@@ -108,13 +108,14 @@ class VirtualBusPort final : public CommPort {
     // Back through the adapter before any card can answer.
     if (Echo) pending_.push_back({clk_.Ticks(), frame, line});
     std::vector<sim::Outgoing> out;
+    const uint32_t late = ReplyLateMs ? ReplyLateMs(frame) : 0;
     for (size_t i = 0; i < cards_.size(); ++i) {
       auto& c = cards_[i];
       if (Unplugged.count(i)) continue;
       // Heard only at exactly the settings a card listens at.
       if (line == kAppLine) c.OnAppFrame(frame, clk_.Ticks(), out);
       else if (line == kBootLine) c.OnBootFrame(frame, clk_.Ticks(), out);
-      for (auto& o : out) pending_.push_back({clk_.Ticks() + o.DelayMs, o.Bytes, line});
+      for (auto& o : out) pending_.push_back({clk_.Ticks() + o.DelayMs + late, o.Bytes, line});
       out.clear();
       if (c.CablePullDue()) CablePulled = true;
     }
@@ -156,6 +157,9 @@ class VirtualBusPort final : public CommPort {
   // The device named by the last SetDeviceName.
   std::string DeviceName;
   bool OpenWorks = true;
+  // How much later than the card sends it the answer to Frame arrives (a
+  // busy machine delivering it late); none when empty.
+  std::function<uint32_t(const std::string& Frame)> ReplyLateMs;
   bool Echo = false;        // the adapter hands back every byte sent
   bool CablePulled = false;  // the bus cut off the adapter: nothing goes through, nothing opens
   // The adapter itself pulled out: as above, and the port says its device
