@@ -22,12 +22,13 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   w.boxes.answer = true;  // yes to the events question
   w.form.Show();
   EXPECT_EQ(w.window.Model().PortName(), port);
-  EXPECT_TRUE(w.window.Model().PortOk());
   const auto logged = [&](const std::string& Line) {
     const std::vector<std::string> lines = w.log.Lines();
     return std::find(lines.begin(), lines.end(), Line) != lines.end();
   };
-  EXPECT_TRUE(logged("Opened COM " + std::string(port)));
+  // The trial opening runs on the engine's worker and says how it went.
+  ASSERT_TRUE(w.Until([&] { return logged("Opened COM " + std::string(port)) && !w.window.Engine().Busy(); }, 20000));
+  EXPECT_TRUE(w.window.Model().PortOk());
 
   w.Click(kButSzukaj);
   ASSERT_FALSE(w.boxes.messages.empty());
@@ -77,8 +78,11 @@ TEST(Win32WindowEndToEnd, SearchTickAndUpdateThroughACOMPort) {
   EXPECT_EQ(w.State(), 37);
   EXPECT_EQ(w.Cell(3, 1).Text, "Updating completed");
   EXPECT_EQ(w.Cell(3, 2).Text, "") << "not ticked: not updated";
-  // The card written was asked for its version: its cell shows the image's
-  // (the search showed the card's 1.01); the other keeps what the search saw.
+  // The card written is asked for its version on the engine's worker after
+  // the end: its cell shows the image's as the answer comes (the search
+  // showed the card's 1.01); the other keeps what the search saw.
+  ASSERT_TRUE(w.Until([&] { return !w.window.Engine().Busy(); }, 60000)) << "the read-back";
+  w.Settle();
   EXPECT_EQ(w.window.Cell(2, 1, w.window.Snapshot()).Text.rfind("v " + w.window.Header().Version + " ", 0), 0u)
       << w.window.Cell(2, 1, w.window.Snapshot()).Text;
   EXPECT_EQ(w.window.Cell(2, 2, w.window.Snapshot()).Text.rfind("v 1.01 ", 0), 0u);

@@ -72,6 +72,10 @@ TEST(Win32Window, APortNamedOnTheCommandLineThatDoesNotOpenIsSaidAtOnce) {
     SCOPED_TRACE(r.arg);
     Win32Window w({r.arg});
     w.form.Show();
+    // The trial runs on the engine's worker; its result comes back through
+    // the window's messages, and the box's text is queued with it.
+    ASSERT_TRUE(w.Until([&] { return !w.window.Engine().Busy() && !w.window.Model().PendingMessage().empty(); },
+                        10000));
     EXPECT_EQ(w.window.Model().PortName(), r.port);
     EXPECT_FALSE(w.window.Model().PortOk());
     EXPECT_EQ(w.window.Model().PendingMessage(), "    Error opening port " + r.port + "!    \r" + r.port +
@@ -114,9 +118,11 @@ TEST(Win32Window, ButtonsRefuseWithoutAUsablePortAndLogThePick) {
   EXPECT_EQ(w.State(), 4);
 
   w.PickPort(1);  // COM42: no such port
-  const std::vector<std::string> lines = w.log.Lines();
   const std::vector<std::string> want = {"---1", "---2", "---3", "---4", "Selected COM COM42", "---5", "---6",
                                          "! Bad open COM COM42"};
+  // The trial's result is logged when it comes back from the engine's worker.
+  ASSERT_TRUE(w.Until([&] { return w.log.Lines().size() >= want.size() && !w.window.Engine().Busy(); }, 10000));
+  const std::vector<std::string> lines = w.log.Lines();
   ASSERT_GE(lines.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(want.size())), want);
   w.Click(kButSzukaj);
@@ -306,15 +312,18 @@ TEST(Win32Window, APortTypedAndEnteredIsTriedAsAPickedOne) {
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo, &info));
     SendMessageW(info.hwndItem, WM_KEYDOWN, VK_RETURN, 0);
+    const std::string port = r.tried ? r.tried : "";
+    const std::vector<std::string> want = {"---3", "---4", "Selected COM " + port, "---5", "---6",
+                                           "! Bad open COM " + port};
+    // A trial's result is logged when it comes back from the engine's worker.
+    w.Until([&] { return !w.window.Engine().Busy() && w.log.Lines().size() >= before.size() + want.size(); },
+            r.tried ? 10000 : 200);
     const std::vector<std::string> lines = w.log.Lines();
     const std::vector<std::string> added(lines.begin() + static_cast<long>(before.size()), lines.end());
     if (!r.tried) {
       EXPECT_TRUE(added.empty()) << added.front();
       continue;
     }
-    const std::string port = r.tried;
-    const std::vector<std::string> want = {"---3", "---4", "Selected COM " + port, "---5", "---6",
-                                           "! Bad open COM " + port};
     ASSERT_GE(added.size(), want.size());
     EXPECT_EQ(std::vector<std::string>(added.begin(), added.begin() + static_cast<long>(want.size())), want);
     w.Click(kButSzukaj);
