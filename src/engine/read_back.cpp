@@ -33,8 +33,11 @@ std::optional<AppVersion> TDataMod::ReadAppVersion(int Addr, uint32_t TimeoutMs,
   std::optional<AppVersion> found;
   while (!found && static_cast<uint32_t>(Now() - start) < TimeoutMs && (!GoesOn || GoesOn())) {
     if (first || static_cast<uint32_t>(Now() - sent) >= kSearchPollMs) {
-      // A fresh question each time: what came before answers something else.
-      ClearRx();
+      // Asked again while no answer has come. The received bytes are kept:
+      // only the asked card answers this question and its version does not
+      // change, so an answer to an earlier one counts too (on a busy machine
+      // it comes after the question was asked again, or is looked at only
+      // then). What came before the first question was dropped above.
       SendPlain(Addr, "VRZ");
       sent = Now();
       first = false;

@@ -38,6 +38,20 @@ TEST(ReadBack, TheAnswerOfTheAskedAddressOnly) {
   }
 }
 
+TEST(ReadBack, AnAnswerThatComesAfterTheQuestionIsAskedAgainStillCounts) {
+  // A busy machine: every answer comes 300 ms late, and the engine is put
+  // aside for 200 ms at each look at the clock, so each answer has come by
+  // the time the question is asked again, before it has been looked at.
+  VirtualEngine e({CardAt(1, "version=102")});
+  e.port.ReplyLateMs = [](const std::string& Frame) { return Frame == std::string("\x01VRZ", 4) ? 300u : 0u; };
+  bool busy = true;
+  e.clock.OnRead = [&] {
+    if (busy) e.clock.Sleep(200);
+  };
+  EXPECT_EQ(e.probe.ReadAppVersion(1), (AppVersion{"102", "12052009"}));
+  busy = false;
+}
+
 TEST(ReadBack, AfterAnUpdateEachCardReportsWhatItsFlashNowHolds) {
   VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=102,stale-version"), CardAt(5, "silent"),
                    CardAt(6, "version=210")},
