@@ -276,6 +276,9 @@ TEST(Win32Window, ThePortListIsMadeAgainAsItOpensKeepingTextAndPick) {
     w.form.Show();
     HWND combo = w.Control(kComboBox1);
     if (r.pick >= 0) w.PickPort(r.pick);
+    // The pick's trial has told its result (on the engine's worker).
+    ASSERT_TRUE(w.Until([&] { return !w.window.Engine().Busy(); }, 10000));
+    w.Settle();
     if (r.typed) SetWindowTextW(combo, Wide(r.typed).c_str());
     const size_t logged = w.log.Lines().size();
     w.window.PortLister = [&r] { return r.after; };
@@ -306,6 +309,9 @@ TEST(Win32Window, APortTypedAndEnteredIsTriedAsAPickedOne) {
     w.form.Show();
     HWND combo = w.Control(kComboBox1);
     w.PickPort(0);
+    // The pick's own trial has told its result before the typing begins.
+    ASSERT_TRUE(w.Until([&] { return !w.window.Engine().Busy(); }, 10000));
+    w.Settle();
     SetWindowTextW(combo, Wide(r.typed).c_str());
     const std::vector<std::string> before = w.log.Lines();
     COMBOBOXINFO info{};
