@@ -83,7 +83,14 @@ bool BusSimulator::Start(std::string& Error) {
     Error = "cannot create a pseudo-terminal";
     return false;
   }
-  slave_ = ::ptsname(master_);
+  // ptsname_r: several buses may start at once in one process (ptsname's
+  // buffer is shared by all threads).
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) {
+    Error = "cannot name the pseudo-terminal's slave side";
+    return false;
+  }
+  slave_ = name;
   termios t{};
   ::tcgetattr(master_, &t);
   ::cfmakeraw(&t);

@@ -145,7 +145,9 @@ FlashOutcome RunCommand(std::vector<std::string> all, const std::string& Typed, 
   }
   int out[2], err[2];
   FlashOutcome r;
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
+  // Closed on exec: a program started meanwhile by another case (a
+  // simulator lives for its whole case) must not keep this run's output open.
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, terminal ? terminal->SlavePath().c_str() : "/dev/null",

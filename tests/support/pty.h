@@ -19,9 +19,13 @@ class Pty {
  public:
   Pty() {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+    // ptsname_r: cases run on several threads at once, and ptsname's buffer
+    // is shared by all of them (a case would name another case's terminal).
+    char name[128];
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+        ::ptsname_r(master_, name, sizeof name) != 0)
       throw std::runtime_error("no pty");
-    slave_ = ::ptsname(master_);
+    slave_ = name;
     termios t{};
     ::tcgetattr(master_, &t);
     ::cfmakeraw(&t);

@@ -3,6 +3,7 @@
 // the arguments given, stopped with SIGTERM, its JSON report read back.
 // Used by the tests and the benchmarks.
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -27,7 +28,8 @@ class SimProcess {
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     int out[2];
-    if (::pipe(out) != 0) return;
+    // Closed on exec, as every descriptor a test opens beside others.
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
