@@ -394,6 +394,7 @@ EngineStep TDataMod::DispatchStep() {
       break;
     case kStepProgStart:
       LineIndex = 0;
+      LineAcks.Clear();
       cards_.SetLinesDone(CurAddr, 0);
       SetStep(kStepInvite);
       break;

@@ -16,6 +16,7 @@
 #include "engine/app_version.h"
 #include "engine/card_table.h"
 #include "engine/echo_filter.h"
+#include "engine/late_acks.h"
 #include "engine/engine_host.h"
 #include "engine/frame_layer.h"
 #include "engine/step_times.h"
@@ -197,6 +198,9 @@ class TDataMod {
   uint8_t RxBuf[kRxSize] = {};
   int32_t RxLen = 0;
   int32_t LineIndex = 0;
+  int32_t LineSends = 0;  // copies of the current program line sent
+  int32_t LateAcksLogged = 0;  // late copies of an earlier line's acknowledgement logged for it
+  LateAcks LineAcks;
   ByteString LastFrame;
   ByteString ExpectedReply;
   int32_t FrameKey = -1;
@@ -260,6 +264,9 @@ class TDataMod {
   bool Reportable(uint32_t Process) const;
   void SearchPass(bool Pass1);
   bool ReplyThere();
+  // The current program line's acknowledgement, not a late copy of an
+  // earlier line's with the same bytes.
+  bool LineAckThere();
   void SendPlain(int Addr, const char* Text);
   // Opens the engine's port; an echo still on its way is gone with the old
   // opening.

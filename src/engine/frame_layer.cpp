@@ -139,4 +139,28 @@ bool TDataMod::ReplyThere() {
   return FindInBuffer(ExpectedReply, buf, len);
 }
 
+bool TDataMod::LineAckThere() {
+  if (FrameKey < 0) return false;
+  uint8_t buf[kRxSize];
+  const int len = CopyRx(buf);
+  const int t = static_cast<int>(ExpectedReply.size());
+  int seen = 0;
+  for (int i = 0; t > 0 && i + t <= len;)
+    if (std::memcmp(buf + i, ExpectedReply.data(), static_cast<size_t>(t)) == 0) {
+      ++seen;
+      i += t;
+    } else {
+      ++i;
+    }
+  // The loose match of a reply that came alone counts as one.
+  if (seen == 0 && FindInBuffer(ExpectedReply, buf, len)) seen = 1;
+  if (seen == 0) return false;
+  if (LineAcks.Take(ExpectedReply, LineSends, seen, Now())) return true;
+  if (seen > LateAcksLogged) {
+    LateAcksLogged = seen;
+    LogLine("progLn(): " + HexDump(ExpectedReply) + " came, but it is owed to an earlier line sent more than once");
+  }
+  return false;
+}
+
 }  // namespace velt

@@ -88,7 +88,7 @@ void TDataMod::procZaproszeniWprog() {
 }
 
 void TDataMod::progLn() {
-  if (ReplyThere()) {
+  if (LineAckThere()) {
     if (LastLine) {
       SetStep(kStepReset);
       return;
@@ -113,11 +113,13 @@ void TDataMod::progLn() {
     ExpectedReply = velt::ExpectedReply(addr, r.Seed, LastLine ? kBootReplyLastLine : kBootReplyLine);
     // The line's first send: what came before it answers something else. A
     // resend keeps the buffer, so that a late acknowledgement still counts.
+    LineSends = LateAcksLogged = 0;
     ClearRx();
   }
   LastSend = Now();
   LogLine("progLn(): wOczek " + HexDump(ExpectedReply));
   SendFrame(LastFrame);
+  ++LineSends;
 }
 
 void TDataMod::resetBootBrixIWejscieWAppli() {

@@ -232,6 +232,31 @@ TEST(Update, AnAcknowledgementHeardBeforeItsLineIsFirstSentDoesNotCount) {
   EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, 2);
 }
 
+TEST(Update, ALateSecondAcknowledgementOfALineIsNotTakenForALaterLinesWithTheSameBytes) {
+  // Lines 4 and 6 (from 0) of the test image draw the same acknowledgement
+  // bytes. Line 4's acknowledgements come 1.1 s late, so the line is sent
+  // twice and its second acknowledgement comes while line 6 is awaited; line
+  // 6's first copy is lost on the wire. That acknowledgement is line 4's:
+  // line 6 is sent again, and the card ends holding the whole image.
+  VirtualEngine e({CardAt(1)}, 12);
+  const auto reply = [&](size_t line) { return velt::ExpectedReply(1, e.image.Lines[line].Seed, kBootReplyLine); };
+  ASSERT_EQ(reply(4), reply(6));
+  const auto lineOf = [&](const std::string& frame) {
+    for (size_t i = 0; i < e.image.Lines.size(); ++i)
+      if (frame == BootFrameHead(1, e.image.Lines[i].Seed) + e.image.Lines[i].Data) return static_cast<int>(i);
+    return -1;
+  };
+  e.port.ReplyLateMs = [&](const std::string& frame) { return lineOf(frame) == 4 ? 1100u : 0u; };
+  int line6Sends = 0;
+  e.port.LostOnTheWire = [&](const std::string& frame) { return lineOf(frame) == 6 && ++line6Sends == 1; };
+  e.Select(1);
+  ASSERT_TRUE(e.Update());
+  EXPECT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext);
+  EXPECT_EQ(line6Sends, 2);
+  EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
+  EXPECT_TRUE(e.port.Card(0).ProtocolFaults().empty());
+}
+
 TEST(Update, AnAnswerLeftOverFromTheQuietWaitDoesNotCountForTheEventsRemoval) {
   // A "+cc" that comes while the bus is awaited quiet after card 1's reset
   // holds no card message and stays in the received bytes until the wait

@@ -109,6 +109,7 @@ class VirtualBusPort final : public CommPort {
     if (Echo) pending_.push_back({clk_.Ticks(), frame, line});
     std::vector<sim::Outgoing> out;
     const uint32_t late = ReplyLateMs ? ReplyLateMs(frame) : 0;
+    if (LostOnTheWire && LostOnTheWire(frame)) return Count;
     for (size_t i = 0; i < cards_.size(); ++i) {
       auto& c = cards_[i];
       if (Unplugged.count(i)) continue;
@@ -160,6 +161,8 @@ class VirtualBusPort final : public CommPort {
   // How much later than the card sends it the answer to Frame arrives (a
   // busy machine delivering it late); none when empty.
   std::function<uint32_t(const std::string& Frame)> ReplyLateMs;
+  // Frame is sent but no card hears it (a disturbed line); none when empty.
+  std::function<bool(const std::string& Frame)> LostOnTheWire;
   bool Echo = false;        // the adapter hands back every byte sent
   bool CablePulled = false;  // the bus cut off the adapter: nothing goes through, nothing opens
   // The adapter itself pulled out: as above, and the port says its device
