@@ -69,12 +69,15 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   if (n <= 0) return;
   LogLine("RX:" + HexDump(block, static_cast<uint16_t>(n)));
   bool found = false;
-  int32_t kept = 0;
+  ByteString keptBytes;
   {
     std::lock_guard lock(Lock);
-    kept = Echo.Filter(block, n, found);
+    keptBytes = Echo.Filter(block, n, found);
   }
   if (found) LogLine(kEchoFoundNote);
+  // Bytes held back before may come out now: never more than the buffer.
+  if (keptBytes.size() > static_cast<size_t>(kRxSize)) keptBytes.erase(0, keptBytes.size() - kRxSize);
+  const int32_t kept = static_cast<int32_t>(keptBytes.size());
   if (kept == 0) return;
   if (Step < kStepSearchQuiet && !ReadingBack) return;
   std::lock_guard lock(Lock);
@@ -89,7 +92,7 @@ void TDataMod::CommRxCharSignal(int32_t Count) {
   // Elsewhere bytes that no longer fit are dropped.
   const int32_t room = kRxSize - RxLen;
   const int32_t take = kept < room ? kept : room;
-  std::memcpy(RxBuf + RxLen, block, static_cast<size_t>(take));
+  std::memcpy(RxBuf + RxLen, keptBytes.data(), static_cast<size_t>(take));
   RxLen += take;
   WorkerWake.Wake();
 }

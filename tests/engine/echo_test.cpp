@@ -20,6 +20,7 @@ struct Act {
 };
 
 const std::string kBootFrame("\xEE\xEE\x01\x12\x34\x56", 6);
+const std::string kBootFrame2("\xEE\xEE\x01\x21\x43\x65", 6);
 const std::string kBootReply("\xEE\xEE\x01\x77", 4);
 
 int LinesHeard(const sim::SimCard& Card) {
@@ -72,11 +73,34 @@ TEST(EchoFilter, LeavesOutOnlyWhatCameBackAfterAnEchoWasSeen) {
         {Act::Send, "\x01ISE"},
         {Act::Receive, "\x01ISE\x01ise", "\x01ise"}},
        true},
-      {"an echo cut short lets the rest through",
+      {"bytes that begin as an echo for less than four bytes are handed on; the echo is still awaited",
        {{Act::Send, "\x01ISE"},
         {Act::Receive, "\x01ISE", "\x01ISE", true},
         {Act::Send, kBootFrame},
-        {Act::Receive, "\xEE\xEE\x01\x99\x34", "\x99\x34"}},
+        {Act::Receive, "\xEE\xEE\x01\x99\x34", "\xEE\xEE\x01\x99\x34"},
+        {Act::Receive, kBootFrame + kBootReply, kBootReply}},
+       true},
+      {"an answer read only after its frame was sent again comes ahead of that echo: kept whole, the echo left out",
+       {{Act::Send, "\x01ISE"},
+        {Act::Receive, "\x01ISE", "\x01ISE", true},
+        {Act::Send, kBootFrame},
+        {Act::Receive, kBootFrame, ""},
+        {Act::Send, kBootFrame},
+        {Act::Receive, kBootReply.substr(0, 3), ""},  // held: it may be the echo
+        {Act::Receive, kBootReply.substr(3) + kBootFrame + kBootReply, kBootReply + kBootReply}},
+       true},
+      {"a late answer to a poll asked again is kept whole",
+       {{Act::Send, "\x01RNG"},
+        {Act::Receive, "\x01RNG", "\x01RNG", true},
+        {Act::Send, "\x01RNG"},
+        {Act::Receive, "\x01ti101\x01RNG\x01ti101", "\x01ti101\x01ti101"}},
+       true},
+      {"an echo that goes wrong after four bytes is dropped; the next frame's echo is still left out",
+       {{Act::Send, "\x01ISE"},
+        {Act::Receive, "\x01ISE", "\x01ISE", true},
+        {Act::Send, kBootFrame},
+        {Act::Send, kBootFrame2},
+        {Act::Receive, kBootFrame.substr(0, 4) + "\x99" + kBootFrame2 + kBootReply, "\x99" + kBootReply}},
        true},
       {"a new process learns anew",
        {{Act::Send, "\x01ISE"},
@@ -99,10 +123,9 @@ TEST(EchoFilter, LeavesOutOnlyWhatCameBackAfterAnEchoWasSeen) {
         case Act::Opened: f.PortOpened(); break;
         case Act::Reset: f.Reset(); break;
         case Act::Receive: {
-          std::string bytes = a.bytes;
           bool found = false;
-          const int kept = f.Filter(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), found);
-          EXPECT_EQ(bytes.substr(0, static_cast<size_t>(kept)), a.kept);
+          EXPECT_EQ(f.Filter(reinterpret_cast<const uint8_t*>(a.bytes.data()), static_cast<int>(a.bytes.size()), found),
+                    a.kept);
           EXPECT_EQ(found, a.found);
           break;
         }
