@@ -451,7 +451,11 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"lines_done\": 40, \"lines_total\": 40")) << r.out;
          EXPECT_TRUE(Has(r.err, "velt-flash: note: The adapter hands back every byte sent")) << r.err;
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
-         EXPECT_TRUE(Has(CardPart(report, 1), "\"line\": 40")) << report;  // none sent twice
+         EXPECT_TRUE(Has(CardPart(report, 1), "\"faults\": []")) << report;
+         // That the echo never costs a line's resend is checked in virtual
+         // time (EchoFilter.SearchAndUpdateThroughAnEchoingAdapter...): here,
+         // on a loaded machine, an acknowledgement read more than a second
+         // late rightly draws one.
        }},
       {"a failing card", {"--card", "2:no-answer=00", "--card", "3"}, with({"--yes", "--json"}), "", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {
