@@ -155,8 +155,11 @@ bool TDataMod::LineAckThere() {
     } else {
       ++i;
     }
-  // The loose match of a reply that came alone counts as one.
-  if (seen == 0 && FindInBuffer(ExpectedReply, buf, len)) seen = 1;
+  // Only the very bytes count. The loose match that other replies get (a
+  // reply that came alone may lack its top bit or bit 6) would take any byte
+  // holding the awaited one's bits: a late second acknowledgement of the line
+  // before would pass for this one as often as one time in two, and a line
+  // the card never received would count as written.
   if (seen == 0) return false;
   if (LineAcks.Take(ExpectedReply, LineSends, seen, Now())) return true;
   if (seen > LateAcksLogged) {

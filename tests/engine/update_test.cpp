@@ -232,29 +232,49 @@ TEST(Update, AnAcknowledgementHeardBeforeItsLineIsFirstSentDoesNotCount) {
   EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, 2);
 }
 
-TEST(Update, ALateSecondAcknowledgementOfALineIsNotTakenForALaterLinesWithTheSameBytes) {
-  // Lines 4 and 6 (from 0) of the test image draw the same acknowledgement
-  // bytes. Line 4's acknowledgements come 1.1 s late, so the line is sent
-  // twice and its second acknowledgement comes while line 6 is awaited; line
-  // 6's first copy is lost on the wire. That acknowledgement is line 4's:
-  // line 6 is sent again, and the card ends holding the whole image.
-  VirtualEngine e({CardAt(1)}, 12);
-  const auto reply = [&](size_t line) { return velt::ExpectedReply(1, e.image.Lines[line].Seed, kBootReplyLine); };
-  ASSERT_EQ(reply(4), reply(6));
-  const auto lineOf = [&](const std::string& frame) {
-    for (size_t i = 0; i < e.image.Lines.size(); ++i)
-      if (frame == BootFrameHead(1, e.image.Lines[i].Seed) + e.image.Lines[i].Data) return static_cast<int>(i);
-    return -1;
+TEST(Update, ALateSecondAcknowledgementOfALineIsNotTakenForALaterLines) {
+  // Line A's acknowledgements come 1.1 s late, so the line is sent twice and
+  // its second acknowledgement comes while line B is awaited, B's first copy
+  // having been lost on the wire. That acknowledgement is A's: B is sent
+  // again, and the card ends holding the whole image. Two ways A's bytes can
+  // pass for B's: the very same bytes (one time in 256), or bytes that hold
+  // every bit of B's, which the loose comparison of a reply that came alone
+  // takes for B's (for some lines one byte in two does).
+  struct Case {
+    const char* Name;
+    bool Same;  // the same bytes, or B's loosely
   };
-  e.port.ReplyLateMs = [&](const std::string& frame) { return lineOf(frame) == 4 ? 1100u : 0u; };
-  int line6Sends = 0;
-  e.port.LostOnTheWire = [&](const std::string& frame) { return lineOf(frame) == 6 && ++line6Sends == 1; };
-  e.Select(1);
-  ASSERT_TRUE(e.Update());
-  EXPECT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext);
-  EXPECT_EQ(line6Sends, 2);
-  EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
-  EXPECT_TRUE(e.port.Card(0).ProtocolFaults().empty());
+  for (const Case& c : {Case{"the same bytes", true}, Case{"bytes that hold every bit of the awaited ones", false}}) {
+    SCOPED_TRACE(c.Name);
+    VirtualEngine e({CardAt(1)}, 12);
+    const auto reply = [&](size_t line) { return velt::ExpectedReply(1, e.image.Lines[line].Seed, kBootReplyLine); };
+    // The first pair of lines, B one or two after A, whose acknowledgements
+    // are alike in the case's way.
+    int a = -1, b = -1;
+    for (size_t i = 1; a < 0 && i + 1 < e.image.Lines.size(); ++i)
+      for (size_t j = i + 1; a < 0 && j <= i + 2 && j < e.image.Lines.size(); ++j) {
+        const ByteString ra = reply(i), rb = reply(j);
+        const bool alike = c.Same ? ra == rb
+                                  : ra != rb && TDataMod::FindInBuffer(rb, reinterpret_cast<const uint8_t*>(ra.data()),
+                                                                       static_cast<int>(ra.size()));
+        if (alike) a = static_cast<int>(i), b = static_cast<int>(j);
+      }
+    ASSERT_GE(a, 0) << "the test image has no such pair of lines";
+    const auto lineOf = [&](const std::string& frame) {
+      for (size_t i = 0; i < e.image.Lines.size(); ++i)
+        if (frame == BootFrameHead(1, e.image.Lines[i].Seed) + e.image.Lines[i].Data) return static_cast<int>(i);
+      return -1;
+    };
+    e.port.ReplyLateMs = [&](const std::string& frame) { return lineOf(frame) == a ? 1100u : 0u; };
+    int bSends = 0;
+    e.port.LostOnTheWire = [&](const std::string& frame) { return lineOf(frame) == b && ++bSends == 1; };
+    e.Select(1);
+    ASSERT_TRUE(e.Update());
+    EXPECT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext);
+    EXPECT_EQ(bSends, 2) << "line " << b << " taken as written on line " << a << "'s acknowledgement";
+    EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), e.image.Data.Segments()));
+    EXPECT_TRUE(e.port.Card(0).ProtocolFaults().empty());
+  }
 }
 
 TEST(Update, AnAnswerLeftOverFromTheQuietWaitDoesNotCountForTheEventsRemoval) {
