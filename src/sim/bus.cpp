@@ -27,6 +27,8 @@ uint64_t NowUs() {
 namespace {
 constexpr uint64_t kSpinUs = 150;
 constexpr uint64_t kBusyAfterBootUs = 100'000;
+// A tick this late means the simulator itself stood still.
+constexpr uint64_t kStallUs = 100'000;
 
 // The silence that ends a frame on the line: one and a half character times.
 uint64_t FrameEndSilenceUs(uint64_t charUs) { return charUs * 3 / 2; }
@@ -312,6 +314,10 @@ void BusSimulator::Run() {
       EndFrame(frameEndUs_);
     }
     if (t >= nextTickUs) {
+      if (nextTickUs != 0 && t - nextTickUs > kStallUs) {
+        ++stalls_;
+        longestStallUs_ = std::max(longestStallUs_, t - nextTickUs);
+      }
       nextTickUs = t + 20'000;
       const LineSettings s = ReadSettings();
       std::vector<Outgoing> out;
@@ -338,6 +344,8 @@ BusReport BusSimulator::Report() {
   r.FramesJoinedInDelivery = joinedInDelivery_;
   r.FrameEndLateUs = endCount_ ? static_cast<double>(endLateSum_) / static_cast<double>(endCount_) : 0;
   r.DeliveryLateUs = deliverCount_ ? static_cast<double>(deliverLateSum_) / static_cast<double>(deliverCount_) : 0;
+  r.Stalls = stalls_;
+  r.LongestStallMs = static_cast<uint32_t>(longestStallUs_ / 1000);
   r.Faults = faults_;
   for (const SimCard& c : cards_) {
     CardReport cr;

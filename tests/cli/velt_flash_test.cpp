@@ -612,8 +612,13 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
        },
        false, false, false, "{\"progress\":\"card\",\"address\":2,\"stage\":\"Firmware updating "},
       // In its boot loader the card tells of its events only once written.
+      // It tells of them a second after its restart, well inside the 5 s
+      // the engine waits for a quiet bus then, also when the loaded machine
+      // holds the simulator back for seconds (seen: 6 s; its report counts
+      // such stalls): a card that tells later than the wait is not asked
+      // about, as on a real bus.
       {"a No in the update keeps the events of a written card",
-       {"--card", "1:boot,events=e", "--card", "2:version=101"}, with({"--cards", "1,2", "--json"}), "n\n", false, 1,
+       {"--card", "1:boot,events=e", "--card", "2:version=101", "--message-period", "1000"}, with({"--cards", "1,2", "--json"}), "n\n", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated, events kept\"")) << r.out;
