@@ -27,7 +27,8 @@ uint64_t NowUs() {
 namespace {
 constexpr uint64_t kSpinUs = 150;
 constexpr uint64_t kBusyAfterBootUs = 100'000;
-// A tick this late means the simulator itself stood still.
+// A wait that ends this much later than asked, or one cycle's work taking
+// this long, is the simulator standing still.
 constexpr uint64_t kStallUs = 100'000;
 
 // The silence that ends a frame on the line: one and a half character times.
@@ -286,6 +287,16 @@ void BusSimulator::Run() {
 
     std::lock_guard lock(m_);
     const uint64_t t = NowUs();
+    // The wait ended far later than asked. Seen on a loaded machine with many
+    // buses whose programs open and close their ports: the wait on the
+    // master returning up to seconds late, the same 2.1 s in several buses
+    // at once, also with the bus thread at a real-time priority (where a
+    // plain timed sleep was never more than 4 ms late): it is the
+    // pseudo-terminal layer that holds the bus then, not the processor.
+    if (t > now + waitUs + kStallUs) {
+      ++stalls_;
+      longestStallUs_ = std::max(longestStallUs_, t - now - waitUs);
+    }
     if (master_ >= 0 && (p[1].revents & POLLIN)) {
       uint8_t buf[4096];
       const ssize_t n = ::read(master_, buf, sizeof buf);
@@ -314,10 +325,6 @@ void BusSimulator::Run() {
       EndFrame(frameEndUs_);
     }
     if (t >= nextTickUs) {
-      if (nextTickUs != 0 && t - nextTickUs > kStallUs) {
-        ++stalls_;
-        longestStallUs_ = std::max(longestStallUs_, t - nextTickUs);
-      }
       nextTickUs = t + 20'000;
       const LineSettings s = ReadSettings();
       std::vector<Outgoing> out;
@@ -331,6 +338,11 @@ void BusSimulator::Run() {
       cablePulled_ = true;
       CloseMaster();
       pending_.clear();
+    }
+    // The bus's own work took long.
+    if (const uint64_t done = NowUs(); done > t + kStallUs) {
+      ++slowCycles_;
+      longestCycleUs_ = std::max(longestCycleUs_, done - t);
     }
   }
 }
@@ -346,6 +358,8 @@ BusReport BusSimulator::Report() {
   r.DeliveryLateUs = deliverCount_ ? static_cast<double>(deliverLateSum_) / static_cast<double>(deliverCount_) : 0;
   r.Stalls = stalls_;
   r.LongestStallMs = static_cast<uint32_t>(longestStallUs_ / 1000);
+  r.SlowCycles = slowCycles_;
+  r.LongestCycleMs = static_cast<uint32_t>(longestCycleUs_ / 1000);
   r.Faults = faults_;
   for (const SimCard& c : cards_) {
     CardReport cr;

@@ -62,12 +62,15 @@ struct BusReport {
   // Timing of the simulator itself: how late, on average, it ended frames and
   // delivered answers against the line's schedule (microseconds).
   double FrameEndLateUs = 0, DeliveryLateUs = 0;
-  // Times the simulator itself stood still (its 20 ms tick came more than
-  // 100 ms late: a loaded machine did not run it), and the longest. A card's
-  // own timers (its messages about stored events) fire that much late then,
-  // where a real card would have kept its time.
+  // Times the simulator itself stood still for more than 100 ms, and the
+  // longest: a wait on the line that ended that much later than asked, and
+  // a cycle whose own work took that long. The line's
+  // answers and a card's own timers (its messages about stored events) come
+  // that much late then, where a real card would have kept its time.
   int Stalls = 0;
   uint32_t LongestStallMs = 0;
+  int SlowCycles = 0;
+  uint32_t LongestCycleMs = 0;
   std::vector<std::string> Faults;  // bus-level protocol faults
   std::vector<CardReport> Cards;
   std::string Json() const;
@@ -124,8 +127,8 @@ class BusSimulator {
   uint64_t startUs_ = 0;
   uint64_t lastBootUs_ = 0;
   uint64_t endLateSum_ = 0, endCount_ = 0, deliverLateSum_ = 0, deliverCount_ = 0;
-  int stalls_ = 0;
-  uint64_t longestStallUs_ = 0;
+  int stalls_ = 0, slowCycles_ = 0;
+  uint64_t longestStallUs_ = 0, longestCycleUs_ = 0;
 };
 
 // Monotonic microseconds.

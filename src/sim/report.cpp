@@ -19,8 +19,9 @@ std::string BusReport::Json() const {
   o << "{\n  \"slave\": " << JsonText(Slave) << ",\n  \"cable_pulled\": " << (CablePulled ? "true" : "false")
     << ",\n  \"noise_frames\": " << NoiseFrames << ",\n  \"frames_joined_in_delivery\": " << FramesJoinedInDelivery
     << ",\n  \"frame_end_late_us\": " << FrameEndLateUs
-    << ",\n  \"delivery_late_us\": " << DeliveryLateUs << ",\n  \"stalls\": " << Stalls
-    << ",\n  \"longest_stall_ms\": " << LongestStallMs << ",\n  \"faults\": [";
+    << ",\n  \"delivery_late_us\": " << DeliveryLateUs  << ",\n  \"stalls\": " << Stalls
+    << ",\n  \"longest_stall_ms\": " << LongestStallMs << ",\n  \"slow_cycles\": " << SlowCycles
+    << ",\n  \"longest_cycle_ms\": " << LongestCycleMs << ",\n  \"faults\": [";
   for (size_t i = 0; i < Faults.size(); ++i) o << (i ? ", " : "") << JsonText(Faults[i]);
   o << "],\n  \"cards\": [";
   for (size_t i = 0; i < Cards.size(); ++i) {
