@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cli/options/program_options.h"
+#include "options/program_options.h"
 
 namespace velt::flash {
 
@@ -68,7 +68,7 @@ void AddBusOptions(CLI::App& Command, Options& Out, BusFlags& Flags) {
 
 int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
   CLI::App app;
-  cli::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
+  options::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
   app.footer(kFooter);
   app.require_subcommand(1);
   app.add_subcommand("ports", "Lists the serial ports")->add_flag("--json", Out.json, "List them as JSON");
@@ -90,7 +90,7 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
           },
           ""));
 
-  if (const int rc = cli::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
+  if (const int rc = options::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
   Out.command = app.get_subcommands().front()->get_name();
   Out.cardsGiven = update->count("--cards") > 0;
   std::string bad;

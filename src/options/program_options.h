@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-namespace velt::cli {
+namespace velt::options {
 
 inline constexpr int kUsageExit = 2;
 
@@ -28,4 +28,4 @@ CLI::Validator NumberIn(uint64_t Min, uint64_t Max);
 // Reads such a number; false when the text is none.
 bool ParseNumber(const std::string& Text, uint64_t& Value);
 
-}  // namespace velt::cli
+}  // namespace velt::options

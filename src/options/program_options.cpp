@@ -1,11 +1,11 @@
-#include "cli/options/program_options.h"
+#include "options/program_options.h"
 
 #include <charconv>
 #include <iostream>
 
 #include "velt_version.h"
 
-namespace velt::cli {
+namespace velt::options {
 
 std::string VersionText(const std::string& Program) {
   return Program + " " + kProjectVersion + " (git " + kGitDescription + ")";
@@ -84,4 +84,4 @@ CLI::Validator NumberIn(uint64_t Min, uint64_t Max) {
       "");
 }
 
-}  // namespace velt::cli
+}  // namespace velt::options
