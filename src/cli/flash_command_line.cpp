@@ -1,6 +1,7 @@
 #include "cli/flash_command_line.h"
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "options/program_options.h"
@@ -29,15 +30,12 @@ const char* kFooter =
 bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& Bad) {
   std::stringstream ss(Text);
   for (std::string item; std::getline(ss, item, ',');) {
-    try {
-      size_t used = 0;
-      const int n = std::stoi(item, &used);
-      if (used != item.size() || n < 0 || n > 15) throw 0;
-      Cards.push_back(n);
-    } catch (...) {
+    const std::optional<int64_t> n = ParseNumber(item, 0, 15);
+    if (!n) {
       Bad = item;
       return false;
     }
+    Cards.push_back(static_cast<int>(*n));
   }
   return true;
 }

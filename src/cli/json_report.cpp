@@ -1,10 +1,12 @@
 #include "cli/json_report.h"
 
 #include <cctype>
+#include <optional>
 
 #include "cli/build_dates.h"
 #include "cli/card_report.h"
 #include "cli/json_layout.h"
+#include "firmware/firmware.h"
 
 namespace velt::flash {
 
@@ -23,8 +25,8 @@ Json ImageJson(const JsonImage& Image) {
   Json j;
   j["version"] = Image.Version;
   j["build_time"] = Image.DateText;
-  int64_t seconds = 0;
-  j["date"] = cli::ParseSeconds(Image.DateText, seconds) ? Json(cli::IsoDate(seconds)) : Json(nullptr);
+  const std::optional<int64_t> seconds = BuildTimeSeconds(Image.DateText);
+  j["date"] = seconds ? Json(cli::IsoDate(*seconds)) : Json(nullptr);
   j["built_in"] = Image.BuiltIn;
   j["file"] = TextOrNull(Image.File);
   j["lines"] = Image.Lines;

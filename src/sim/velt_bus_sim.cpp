@@ -77,7 +77,7 @@ int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::
                "Paced to the microsecond: no sleeping while a card\n"
                "is written (costs one core meanwhile)");
   const auto ms = [&app](const std::string& name, uint32_t& value, const std::string& help) {
-    app.add_option(name, value, help)->type_name("MS")->check(options::NumberIn(0, UINT32_MAX));
+    app.add_option(name, value, help)->type_name("MS")->transform(options::NumberIn(0, UINT32_MAX));
   };
   ms("--answer-delay", Options.Times.AnswerDelayMs, "A card's answer delay");
   ms("--erase-ms", Options.Times.EraseMs, "Time to clear a card's program memory");
