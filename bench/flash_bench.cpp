@@ -7,6 +7,7 @@
 // --adapter-latency MS: the simulator hands bytes on in bursts every MS, as a
 // USB adapter's latency timer does (1 ms low latency, 16 ms a common default).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "firmware/firmware.h"
 #include "serial/comm64.h"
 #include "tests/support/engine_probe.h"
+#include "tools/numbers.h"
 
 using namespace velt;
 using namespace velt::bench;
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   bool search = true;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = static_cast<int>(ParseNumber(argv[++i], 1, INT32_MAX).value_or(1));
     else if (!std::strcmp(argv[i], "--no-search")) search = false;
     else if (!std::strcmp(argv[i], "--sleeping-bus")) gPrecise = false;
     else if (!std::strcmp(argv[i], "--adapter-latency") && i + 1 < argc) gAdapterLatency = argv[++i];

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/sim_process.h"
+#include "tools/numbers.h"
 
 using velt::bench::Median;
 using velt::bench::Now;
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
   int lines = 1000;
   bool busyPeer = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = std::max(1, std::atoi(argv[++i]));
+    if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = static_cast<int>(velt::ParseNumber(argv[++i], 1, INT32_MAX).value_or(1));
     else if (!std::strcmp(argv[i], "--busy-peer")) busyPeer = true;
   }
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

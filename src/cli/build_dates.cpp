@@ -1,26 +1,30 @@
 #include "cli/build_dates.h"
 
-#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "firmware/firmware.h"
+#include "tools/numbers.h"
 
 namespace velt::cli {
 
 bool ParseSeconds(const std::string& text, int64_t& value) {
-  const char* last = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), last, value);
-  return !text.empty() && ec == std::errc() && ptr == last;
+  const std::optional<int64_t> n = ParseNumber(text, INT64_MIN, INT64_MAX);
+  if (n) value = *n;
+  return n.has_value();
 }
 
 bool ParseDate(const std::string& text, int64_t& seconds) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
+  const std::optional<int64_t> y = ParseNumber(text.substr(0, 4), 0, 9999);
+  const std::optional<int64_t> m = ParseNumber(text.substr(5, 2), 0, 99);
+  const std::optional<int64_t> d = ParseNumber(text.substr(8, 2), 0, 99);
+  if (!y || !m || !d) return false;
   using namespace std::chrono;
-  const year_month_day day{year(std::stoi(text.substr(0, 4))), month(static_cast<unsigned>(std::stoi(text.substr(5, 2)))),
-                           std::chrono::day(static_cast<unsigned>(std::stoi(text.substr(8, 2))))};
+  const year_month_day day{year(static_cast<int>(*y)), month(static_cast<unsigned>(*m)),
+                           std::chrono::day(static_cast<unsigned>(*d))};
   if (!day.ok()) return false;
   seconds = sys_days(day).time_since_epoch() / std::chrono::seconds(1);
   return true;

@@ -4,6 +4,7 @@
 
 #include "engine/card_texts.h"
 #include "engine/steps.h"
+#include "tools/version_text.h"
 
 namespace velt::flash {
 
@@ -44,7 +45,7 @@ bool ReadBackDiffers(const ReadBack& Read, const std::string& ImageVersion) {
 std::string ReadBackText(const ReadBack& Read, const std::string& ImageVersion) {
   if (!Read.Asked) return "";
   if (!Read.Reported) return "no answer when asked for its version";
-  const std::string now = "now v " + Read.Reported->VersionText();
+  const std::string now = "now " + CardVersionText(Read.Reported->Digits);
   return ReadBackDiffers(Read, ImageVersion) ? now + ", not the image's " + ImageVersion : now;
 }
 

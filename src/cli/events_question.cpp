@@ -1,14 +1,8 @@
 #include "cli/events_question.h"
 
-#include <cerrno>
 #include <iostream>
 #include <optional>
 #include <string>
-
-#ifndef _WIN32
-#include <poll.h>
-#include <unistd.h>
-#endif
 
 #include "cli/stop_signal.h"
 #include "tools/terminal.h"
@@ -20,16 +14,9 @@ namespace {
 // Waits for a line on the standard input; false when a stop signal came
 // first (the question then reads as a No, and the run stops for the signal).
 bool WaitForLine() {
-#ifndef _WIN32
-  while (StopSignal() == 0) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&p, 1, 250);
-    if (ready == 1 || (ready < 0 && errno != EINTR)) return true;
-  }
+  while (StopSignal() == 0)
+    if (WaitForInput(250)) return true;
   return false;
-#else
-  return true;
-#endif
 }
 
 }  // namespace

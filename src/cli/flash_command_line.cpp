@@ -1,9 +1,10 @@
 #include "cli/flash_command_line.h"
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
-#include "cli/options/program_options.h"
+#include "options/program_options.h"
 
 namespace velt::flash {
 
@@ -29,15 +30,12 @@ const char* kFooter =
 bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& Bad) {
   std::stringstream ss(Text);
   for (std::string item; std::getline(ss, item, ',');) {
-    try {
-      size_t used = 0;
-      const int n = std::stoi(item, &used);
-      if (used != item.size() || n < 0 || n > 15) throw 0;
-      Cards.push_back(n);
-    } catch (...) {
+    const std::optional<int64_t> n = ParseNumber(item, 0, 15);
+    if (!n) {
       Bad = item;
       return false;
     }
+    Cards.push_back(static_cast<int>(*n));
   }
   return true;
 }
@@ -68,7 +66,7 @@ void AddBusOptions(CLI::App& Command, Options& Out, BusFlags& Flags) {
 
 int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
   CLI::App app;
-  cli::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
+  options::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
   app.footer(kFooter);
   app.require_subcommand(1);
   app.add_subcommand("ports", "Lists the serial ports")->add_flag("--json", Out.json, "List them as JSON");
@@ -90,7 +88,7 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
           },
           ""));
 
-  if (const int rc = cli::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
+  if (const int rc = options::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
   Out.command = app.get_subcommands().front()->get_name();
   Out.cardsGiven = update->count("--cards") > 0;
   std::string bad;

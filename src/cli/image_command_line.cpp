@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "cli/build_dates.h"
-#include "cli/options/program_options.h"
+#include "options/program_options.h"
 
 namespace velt::image {
 
@@ -36,7 +37,7 @@ CLI::Validator Check(bool (*Parse)(const std::string&, int64_t&), const std::str
 
 int ReadImageCommandLine(int Argc, char** Argv, ImageRequest& Out) {
   CLI::App app;
-  cli::SetUpApp(app, "velt-image", "Packs firmware into the cards' image format, inspects and unpacks images.");
+  options::SetUpApp(app, "velt-image", "Packs firmware into the cards' image format, inspects and unpacks images.");
   app.require_subcommand(1);
 
   std::string date, unixTime, lineSize = "128", base = "0", seed, format;
@@ -56,13 +57,13 @@ int ReadImageCommandLine(int Argc, char** Argv, ImageRequest& Out) {
       ->excludes(dateOpt);
   pack->add_option("--line-size", lineSize, "Data bytes per program line, 1 to 255 (default 128)")
       ->type_name("N")
-      ->check(cli::NumberIn(1, 255));
+      ->transform(options::NumberIn(1, 255, {.Hex = true}));
   pack->add_option("--base", base, "Load address of raw binary input (default 0)")
       ->type_name("ADDR")
-      ->check(cli::NumberIn(0, 0xFFFFFF));
+      ->transform(options::NumberIn(0, 0xFFFFFF, {.Hex = true}));
   pack->add_option("--seed", seed, "Seed of the record keys, for a reproducible image")
       ->type_name("N")
-      ->check(cli::NumberIn(0, UINT64_MAX));
+      ->transform(options::NumberIn(0, UINT64_MAX, {.Hex = true}));
   pack->add_option("--format", format, "How to read INPUT: Intel HEX or raw binary")
       ->type_name("hex|bin")
       ->check(CLI::IsMember({"hex", "bin"}).description(""));
@@ -74,15 +75,13 @@ int ReadImageCommandLine(int Argc, char** Argv, ImageRequest& Out) {
   unpack->add_option("FILE", Out.Input, "The image")->required()->type_name("FILE");
   unpack->add_option("-o,--output", Out.Out, "The Intel HEX file to write")->required()->type_name("OUT.hex");
 
-  if (const int rc = cli::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
+  if (const int rc = options::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
   Out.Command = app.get_subcommands().front()->get_name();
   if (Out.Command != "pack") return -1;
-  uint64_t n = 0;
-  cli::ParseNumber(lineSize, n);
-  Out.Image.LineSize = n;
-  cli::ParseNumber(base, n);
-  Out.Base = static_cast<uint32_t>(n);
-  if (!seed.empty() && cli::ParseNumber(seed, n)) Out.Image.Seed = n;
+  // Checked above, and written in plain decimal by NumberIn.
+  Out.Image.LineSize = ParseUnsigned(lineSize, 1, 255).value_or(128);
+  Out.Base = static_cast<uint32_t>(ParseUnsigned(base, 0, 0xFFFFFF).value_or(0));
+  if (const std::optional<uint64_t> n = ParseUnsigned(seed, 0, UINT64_MAX)) Out.Image.Seed = *n;
   if (!format.empty()) Out.Format = format == "hex" ? InputFormat::Hex : InputFormat::Bin;
   if (!date.empty())
     cli::ParseDate(date, Out.Image.BuildTime);

@@ -1,10 +1,13 @@
 #include "cli/json_report.h"
 
 #include <cctype>
+#include <optional>
 
 #include "cli/build_dates.h"
 #include "cli/card_report.h"
 #include "cli/json_layout.h"
+#include "firmware/firmware.h"
+#include "tools/version_text.h"
 
 namespace velt::flash {
 
@@ -23,8 +26,8 @@ Json ImageJson(const JsonImage& Image) {
   Json j;
   j["version"] = Image.Version;
   j["build_time"] = Image.DateText;
-  int64_t seconds = 0;
-  j["date"] = cli::ParseSeconds(Image.DateText, seconds) ? Json(cli::IsoDate(seconds)) : Json(nullptr);
+  const std::optional<int64_t> seconds = BuildTimeSeconds(Image.DateText);
+  j["date"] = seconds ? Json(cli::IsoDate(*seconds)) : Json(nullptr);
   j["built_in"] = Image.BuiltIn;
   j["file"] = TextOrNull(Image.File);
   j["lines"] = Image.Lines;
@@ -47,7 +50,7 @@ Json Head(const JsonRun& Run) {
 
 std::string VersionNumber(const TCard& Card) {
   const std::string d(Card.VersionDigits, sizeof Card.VersionDigits);
-  return Digits(d) ? d.substr(0, 1) + "." + d.substr(1) : "";
+  return Digits(d) ? VersionNumberText(d) : "";
 }
 
 std::string IsoDay(const std::string& AppDate) {
@@ -83,10 +86,7 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
       if (read.Asked) {
         // The version it reported when asked after the update; null: no answer.
         card["version_after"] = read.Reported ? Json(read.Reported->VersionText()) : Json(nullptr);
-        card["date_after"] = read.Reported ? TextOrNull(IsoDay(read.Reported->Date.substr(0, 2) + "-" +
-                                                               read.Reported->Date.substr(2, 2) + "-" +
-                                                               read.Reported->Date.substr(4)))
-                                           : Json(nullptr);
+        card["date_after"] = read.Reported ? TextOrNull(IsoDay(CardDateText(read.Reported->Date))) : Json(nullptr);
         // Null where nothing can be compared: no answer, or an image without
         // the version its firmware reports.
         card["version_differs"] = read.Reported && !Update->ImageVersion.empty()

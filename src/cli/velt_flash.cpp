@@ -1,6 +1,7 @@
 // velt-flash: search and update cards without a window.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,8 +77,8 @@ int Main(int argc, char** argv) {
     const auto identity = FindIdentity(PayloadOf(Records));
     image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, Records.size(),
                       identity ? identity->VersionText() : ""};
-    int64_t seconds = 0;
-    const std::string date = cli::ParseSeconds(h.DateText, seconds) ? ", built " + cli::IsoDate(seconds) : "";
+    const std::optional<int64_t> seconds = BuildTimeSeconds(h.DateText);
+    const std::string date = seconds ? ", built " + cli::IsoDate(*seconds) : "";
     if (!o.json)
       std::printf("image: version %s%s, %zu program lines%s\n", h.Version.c_str(), date.c_str(), Records.size(),
                   h.Source ? " (built in)" : (" (" + h.FileName + ")").c_str());

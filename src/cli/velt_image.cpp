@@ -1,6 +1,7 @@
 // velt-image: packs firmware into the card image format, inspects and
 // unpacks images.
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,13 +69,10 @@ int Inspect(const std::string& file) {
   std::cout << "file:            " << file << "\n";
   if (info.Parsed.Result != ParsedImage::Verdict::BadHeaderChecksum) {
     std::cout << "version:         " << h.Version << "\n";
-    int64_t seconds = 0;
-    try {
-      seconds = std::stoll(h.DateText);
-      std::cout << "build date:      " << cli::IsoDate(seconds) << "\n";
-    } catch (...) {
+    if (const std::optional<int64_t> seconds = BuildTimeSeconds(h.DateText))
+      std::cout << "build date:      " << cli::IsoDate(*seconds) << "\n";
+    else
       std::cout << "build date:      (not a number: '" << h.DateText << "')\n";
-    }
     std::cout << "format version:  " << h.FormatVersion << "\n";
   }
   if (rc != 0) {

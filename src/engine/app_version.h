@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "tools/version_text.h"
+
 namespace velt {
 
 struct AppVersion {
   std::string Digits;  // "102"
   std::string Date;    // "16122026"
   // "1.02": the first digit, a point, the other two.
-  std::string VersionText() const { return Digits.substr(0, 1) + "." + Digits.substr(1); }
+  std::string VersionText() const { return VersionNumberText(Digits); }
   bool operator==(const AppVersion&) const = default;
 };
 

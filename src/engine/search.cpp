@@ -6,6 +6,7 @@
 
 #include "engine/data_mod.h"
 #include "engine/step_times.h"
+#include "tools/version_text.h"
 
 namespace velt {
 
@@ -21,15 +22,6 @@ int Find(const uint8_t* buf, int len, const char* token) {
 char At(const uint8_t* buf, int len, int i) { return i < len ? static_cast<char>(buf[i]) : '\0'; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string VersionText(const char d[3]) {
-  std::string s = "v ";
-  s += d[0];
-  s += '.';
-  s += d[1];
-  s += d[2];
-  return s.substr(0, 10);
-}
 
 }  // namespace
 
@@ -64,7 +56,8 @@ void TDataMod::SearchPass(bool Pass1) {
         char d[3];
         for (int k = 0; k < 3; ++k) d[k] = At(buf, len, pos + 2 + k);
         cards_.RecordType(static_cast<int>(a), d,
-                          std::strcmp(token, "ti") == 0 ? CardKind::Ours : CardKind::Other, VersionText(d));
+                          std::strcmp(token, "ti") == 0 ? CardKind::Ours : CardKind::Other,
+                          CardVersionText({d, 3}));
       } else {
         char d[3];
         for (int k = 0; k < 3; ++k) d[k] = At(buf, len, pos + 2 + k);
@@ -75,8 +68,8 @@ void TDataMod::SearchPass(bool Pass1) {
           VersionAnswer v;
           std::memcpy(v.Digits, d, 3);
           v.Number = (d[0] - '0') * 100 + (d[1] - '0') * 10 + (d[2] - '0');
-          v.AppDate = std::string(date, 2) + "-" + std::string(date + 2, 2) + "-" + std::string(date + 4, 4);
-          v.VersionText = VersionText(d);
+          v.AppDate = CardDateText({date, 8});
+          v.VersionText = CardVersionText({d, 3});
           v.ClearEvents = v.Number == 100 || v.Number == 101;
           cards_.RecordVersion(static_cast<int>(a), v);
         }

@@ -1,12 +1,12 @@
 #include "firmware/firmware.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "firmware/header_layout.h"
 #include "firmware/record_layout.h"
 #include "tools/files.h"
+#include "tools/numbers.h"
 #include "tools/scrambler.h"
 
 namespace velt {
@@ -40,13 +40,6 @@ std::string Trimmed(const ByteString& s) {
   return s.substr(b, e - b);
 }
 
-bool ParseWholeNumber(const std::string& text, int64_t& value) {
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && ptr == last && first != last;
-}
 
 // Reads from the image like a stream: what is not there reads as nothing.
 struct Reader {
@@ -61,6 +54,10 @@ struct Reader {
 };
 
 }  // namespace
+
+std::optional<int64_t> BuildTimeSeconds(const std::string& DateText) {
+  return ParseNumber(DateText, INT64_MIN, INT64_MAX, {.Plus = true});
+}
 
 ParsedImage ParseImage(std::span<const uint8_t> Image) {
   using V = ParsedImage::Verdict;
@@ -85,7 +82,9 @@ ParsedImage ParseImage(std::span<const uint8_t> Image) {
   out.Header.Version = Trimmed(HeaderFieldText(header, kHeaderVersion));
   out.Header.DateText = Trimmed(HeaderFieldText(header, kHeaderBuildTime));
   int64_t seconds = 0;
-  if (!ParseWholeNumber(out.Header.DateText, seconds)) {
+  if (const std::optional<int64_t> n = BuildTimeSeconds(out.Header.DateText)) {
+    seconds = *n;
+  } else {
     out.Result = V::BadBuildTime;
     out.Reason = "'" + out.Header.DateText + "' is not a valid integer value";
     return out;

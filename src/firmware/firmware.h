@@ -3,6 +3,7 @@
 // scrambled with it (see header_layout.h), then program-line records (see
 // record_layout.h), each kept exactly as stored for sending.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -69,6 +70,11 @@ struct ParsedImage {
 };
 
 ParsedImage ParseImage(std::span<const uint8_t> Image);
+
+// The build time a header's DateText gives, in Unix seconds: a whole number
+// in decimal (tools/numbers.h), a '+' or '-' allowed in front; nothing when
+// the text is none.
+std::optional<int64_t> BuildTimeSeconds(const std::string& DateText);
 
 class TFirmWare {
  public:

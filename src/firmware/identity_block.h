@@ -8,6 +8,7 @@
 #include <string>
 
 #include "firmware/payload.h"
+#include "tools/version_text.h"
 
 namespace velt {
 
@@ -20,7 +21,7 @@ struct FirmwareIdentity {
   std::string Digits;  // three version digits, "102"
   std::string Date;    // DDMMYYYY, "16122026"
   // "1.02": the first digit, a point, the other two.
-  std::string VersionText() const { return Digits.substr(0, 1) + "." + Digits.substr(1); }
+  std::string VersionText() const { return VersionNumberText(Digits); }
 };
 
 // The identity block in the payload: every one of its bytes present and the

@@ -18,6 +18,10 @@
 
 namespace velt {
 
+// The port a component names until it is given another: the window's data
+// module keeps it until the operator picks one.
+inline constexpr const char* kDefaultPortName = "COM2";
+
 class TComm64 final : public CommPort {
  public:
   using TNotifyEvent = std::function<void(TComm64& Sender)>;
@@ -31,7 +35,7 @@ class TComm64 final : public CommPort {
   TComm64& operator=(const TComm64&) = delete;
 
   // Plain values, used by the next Open.
-  std::string DeviceName = "COM2";
+  std::string DeviceName = kDefaultPortName;
   void SetDeviceName(const std::string& Name) override { DeviceName = Name; }
   TC32EventType MonitorEvents = TC32EventType::All();
   int32_t ReadBufferSize = 1024;

@@ -1,22 +1,18 @@
 #include "serial/port_holders_linux.h"
 
-#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
+
+#include "tools/numbers.h"
 
 namespace velt {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (const char c : s)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
 
 // Only descriptors on something under /dev are looked at: a file on a
 // network share that does not answer would hold the look for ever.
@@ -37,12 +33,13 @@ std::vector<PortHolder> PortHolders(dev_t Device, pid_t Self, const std::string&
   std::vector<PortHolder> out;
   std::error_code ec;
   for (fs::directory_iterator it(ProcRoot, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string pid = it->path().filename().string();
-    if (!AllDigits(pid) || pid.size() > 9 || std::stol(pid) == static_cast<long>(Self)) continue;
+    // A process's folder is named by its number; the others are not.
+    const std::optional<int64_t> pid = ParseNumber(it->path().filename().string(), 1, 999'999'999);
+    if (!pid || *pid == static_cast<int64_t>(Self)) continue;
     if (!HasDescriptorOn(it->path() / "fd", Device)) continue;
     std::string name;
     std::getline(std::ifstream(it->path() / "comm"), name);
-    out.push_back({static_cast<pid_t>(std::stol(pid)), name});
+    out.push_back({static_cast<pid_t>(*pid), name});
   }
   return out;
 }

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "serial/port_list_linux.h"
+#include "tools/numbers.h"
 
 namespace velt {
 
@@ -93,14 +96,9 @@ std::string PortNameDevice(const std::string& PortName) {
   const std::string com = PortName.compare(0, devicePrefix.size(), devicePrefix) == 0
                               ? PortName.substr(devicePrefix.size())
                               : PortName;
-  if (com.size() > 3 && com.compare(0, 3, "COM") == 0) {
-    try {
-      size_t used = 0;
-      const int n = std::stoi(com.substr(3), &used);
-      if (used == com.size() - 3 && n > 0) return "/dev/ttyS" + std::to_string(n - 1);
-    } catch (...) {
-    }
-  }
+  if (com.size() > 3 && com.compare(0, 3, "COM") == 0)
+    if (const std::optional<int64_t> n = ParseNumber(com.substr(3), 1, INT32_MAX))
+      return "/dev/ttyS" + std::to_string(*n - 1);
   return PortName;
 }
 

@@ -1,20 +1,20 @@
 #include "sim/config.h"
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+
+#include "tools/numbers.h"
 
 namespace velt::sim {
 
 namespace {
 
 bool ToInt(const std::string& s, int& v, int lo, int hi) {
-  try {
-    size_t used = 0;
-    v = std::stoi(s, &used, 0);
-    return used == s.size() && v >= lo && v <= hi;
-  } catch (...) {
-    return false;
-  }
+  const std::optional<int64_t> n = ParseNumber(s, lo, hi);
+  if (n) v = static_cast<int>(*n);
+  return n.has_value();
 }
 
 bool ApplyKey(const std::string& key, const std::string& value, CardConfig& c, std::string& err) {
@@ -40,8 +40,11 @@ bool ApplyKey(const std::string& key, const std::string& value, CardConfig& c, s
   } else if (key == "silent") {
     c.Fault.Silent = true;
   } else if (key == "no-answer") {
-    if (value != "00" && value != "01" && value != "12" && value != "10") return bad("00, 01, 12 or 10");
-    c.Fault.NoAnswer.insert(static_cast<uint8_t>(std::stoi(value, nullptr, 16)));
+    // The boot commands by their codes, as a trace shows them in hex.
+    static const std::map<std::string, uint8_t> kCommands = {{"00", 0x00}, {"01", 0x01}, {"12", 0x12}, {"10", 0x10}};
+    const auto command = kCommands.find(value);
+    if (command == kCommands.end()) return bad("00, 01, 12 or 10");
+    c.Fault.NoAnswer.insert(command->second);
   } else if (key == "boot-version") {
     if (!ToInt(value, n, 0, 255)) return bad("0 to 255");
     c.Fault.BootVersion = n;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options/program_options.h"
+#include "options/program_options.h"
 #include "sim/bus.h"
 #include "sim/config.h"
 
@@ -36,9 +36,9 @@ const char* kDemoCards[] = {"0:events=e,version=101", "1:version=101", "2:versio
 int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::vector<velt::sim::CardConfig>& Cards,
                     std::string& ReportPath) {
   using namespace velt::sim;
-  namespace cli = velt::cli;
+  namespace options = velt::options;
   CLI::App app;
-  cli::SetUpApp(app, "velt-bus-sim", "A bus of simulated cards on a pseudo-terminal.");
+  options::SetUpApp(app, "velt-bus-sim", "A bus of simulated cards on a pseudo-terminal.");
   app.footer(kCardHelp);
   Options.Link = "/tmp/velt-bus";
   app.add_option("--link", Options.Link, "Symlink to the bus for the program to open (default /tmp/velt-bus)")
@@ -77,7 +77,7 @@ int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::
                "Paced to the microsecond: no sleeping while a card\n"
                "is written (costs one core meanwhile)");
   const auto ms = [&app](const std::string& name, uint32_t& value, const std::string& help) {
-    app.add_option(name, value, help)->type_name("MS")->check(cli::NumberIn(0, UINT32_MAX));
+    app.add_option(name, value, help)->type_name("MS")->transform(options::NumberIn(0, UINT32_MAX));
   };
   ms("--answer-delay", Options.Times.AnswerDelayMs, "A card's answer delay");
   ms("--erase-ms", Options.Times.EraseMs, "Time to clear a card's program memory");
@@ -96,7 +96,7 @@ int ReadCommandLine(int argc, char** argv, velt::sim::BusOptions& Options, std::
         if (Cards[i].Address == Cards[k].Address)
           throw CLI::ValidationError("two cards at address " + std::to_string(Cards[i].Address));
   });
-  return cli::ParseCommandLine(app, argc, argv, kUsage);
+  return options::ParseCommandLine(app, argc, argv, kUsage);
 }
 
 }  // namespace

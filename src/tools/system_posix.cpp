@@ -1,6 +1,8 @@
 // The tools' few system calls, POSIX edition.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 #include "tools/files.h"
@@ -25,6 +27,12 @@ bool IsTerminal(StdStream Stream) {
       return ::isatty(STDERR_FILENO) != 0;
   }
   return false;
+}
+
+bool WaitForInput(uint32_t TimeoutMs) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&p, 1, static_cast<int>(TimeoutMs));
+  return ready == 1 || (ready < 0 && errno != EINTR);
 }
 
 bool SyncToDisk(std::FILE* File) { return ::fsync(::fileno(File)) == 0; }

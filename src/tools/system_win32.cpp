@@ -35,6 +35,10 @@ bool IsTerminal(StdStream Stream) {
          ::GetConsoleMode(h, &mode) != 0;
 }
 
+// A console's input handle is signalled by any of its events (a key
+// released, the mouse, focus), not only by a line: a read is simply started.
+bool WaitForInput(uint32_t) { return true; }
+
 bool SyncToDisk(std::FILE* File) {
   const intptr_t h = ::_get_osfhandle(::_fileno(File));
   if (h == -1) return false;

@@ -1,11 +1,19 @@
 #pragma once
 // Whether a standard stream is a terminal (someone may be watching or
-// answering), as opposed to a file or a pipe.
+// answering), as opposed to a file or a pipe; and waiting for an answer
+// typed there.
+#include <cstdint>
 
 namespace velt {
 
 enum class StdStream { In, Out, Err };
 
 bool IsTerminal(StdStream Stream);
+
+// Waits at most TimeoutMs for the standard input to have something for a
+// read (a line, its end, or an error the read then tells): true then; false
+// when the time ran out or a signal cut the wait short. Where the standard
+// input cannot be waited on so (Windows), true at once.
+bool WaitForInput(uint32_t TimeoutMs);
 
 }  // namespace velt

@@ -64,11 +64,19 @@ TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
       {"velt-flash ports --port x", "--port"},
       {"velt-flash update -p /dev/null --cards ''", "was given none"},
       {"velt-flash update -p /dev/null --cards 1,,2", "an empty item"},
+      {"velt-flash update -p /dev/null --cards 1,+2", "addresses 0 to 15: +2"},
+      {"velt-flash update -p /dev/null --cards 0x2", "addresses 0 to 15: 0x2"},
+      {"velt-flash update -p /dev/null --cards 016", "addresses 0 to 15: 016"},
       {"velt-flash help frobnicate", "frobnicate"},
       {"velt-image pack a.hex -o", "-o"},
       {"velt-image pack a.hex -o x.img --version=1 --date 2024-01-01 --unix 0", "--unix"},
       {"velt-image inspect a.img b.img", "b.img"},
       {"velt-bus-sim --card 1 --card 1", "two cards at address 1"},
+      // Decimal, as every program reads numbers: 010 is the card at 10 (not
+      // at 8, beside the one there), and "08" is eight milliseconds.
+      {"velt-bus-sim --card 010 --card 8 --card 10", "two cards at address 10"},
+      {"velt-bus-sim --answer-delay 08 --card 3 --card 03", "two cards at address 3"},
+      {"velt-bus-sim --write-ms 0x10", "--write-ms"},
       {"velt-bus-sim --card 1:frob=2", "frob"},
       {"velt-bus-sim --write-ms=-5", "--write-ms"},
       {"velt-bus-sim extra", "extra"},
@@ -102,6 +110,7 @@ TEST(CommandLines, ShortFormsEqualsFormsAndThePortFromTheEnvironment) {
       {"velt-flash update --yes --image=" + dir + "/none.img", port, 2, "none.img"},
       // Without -i, the built-in image is named before anything else is done.
       {"velt-flash update -y -p " + port, "", 3, "program lines (built in)\nvelt-flash: "},
+      {"velt-flash update -y -p " + port + " --cards 015,08", "", 3, "ttyNone"},
       {"velt-flash update -y --json -p " + port, "", 3, "\"built_in\": true, \"file\": null"},
       {"velt-image pack " + dir + "/fw.bin --output=" + dir + "/a.img --version=7 --line-size=0x10 --format=bin", "",
        0, "a.img: 3 records, 40 payload bytes at 0x000000..0x000027, version 7"},

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/echo_filter.h"
 #include "engine/engine_fixture.h"
+#include "engine/frame_layer.h"
+#include "tools/codecs.h"
+#include "tools/scrambler.h"
 
 using namespace velt;
 using namespace velt::testing;
@@ -185,4 +189,64 @@ TEST(EchoFilter, SearchAndUpdateThroughAnEchoingAdapterFindAndWriteTheSame) {
   const auto notes = [](const std::vector<std::string>& log) { return std::count(log.begin(), log.end(), kEchoFoundNote); };
   EXPECT_EQ(notes(seen[0].log), 0);
   EXPECT_EQ(notes(seen[1].log), 2);
+}
+
+// The frame layer tells the filter when the port is opened again. A frame
+// written as the port closes reaches no card, and its echo is cut off: none
+// of it comes, or only its first bytes. After the reopening that echo must
+// not be awaited: the same frame sent again, a card's answer to it that
+// begins as its echo does (EE EE, the address and the key's high byte: one
+// key in 256) reaches the step whole, with nothing of the cut echo in front.
+TEST(EchoFilter, AnEchoCutOffByThePortsCloseIsNotAwaitedOnceThePortIsOpenAgain) {
+  const uint8_t addr = 5;
+  const ByteString versionData("\x09\x01\x02\x03\x04\x05", 6);  // what the card's boot loader reports
+  auto answerTo = [&](uint16_t key) {
+    ByteString scrambled;
+    ScrambleStr(versionData, scrambled, 1, KeyAfterCommand(key, kBootCmdVersion));
+    return ByteString("\xEE\xEE", 2) + static_cast<char>(addr) + scrambled;
+  };
+  // Such a key (and not one whose high byte is EE, which would run on from
+  // the cut echo's EE EE and the address).
+  std::optional<uint16_t> key;
+  for (uint32_t k = 0; k < 65535 && !key; ++k) {
+    const ByteString frame = BootFrame(addr, static_cast<uint16_t>(k), kBootCmdVersion);
+    if (frame.compare(0, 4, answerTo(static_cast<uint16_t>(k)), 0, 4) == 0 && static_cast<uint8_t>(frame[3]) != 0xEE)
+      key = static_cast<uint16_t>(k);
+  }
+  ASSERT_TRUE(key);
+  const ByteString frame = BootFrame(addr, *key, kBootCmdVersion);
+  const ByteString answer = answerTo(*key);
+
+  struct Row {
+    const char* name;
+    size_t echoed;  // bytes of the frame's echo that came before the close
+  } rows[] = {{"none of the echo came", 0}, {"only EE EE and the address came", 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VirtualEngine e({CardAt(addr, "boot")});
+    e.port.Echo = true;
+    e.probe.SetBootLine(cbr57600, true);  // open, at the boot loader's settings
+    e.probe.SetStep(kStepBootVersion);    // a step that keeps what is received
+    e.probe.SendFrame(ByteString{static_cast<char>(addr), 'I', 'S', 'E'});
+    e.clock.Sleep(20);
+    ASSERT_TRUE(e.dm.AdapterEchoes());
+
+    e.port.LostOnTheWire = [](const std::string&) { return true; };
+    e.port.EchoCut = [&](const std::string&) { return row.echoed; };
+    e.probe.SendFrame(frame);
+    e.clock.Sleep(1);
+    e.port.LostOnTheWire = nullptr;
+    e.port.EchoCut = nullptr;
+    e.probe.SetBootLine(cbr57600, false);  // closed and rested
+    e.probe.SetBootLine(cbr57600, true);   // open again
+    ASSERT_TRUE(e.port.IsOpen());
+
+    e.probe.SetStep(kStepBootVersion);
+    e.probe.SendFrame(frame);
+    e.clock.Sleep(20);
+    ByteString received;
+    for (int i = 0; i < e.probe.RxLen(); ++i) received += static_cast<char>(e.probe.RxByte(i));
+    EXPECT_EQ(HexDump(received), HexDump(answer));
+    EXPECT_EQ(e.port.Card(0).Commands().at("00"), 1) << "the card heard the frame once";
+  }
 }

@@ -63,13 +63,13 @@ TEST(ReadBack, AfterAnUpdateEachCardReportsWhatItsFlashNowHolds) {
   EXPECT_EQ(e.probe.ReadAppVersion(1), (AppVersion{"305", "24122026"}));
   EXPECT_EQ(e.probe.ReadAppVersion(2), (AppVersion{"102", "12052009"})) << "its firmware did not take";
   EXPECT_EQ(e.probe.ReadAppVersion(6), (AppVersion{"210", "12052009"}));
-  // Each read ends with the port closed and rested 500 ms.
-  EXPECT_LT(e.clock.Ticks() - before, 3 * (500u + 100u)) << "each answered the first question";
+  // Each read ends with the port closed and rested.
+  EXPECT_LT(e.clock.Ticks() - before, 3 * (kPortRestMs + 100u)) << "each answered the first question";
 
   const uint32_t silentFrom = e.clock.Ticks();
   EXPECT_EQ(e.probe.ReadAppVersion(5, 2000), std::nullopt);
-  EXPECT_GE(e.clock.Ticks() - silentFrom, 2000u + 500u);
-  EXPECT_LT(e.clock.Ticks() - silentFrom, 2000u + 500u + 100u);
+  EXPECT_GE(e.clock.Ticks() - silentFrom, 2000u + kPortRestMs);
+  EXPECT_LT(e.clock.Ticks() - silentFrom, 2000u + kPortRestMs + 100u);
   EXPECT_EQ(e.probe.ReadAppVersion(9, 1000), std::nullopt) << "nobody there";
   EXPECT_FALSE(e.port.IsOpen()) << "the port is left closed";
 }

@@ -231,7 +231,7 @@ TEST(Reports, AnAbortInTheSearchsThirdPassEndsItWithinOnePollAndTheNextProcessIs
       closed = c.At;
     } else {
       ASSERT_TRUE(closed) << "the port was opened again without being closed";
-      EXPECT_GE(c.At - *closed, 500u);
+      EXPECT_GE(c.At - *closed, kPortRestMs);
       break;
     }
   }
@@ -264,7 +264,7 @@ TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
     if (calls[i].What == PortAction::Close) {
       closed = calls[i].At;
     } else if (closed) {
-      EXPECT_GE(calls[i].At - *closed, 500u) << "opening " << i << " of the port's opens and closes";
+      EXPECT_GE(calls[i].At - *closed, kPortRestMs) << "opening " << i << " of the port's opens and closes";
       ++reopened;
     }
   }
@@ -304,7 +304,7 @@ TEST(Reports, AFailedCardAndTheEndReachTheFrontEndWithThePortClosedHalfASecond) 
       EXPECT_FALSE(e.port.IsOpen()) << "state " << int{n};
       ASSERT_FALSE(e.port.OpensAndCloses.empty());
       EXPECT_EQ(e.port.OpensAndCloses.back().What, PortAction::Close) << "state " << int{n};
-      EXPECT_GE(e.clock.Ticks() - e.probe.StepStart(), 500u) << "state " << int{n};
+      EXPECT_GE(e.clock.Ticks() - e.probe.StepStart(), kPortRestMs) << "state " << int{n};
     };
     ASSERT_TRUE(e.Update());
     EXPECT_EQ(ends, row.ends);
@@ -316,7 +316,7 @@ TEST(Reports, AFailedCardAndTheEndReachTheFrontEndWithThePortClosedHalfASecond) 
 }
 
 TEST(Reports, ThePortsTrialOpeningRunsOnAWorkerAndAProcessStartedMeanwhileFollowsIt) {
-  // The trial opens the port, closes it and rests it 500 ms, then tells the
+  // The trial opens the port, closes it and rests it, then tells the
   // front end; a search started during the rest neither waits on this
   // thread nor is lost: it begins once the trial has ended.
   struct Row {
@@ -362,8 +362,8 @@ TEST(Reports, ThePortsTrialOpeningRunsOnAWorkerAndAProcessStartedMeanwhileFollow
       ASSERT_GE(e.port.OpensAndCloses.size(), 3u);
       EXPECT_EQ(e.port.OpensAndCloses[0].What, PortAction::Open);
       EXPECT_EQ(e.port.OpensAndCloses[1].What, PortAction::Close);
-      EXPECT_GE(*toldAt - e.port.OpensAndCloses[1].At, 500u) << "told before the port's rest";
-      EXPECT_GE(e.port.OpensAndCloses[2].At - e.port.OpensAndCloses[1].At, 500u);
+      EXPECT_GE(*toldAt - e.port.OpensAndCloses[1].At, kPortRestMs) << "told before the port's rest";
+      EXPECT_GE(e.port.OpensAndCloses[2].At - e.port.OpensAndCloses[1].At, kPortRestMs);
       EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 12}));
       EXPECT_EQ(e.dm.Cards().Card(1).Present, 1);
     } else {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
@@ -193,4 +194,23 @@ TEST(Loader, UnixToDateTime) {
   EXPECT_EQ(d.Year, 2010);
   EXPECT_EQ(d.Month, 1u);
   EXPECT_EQ(d.Day, 1u);
+}
+
+// The header's build time is read as every number is (tools/numbers.h),
+// with a sign allowed in front; an image whose time is none is refused.
+TEST(Loader, TheBuildTimeIsAWholeDecimalNumber) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> seconds;
+  } cases[] = {
+      {"1262304000", 1262304000},  {"+1262304000", 1262304000}, {"01262304000", 1262304000},
+      {"-86400", -86400},          {"+-86400", std::nullopt},  {"0x10", std::nullopt},
+      {"1262304000x", std::nullopt}, {"12 62", std::nullopt},  {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildTimeSeconds(c.text), c.seconds) << c.text;
+    const ByteString image = ImageHead("1.0", c.text);
+    const ParsedImage parsed = ParseImage({reinterpret_cast<const uint8_t*>(image.data()), image.size()});
+    EXPECT_EQ(parsed.Result != ParsedImage::Verdict::BadBuildTime, c.seconds.has_value()) << c.text;
+  }
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
 #include "firmware/image_writer.h"
 #include "firmware/image_info.h"
 #include "firmware/record_layout.h"
@@ -204,4 +208,54 @@ TEST(SimCard, LateAndDoubleAcknowledgementsOfALine) {
   std::string err;
   EXPECT_FALSE(ParseCardSpec("4:delay-ack=0", c, err));
   EXPECT_FALSE(ParseCardSpec("4:delay-ack-ms=x", c, err));
+}
+
+// A card's address and numbers are read as every program reads numbers:
+// decimal, a leading zero no octal, no hex, nothing but the number.
+TEST(SimConfig, AddressesAndNumbersAreDecimalWholeAndInRange) {
+  struct Row {
+    const char* spec;
+    bool taken;
+    int address = -1;
+    int bootVersion = 9;
+    uint32_t delayAckMs = 1100;
+  } rows[] = {
+      {"010", true, 10},
+      {"8", true, 8},
+      {"08", true, 8},
+      {"015:boot-version=010,delay-ack=1,delay-ack-ms=0900", true, 15, 10, 900},
+      {"0", true, 0},
+      {"16", false},
+      {"0x3", false},
+      {" 3", false},
+      {"3 ", false},
+      {"+3", false},
+      {"-0", false},
+      {"", false},
+      {"3:boot-version=0x09", false},
+      {"3:boot-version=256", false},
+      {"3:delay-ack-ms=60001", false},
+      {"3:delay-ack-ms=99999999999999999999", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.spec);
+    CardConfig c;
+    std::string err;
+    EXPECT_EQ(ParseCardSpec(row.spec, c, err), row.taken) << err;
+    if (!row.taken) continue;
+    EXPECT_EQ(c.Address, row.address);
+    EXPECT_EQ(c.Fault.BootVersion, row.bootVersion);
+    EXPECT_EQ(c.Fault.DelayAckMs, row.delayAckMs);
+  }
+  // The same in a file: "card 010" is the card at 10, beside the one at 8.
+  const std::string path = ::testing::TempDir() + "velt-sim-config-" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(path) << "card 010 boot-version=08\ncard 8\n";
+  std::vector<CardConfig> cards;
+  std::string err;
+  ASSERT_TRUE(ParseConfigFile(path, cards, err)) << err;
+  std::remove(path.c_str());
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0].Address, 10);
+  EXPECT_EQ(cards[0].Fault.BootVersion, 8);
+  EXPECT_EQ(cards[1].Address, 8);
 }

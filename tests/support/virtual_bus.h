@@ -2,6 +2,7 @@
 // The engine in virtual time: a clock that only moves when the engine
 // pauses, and a port whose far end is a set of simulated cards answering in
 // that same time. Everything runs on the test's thread.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <set>
@@ -106,7 +107,10 @@ class VirtualBusPort final : public CommPort {
     const WireLine line = Line();
     Sent.push_back({clk_.Ticks(), s.Baud, s.TwoStopBits, frame});
     // Back through the adapter before any card can answer.
-    if (Echo) pending_.push_back({clk_.Ticks(), frame, line});
+    if (Echo) {
+      const size_t back = EchoCut ? std::min(EchoCut(frame), frame.size()) : frame.size();
+      if (back > 0) pending_.push_back({clk_.Ticks(), frame.substr(0, back), line});
+    }
     std::vector<sim::Outgoing> out;
     const uint32_t late = ReplyLateMs ? ReplyLateMs(frame) : 0;
     if (LostOnTheWire && LostOnTheWire(frame)) return Count;
@@ -164,6 +168,9 @@ class VirtualBusPort final : public CommPort {
   // Frame is sent but no card hears it (a disturbed line); none when empty.
   std::function<bool(const std::string& Frame)> LostOnTheWire;
   bool Echo = false;        // the adapter hands back every byte sent
+  // How many of Frame's bytes an echoing adapter hands back: the rest never
+  // comes (the port closed while it was on its way); all when empty.
+  std::function<size_t(const std::string& Frame)> EchoCut;
   bool CablePulled = false;  // the bus cut off the adapter: nothing goes through, nothing opens
   // The adapter itself pulled out: as above, and the port says its device
   // has gone.

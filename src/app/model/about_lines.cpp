@@ -1,20 +1,13 @@
 #include "app/model/about_lines.h"
 
-#include <charconv>
-
 namespace velt {
 
 int64_t BuildSeconds(const TFirmHeader& Header) {
-  // Blanks around the number are allowed, as is a sign.
+  // Blanks around the number are allowed.
   const std::string& t = Header.DateText;
   const size_t from = t.find_first_not_of(' '), to = t.find_last_not_of(' ');
   if (from == std::string::npos) return 0;
-  const char* first = t.data() + from;
-  const char* last = t.data() + to + 1;
-  if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
-  int64_t v = 0;
-  const auto [end, ec] = std::from_chars(first, last, v);
-  return ec == std::errc() && end == last ? v : 0;
+  return BuildTimeSeconds(t.substr(from, to - from + 1)).value_or(0);
 }
 
 std::string OriginText(const TFirmHeader& Header) {

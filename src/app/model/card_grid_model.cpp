@@ -5,6 +5,7 @@
 
 #include "engine/card_texts.h"
 #include "engine/steps.h"
+#include "tools/version_text.h"
 
 namespace velt {
 
@@ -19,11 +20,7 @@ constexpr const char* kUpdatedText = "Updating completed";
 constexpr const char* kNotStartedText = "Not updated";
 
 // The version cell's text: as the search writes it.
-std::string VersionCellText(const AppVersion& V) {
-  const std::string& d = V.Digits;
-  const std::string& t = V.Date;
-  return "v " + d.substr(0, 1) + "." + d.substr(1) + " " + t.substr(0, 2) + "-" + t.substr(2, 2) + "-" + t.substr(4);
-}
+std::string VersionCellText(const AppVersion& V) { return CardVersionText(V.Digits) + " " + CardDateText(V.Date); }
 }  // namespace
 
 CardOutcome OutcomeOf(const TCard& Card) {
@@ -48,8 +45,7 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
   if (Col == 2) {
     texts.insert(texts.end(), {"Manual ", "--- "});
     for (char d = '0'; d <= '9'; ++d) {
-      const std::string x(1, d), xx(2, d);
-      texts.push_back("v " + x + "." + xx + " " + xx + "-" + xx + "-" + xx + xx);
+      texts.push_back(CardVersionText(std::string(3, d)) + " " + CardDateText(std::string(8, d)));
     }
   }
   if (Col == 3) {

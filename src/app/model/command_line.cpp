@@ -1,9 +1,12 @@
 #include "app/model/command_line.h"
 
 #include <cctype>
+#include <cstdint>
+#include <optional>
 
 #include "serial/port_list.h"
 #include "tools/files.h"
+#include "tools/numbers.h"
 
 namespace velt {
 
@@ -11,19 +14,13 @@ namespace {
 bool Prefix(const std::string& a, char letter) {
   return a.size() >= 2 && std::toupper(static_cast<unsigned char>(a[0])) == letter && a[1] == '=';
 }
-int ParseIntOrMinusOne(const std::string& s) {
-  try {
-    size_t used = 0;
-    const int v = std::stoi(s, &used);
-    return used == s.size() ? v : -1;
-  } catch (...) {
-    return -1;
-  }
-}
+// A COM port's number: 1 and up, in decimal ("010" is 10); nothing else.
+std::optional<int64_t> ComNumber(const std::string& s) { return ParseNumber(s, 1, INT32_MAX); }
 bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
 const std::string kDevicePrefix = "\\\\.\\";  // \\.\COM12: the device path Windows also opens
 // "COMn" (any case) or "\\.\COMn" with n > 0, spelt as Windows lists it
-// ("\\.\COM12" stays a device path); empty for anything else.
+// ("\\.\COM12" stays a device path; "COM012" is COM12); empty for anything
+// else.
 std::string ComName(const std::string& s) {
   const std::string prefix = StartsWith(s, kDevicePrefix) ? kDevicePrefix : "";
   const std::string com = s.substr(prefix.size());
@@ -31,9 +28,8 @@ std::string ComName(const std::string& s) {
                            std::toupper(static_cast<unsigned char>(com[1])) == 'O' &&
                            std::toupper(static_cast<unsigned char>(com[2])) == 'M'))
     return "";
-  const std::string number = com.substr(3);
-  if (!std::isdigit(static_cast<unsigned char>(number[0])) || ParseIntOrMinusOne(number) <= 0) return "";
-  return prefix + "COM" + number;
+  const std::optional<int64_t> n = ComNumber(com.substr(3));
+  return n ? prefix + "COM" + std::to_string(*n) : "";
 }
 }  // namespace
 
@@ -49,7 +45,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& Args) {
       else if (!name.empty() && c.NotAFile.empty()) c.NotAFile = name;
     } else if (Prefix(a, 'C')) {
       const std::string rest = a.substr(2);
-      if (ParseIntOrMinusOne(rest) > 0) c.PortName = "COM" + rest;
+      if (const std::optional<int64_t> n = ComNumber(rest)) c.PortName = "COM" + std::to_string(*n);
       else if (!rest.empty() && rest[0] == '/') c.PortName = rest;
       else if (const std::string com = ComName(rest); !com.empty()) c.PortName = com;
     }

@@ -16,7 +16,7 @@ class TDataModule {
 
  private:
   static TComm64& Configure(TComm64& c) {
-    c.DeviceName = "COM2";
+    c.DeviceName = kDefaultPortName;
     return ApplyStoredSettings(c);
   }
 };

@@ -2,11 +2,15 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "app/model/window_texts.h"
 #include "app/win32/image_resource.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/window_setup.h"
 #include "serial/win32_text.h"
+#include "tools/numbers.h"
 
 namespace velt {
 
@@ -271,14 +275,10 @@ void MainWindow::Later(std::function<void()> Fn, int DelayMs) {
 }
 
 int MainWindow::AddressBoxNumber() const {
-  try {
-    size_t used = 0;
-    const std::string text = WindowText(Control(kSpinEdit1));
-    const int addr = std::stoi(text, &used);
-    return used == text.size() ? addr : -1;
-  } catch (...) {
-    return -1;
-  }
+  // The controller says what an address outside 0 to 15 is; what is no
+  // number at all reads as -1.
+  const std::optional<int64_t> addr = ParseNumber(WindowText(Control(kSpinEdit1)), INT32_MIN, INT32_MAX);
+  return addr ? static_cast<int>(*addr) : -1;
 }
 
 // Every click, key and tick goes to the controller.

@@ -35,6 +35,12 @@ TEST(CommandLine, ImageAndPortArguments) {
       {{"C=\\\\.\\COM12"}, "", "\\\\.\\COM12"},
       {{"C=\\\\.\\com12"}, "", "\\\\.\\COM12"},
       {{"C=COM", "C=COM0", "C=COMx", "C=COM+3", "C=\\\\.\\", "C=\\\\.\\12", "C=\\COM3"}, "", ""},
+      // Decimal, as every program reads numbers: a leading zero is no octal,
+      // and nothing but digits.
+      {{"C=010"}, "", "COM10"},
+      {{"C=COM010"}, "", "COM10"},
+      {{"C=\\\\.\\com012"}, "", "\\\\.\\COM12"},
+      {{"C=+3", "C= 3", "C=3 ", "C=0x3", "C=COM 3", "C=COM3x", "C=-3", "C=99999999999"}, "", ""},
   };
   for (const Case& c : cases) {
     const CommandLine cl = ParseCommandLine(c.args);

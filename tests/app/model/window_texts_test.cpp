@@ -84,7 +84,9 @@ TEST(AboutLines, BuildSeconds) {
   struct Case {
     const char* text;
     int64_t seconds;
-  } cases[] = {{"0", 0}, {"1798070400", 1798070400}, {"", 0}, {"12x", 0}, {"abc", 0}, {"-86400", -86400}};
+  } cases[] = {{"0", 0},         {"1798070400", 1798070400}, {"", 0},          {"12x", 0},
+               {"abc", 0},       {"-86400", -86400},         {"+86400", 86400}, {"  086400 ", 86400},
+               {"+-86400", 0},   {"0x10", 0}};
   for (const Case& c : cases) {
     TFirmHeader h;
     h.DateText = c.text;

@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-namespace velt::cli {
+#include "tools/numbers.h"
+
+namespace velt::options {
 
 inline constexpr int kUsageExit = 2;
 
@@ -21,11 +23,12 @@ void SetUpApp(CLI::App& App, const std::string& Program, const std::string& Desc
 // Usage on stderr).
 int ParseCommandLine(CLI::App& App, int Argc, char** Argv, const std::string& Usage);
 
-// A check that a text is a whole number from Min to Max, decimal or 0x hex
-// (a leading zero does not make it octal).
-CLI::Validator NumberIn(uint64_t Min, uint64_t Max);
+// An option's value as a whole number from Min to Max, read as every
+// program reads numbers (tools/numbers.h: decimal, a leading zero is not
+// octal; hexadecimal after 0x only with Form.Hex). Add it with transform():
+// it also writes the number back in plain decimal, which is what CLI11 then
+// converts into an integer option (CLI11 itself reads "010" as octal eight
+// and "08" as no number at all).
+CLI::Validator NumberIn(uint64_t Min, uint64_t Max, NumberForm Form = {});
 
-// Reads such a number; false when the text is none.
-bool ParseNumber(const std::string& Text, uint64_t& Value);
-
-}  // namespace velt::cli
+}  // namespace velt::options

@@ -1,11 +1,11 @@
-#include "cli/options/program_options.h"
+#include "options/program_options.h"
 
-#include <charconv>
 #include <iostream>
+#include <optional>
 
 #include "velt_version.h"
 
-namespace velt::cli {
+namespace velt::options {
 
 std::string VersionText(const std::string& Program) {
   return Program + " " + kProjectVersion + " (git " + kGitDescription + ")";
@@ -59,29 +59,18 @@ int ParseCommandLine(CLI::App& App, int Argc, char** Argv, const std::string& Us
   }
 }
 
-bool ParseNumber(const std::string& Text, uint64_t& Value) {
-  int base = 10;
-  size_t at = 0;
-  if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
-    base = 16;
-    at = 2;
-  }
-  const char* first = Text.data() + at;
-  const char* last = Text.data() + Text.size();
-  const auto [ptr, ec] = std::from_chars(first, last, Value, base);
-  return first != last && ec == std::errc() && ptr == last;
-}
-
-CLI::Validator NumberIn(uint64_t Min, uint64_t Max) {
+CLI::Validator NumberIn(uint64_t Min, uint64_t Max, NumberForm Form) {
   return CLI::Validator(
-      [Min, Max](std::string& text) -> std::string {
-        uint64_t n = 0;
-        if (ParseNumber(text, n) && n >= Min && n <= Max) return "";
+      [Min, Max, Form](std::string& text) -> std::string {
+        if (const std::optional<uint64_t> n = ParseUnsigned(text, Min, Max, Form)) {
+          text = std::to_string(*n);
+          return "";
+        }
         const std::string range = Max == UINT64_MAX ? "a whole number"
                                                     : "a number from " + std::to_string(Min) + " to " + std::to_string(Max);
-        return "must be " + range + " (decimal, or hexadecimal after 0x)";
+        return "must be " + range + (Form.Hex ? " (decimal, or hexadecimal after 0x)" : " (decimal)");
       },
       "");
 }
 
-}  // namespace velt::cli
+}  // namespace velt::options
