@@ -21,7 +21,7 @@ std::string Row(const char* Addr, const char* Type, const char* Version, const c
 const char* KindName(const TCard& Card) {
   if (Card.Kind == CardKind::Ours) return "VELT-1";
   if (Card.Kind == CardKind::Other) return "other";
-  return Card.VersionText == "---" ? "no firmware" : "unknown";
+  return Card.Erased ? "no firmware" : "unknown";
 }
 
 std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update) {

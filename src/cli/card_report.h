@@ -9,7 +9,8 @@
 namespace velt::flash {
 
 // A card's type as the reports name it: "VELT-1", "other", "no firmware"
-// (a card in its boot loader) or "unknown".
+// (a card that holds none: found in its boot loader, or left so) or
+// "unknown".
 const char* KindName(const TCard& Card);
 
 // The result column of a card after an update: "Error! " and the stage it

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/card_outcome.h"
 #include "engine/card_table.h"
 #include "engine/engine_host.h"
 #include "engine/steps.h"
@@ -17,12 +18,6 @@
 namespace velt {
 
 class TDataMod;
-
-// How a process ended for the front end: Completed only when the engine
-// reached its end state; Broken when its worker ended any other way (a
-// failure escaped a step); Disconnected when the port's device went away
-// (the adapter was disconnected) and the engine ended the process for it.
-enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken, Disconnected };
 
 class HeadlessHost : public EngineHost {
  public:

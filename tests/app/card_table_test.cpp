@@ -99,6 +99,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   c.Kind = CardKind::None;
   c.Status = 0;
   c.VersionText = "---";
+  c.Erased = true;
   Cell(w, 3, 1);
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "No firmware");
 }
@@ -218,7 +219,8 @@ TEST(CardTable, EveryTextFitsItsCell) {
     int linesDone;
   } states[] = {{0, 0}, {15, 0}, {22, 0}, {23, 0}, {27, 0}, {28, 1}, {29, total - 1}, {29, total},
                 {31, 0}, {34, 0}, {35, 0}, {36, 0}};
-  c.VersionText = "---";  // "No firmware"
+  c.VersionText = "---";
+  c.Erased = true;  // "No firmware"
   for (const State& s : states) {
     c.Status = s.status;
     c.LinesDone = s.linesDone;

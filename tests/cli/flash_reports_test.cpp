@@ -170,7 +170,8 @@ TEST(CardReport, ATableRowForEachPresentCardInItsColumns) {
   cards[4].Kind = CardKind::Other;
   cards[4].VersionText = "v 2.10";
   cards[7] = Ours(kStepFailed);
-  cards[7].Kind = CardKind::None;
+  cards[7].Kind = CardKind::None;  // found in its boot loader: it holds no firmware
+  cards[7].Erased = true;
   cards[7].VersionText = "---";
   cards[7].AppDate = "";
   cards[9].Present = 1;  // answered, but not as any type

@@ -55,7 +55,7 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
   if (Col == 3) {
     std::vector<std::string> states;
     TCard c;
-    c.VersionText = "---";
+    c.Erased = true;  // status 0 then reads "No firmware"
     for (int s = 0; s <= kStepUpdateEnd; ++s) {
       c.Status = static_cast<uint8_t>(s);
       states.push_back(StateText(c));

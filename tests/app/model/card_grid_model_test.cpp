@@ -109,22 +109,22 @@ TEST(CardGridModel, FirstThreeColumns) {
 TEST(CardGridModel, StateColumnByStatus) {
   struct Case {
     uint8_t status;
-    std::string version;
+    bool erased;  // the card holds no firmware (found in its boot loader)
     std::string text;
   } cases[] = {
-      {0, "---", "No firmware"},
-      {0, "v 1.01", ""},
-      {15, "v 1.01", "Device identification"},
-      {21, "v 1.01", ""},
-      {22, "v 1.01", "Memory clearing"},
-      {23, "v 1.01", "Memory clearing completed"},
-      {31, "v 1.01", "Updating completing"},
-      {32, "v 1.01", "Updating completing"},
-      {33, "v 1.01", "Updating completing"},
-      {34, "v 1.01", "Events removing ..."},
-      {35, "v 1.01", "Events removed!"},
-      {36, "v 1.01", "Updating completed"},
-      {37, "v 1.01", ""},
+      {0, true, "No firmware"},
+      {0, false, ""},
+      {15, false, "Device identification"},
+      {21, false, ""},
+      {22, false, "Memory clearing"},
+      {23, false, "Memory clearing completed"},
+      {31, false, "Updating completing"},
+      {32, false, "Updating completing"},
+      {33, false, "Updating completing"},
+      {34, false, "Events removing ..."},
+      {35, false, "Events removed!"},
+      {36, false, "Updating completed"},
+      {37, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.status));
@@ -132,7 +132,8 @@ TEST(CardGridModel, StateColumnByStatus) {
       Table t;
       t.card().Kind = static_cast<CardKind>(kind);
       t.card().Status = c.status;
-      t.card().VersionText = c.version;
+      t.card().Erased = c.erased;
+      t.card().VersionText = c.erased ? "---" : "v 1.01";
       const CellLook l = t.cell(3);
       EXPECT_EQ(l.Text, c.text);
       EXPECT_EQ(l.Colour, kBlue) << "blue whatever the kind";
@@ -204,6 +205,7 @@ TEST(CardGridModel, AFailureNamesTheLastStageInRed) {
 TEST(CardGridModel, StatusTextKeepsAtMost255Characters) {
   Table t;
   t.card().Status = 0;
+  t.card().Erased = true;  // "No firmware"
   t.card().VersionText = "---";
   EXPECT_LE(t.cell(3).NewStatusText->size(), 255u);
 }
