@@ -100,7 +100,8 @@ class CardTable {
   // The Add button: false when a card is present at Addr already; otherwise
   // the card is marked as added by hand.
   bool AddByHand(int Addr);
-  // Every card's Status back to 0 (before a listing, after an abort).
+  // Every card's Status back to 0 (before a listing, after a stopped
+  // search).
   void ClearStatuses();
   // An update begins: every card's Status and lines back to 0 (what the
   // cards hold, Erased, stays).

@@ -202,6 +202,53 @@ TEST(CardGridModel, AFailureNamesTheLastStageInRed) {
   }
 }
 
+// The window's words for each outcome the engine decides: the state cell of
+// a ticked card after an update, whatever its status says meanwhile, until
+// the next process.
+TEST(CardGridModel, TheWindowsWordsForEachOutcome) {
+  struct Row {
+    CardOutcome outcome;
+    const char* text;
+    Rgb colour;
+    double bar;  // < 0: none
+  } rows[] = {
+      {{CardResult::Updated, 119, true}, "Updating completed", kBlue, -1},
+      {{CardResult::UpdatedEventsKept, 119, true}, "Updating completed", kBlue, -1},
+      {{CardResult::NotUpdated, 119, true}, "Not updated", kBlue, -1},
+      {{CardResult::NotUpdated, 0, false}, "Not updated", kBlue, -1},
+      {{CardResult::NotStarted, 0, false}, "Not updated", kBlue, -1},
+      {{CardResult::Failed, 0, false}, "Error! Memory clearing", kRed, -1},
+      {{CardResult::NoFirmware, 30, false}, "No firmware: update it again", kRed, 0.25},
+      {{CardResult::NoFirmware, 30, false, true}, "No firmware: update it again", kRed, 0.25},
+      {{CardResult::NoFirmware, 0, false}, "No firmware: update it again", kRed, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.outcome.Result));
+    Table t;
+    t.card().Status = 29;  // what the engine's status says is not read
+    t.card().LinesDone = 77;
+    t.grid.RememberStateText(3, "Memory clearing");
+    CardOutcomes outcomes;
+    outcomes[3] = r.outcome;
+    t.grid.RecordOutcomes(outcomes);
+    const CellLook l = t.cell(3, 120);
+    EXPECT_EQ(l.Text, r.text);
+    EXPECT_EQ(l.Colour, r.colour);
+    EXPECT_TRUE(l.Centred);
+    EXPECT_EQ(l.Bar.has_value(), r.bar >= 0);
+    if (l.Bar && r.bar >= 0) EXPECT_DOUBLE_EQ(*l.Bar, r.bar);
+    EXPECT_FALSE(l.NewStatusText.has_value()) << "the stage a failure names stays";
+    EXPECT_EQ(t.grid.CardsWithoutFirmware(),
+              r.outcome.Result == CardResult::NoFirmware ? std::vector<int>{3} : std::vector<int>{});
+  }
+  // Not ticked: the cell shows the card's state as before.
+  Table t;
+  t.card().Status = 36;
+  t.grid.RecordOutcomes(CardOutcomes{});
+  EXPECT_EQ(t.cell(3).Text, "Updating completed");
+  EXPECT_EQ(t.cell(3).NewStatusText, "Updating completed");
+}
+
 TEST(CardGridModel, StatusTextKeepsAtMost255Characters) {
   Table t;
   t.card().Status = 0;
