@@ -116,6 +116,7 @@ bool TDataMod::startProc(EngineStep Mode, bool RunHere, std::optional<std::strin
 bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port) {
   // Another start came while this one was queued: that one runs instead.
   if (ProcessId != Process) return false;
+  BegunProcess = Process;
   if (Port) Comm.SetDeviceName(*Port);
   StopFlag = false;
   AbortRequested = false;
@@ -185,10 +186,12 @@ void TDataMod::EndProcess(EngineStep Mode, uint32_t Process) {
 }
 
 ProcessEnd TDataMod::Ending() const {
+  // Queued behind the worker before and not begun yet, or never begun: what
+  // the cards' statuses tell is an earlier process's.
+  if (StartFailed || BegunProcess != ProcessId) return ProcessEnd::NotStarted;
   if (Disconnected) return ProcessEnd::Disconnected;
   if (Declined) return ProcessEnd::Declined;
   if (Step == (ProcessMode == kModeUpdate ? kStepUpdateEnd : kStepSearchEnd)) return ProcessEnd::Completed;
-  if (StartFailed) return ProcessEnd::NotStarted;
   if (AbortRequested) return ProcessEnd::Interrupted;
   return ProcessEnd::Broken;
 }

@@ -88,8 +88,9 @@ class TDataMod {
   int DisconnectedCard() const { return DisconnectedAt; }
 
   // How the last process ended (card_outcome.h): once its steps have ended,
-  // from its last state report on. While they run, Interrupted once the
-  // operator has aborted; Broken until then.
+  // from its last state report on; NotStarted while it is queued behind the
+  // worker before. While its steps run, Interrupted once the operator has
+  // aborted; Broken until then.
   ProcessEnd Ending() const;
   // Each card's outcome of the last update, as it ended (Ending).
   CardOutcomes Outcomes() const { return OutcomesOf(cards_.Snapshot(), Ending()); }
@@ -235,9 +236,11 @@ class TDataMod {
   // queued before (it is checked when the report is applied).
   std::atomic<bool> AbortRequested{false};
   std::atomic<bool> Disconnected{false};
-  // The process of this mode began last; it did not begin (its port did not
-  // open, or it was aborted while queued); a No to the events question
-  // ended it.
+  // The last process to begin (its flags below are its own: one queued
+  // behind it has not begun), and its mode; it did not begin after all (its
+  // port did not open, or it was aborted while queued); a No to the events
+  // question ended it.
+  std::atomic<uint32_t> BegunProcess{0};
   std::atomic<EngineStep> ProcessMode{kStepNone};
   std::atomic<bool> StartFailed{false};
   std::atomic<bool> Declined{false};
