@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/card_texts.h"
-#include "engine/steps.h"
 #include "tools/version_text.h"
 
 namespace velt::flash {
@@ -22,18 +20,40 @@ std::string Row(const char* Addr, const char* Type, const char* Version, const c
 const char* KindName(const TCard& Card) {
   if (Card.Kind == CardKind::Ours) return "VELT-1";
   if (Card.Kind == CardKind::Other) return "other";
-  return Card.VersionText == "---" ? "no firmware" : "unknown";
+  return Card.Erased ? "no firmware" : "unknown";
 }
 
-std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update) {
+const char* ResultWord(CardResult Result) {
+  switch (Result) {
+    case CardResult::Updated: return "updated";
+    case CardResult::UpdatedEventsKept: return "updated, events kept";
+    case CardResult::NoFirmware: return "no firmware";
+    case CardResult::Failed: return "failed";
+    case CardResult::NotUpdated: return "not updated";
+    case CardResult::NotStarted: return "not started";
+    case CardResult::NotTicked: break;
+  }
+  return "skipped";
+}
+
+std::string RowResult(int Addr, const UpdateOutcome& Update) {
   const std::string& stage = Update.LastStage[static_cast<size_t>(Addr)];
-  if (Card.Status == kStepFailed) return "Error! " + stage;
-  const std::string word = UpdateResult(Card, Addr == Update.InProgress, Update.End);
-  if (word == "no firmware")
-    return word + ": " + std::to_string(Card.LinesDone) + " of " + std::to_string(Update.TotalLines) +
-           " lines written; update it again";
-  const std::string state = StateText(Card);
-  const std::string result = word == "updated" && !state.empty() ? state : word;
+  const CardOutcome& o = Update.Outcomes[static_cast<size_t>(Addr)];
+  std::string result;
+  switch (o.Result) {
+    case CardResult::Failed:
+      return "Error! " + stage;
+    case CardResult::NoFirmware:
+      result = "no firmware: " + std::to_string(o.LinesWritten) + " of " + std::to_string(Update.TotalLines) +
+               " lines written; update it again";
+      return o.StepFailed ? result + " (Error! " + stage + ")" : result;
+    case CardResult::Updated:
+      result = "Updating completed";
+      break;
+    default:
+      result = ResultWord(o.Result);
+      break;
+  }
   const std::string read = ReadBackText(Update.ReadBacks[static_cast<size_t>(Addr)], Update.ImageVersion);
   return read.empty() ? result : result + ", " + read;
 }
@@ -55,7 +75,7 @@ std::string CardReport(const TCards& Cards, const UpdateOutcome* After) {
     const TCard& c = Cards[static_cast<size_t>(a)];
     if (!c.Present) continue;
     std::string result;
-    if (After) result.append(" ").append(RowResult(a, c, *After));
+    if (After) result.append(" ").append(RowResult(a, *After));
     out += Row(std::to_string(a).c_str(), KindName(c), c.VersionText.c_str(), c.AppDate.c_str(),
                c.Selected ? "yes" : "no", result);
   }

@@ -9,15 +9,21 @@
 namespace velt::flash {
 
 // A card's type as the reports name it: "VELT-1", "other", "no firmware"
-// (a card in its boot loader) or "unknown".
+// (a card that holds none: found in its boot loader, or left so) or
+// "unknown".
 const char* KindName(const TCard& Card);
 
-// The result column of a card after an update: "Error! " and the stage it
-// failed in, the card's state text when it was updated, else the word of
-// UpdateResult ("not started", "skipped", ...), with the lines written of
-// the image's for a card left with "no firmware"; then, after a comma, its
-// version read back when it was asked.
-std::string RowResult(int Addr, const TCard& Card, const UpdateOutcome& Update);
+// velt-flash's word for each outcome, as the JSON report gives it:
+// "updated", "updated, events kept", "no firmware", "failed", "not
+// updated", "not started", "skipped".
+const char* ResultWord(CardResult Result);
+
+// The result column of the card at Addr after an update, from its outcome:
+// "Error! " and the stage it failed in; "Updating completed" for a card
+// updated; "no firmware: N of M lines written; update it again" (and the
+// failed stage in brackets when a step failed); else the outcome's word;
+// then, after a comma, its version read back when it was asked.
+std::string RowResult(int Addr, const UpdateOutcome& Update);
 
 // A card's version read back: "now v 1.02", with ", not the image's 1.03"
 // when it differs from the image's known version, or "no answer when asked

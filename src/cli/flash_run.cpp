@@ -51,9 +51,10 @@ class FlashRun {
     // The command given for a card repeats the run's image and answer: run
     // as printed, it writes what this run would have.
     progress_.NextStep = [this](int a, EngineStep step) { return FailureNextStep(step, FinishCommand(o_, {a})); };
-    // The engine reads the versions back on its worker once the update's
-    // steps have ended; this front end chooses the cards and tells each answer.
-    host_.ReadBackChoice = [this] { return ChooseReadBack(); };
+    // The engine reads back the versions of the cards it left updated, on
+    // its worker once the update's steps have ended; this front end tells
+    // each answer.
+    host_.OnUpdateEnded = [this](const UpdateEnd& end) { return UpdateEnded(end); };
     host_.OnVersionRead = [this](int a, const std::optional<AppVersion>& v) { VersionRead(a, v); };
   }
 
@@ -118,7 +119,7 @@ class FlashRun {
     if (!updating_) eventsCards_ = dm_.CardsWithEvents();
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
-    end_ = readBackEnd_ ? *readBackEnd_ : EndSoFar(mode);
+    end_ = readBackEnd_ ? *readBackEnd_ : dm_.Ending();
     if (end_ == ProcessEnd::Broken) {
       std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
                 << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
@@ -136,30 +137,18 @@ class FlashRun {
     return n;
   }
 
-  // Each updated card is asked for its version (after a process stopped
-  // early too: the cards written before it), on the engine's worker once
-  // the update's steps have ended; one that reports another version than
-  // the image's is named on stderr. Asked on this thread, when the steps
-  // have ended: how they ended, and the cards to ask.
-  uint16_t ChooseReadBack() {
-    if (!updating_) return 0;
-    const ProcessEnd end = EndSoFar(kModeUpdate);
-    // The port is still there after a signal or a No: the cards written
-    // before it are asked too.
-    if (end != ProcessEnd::Completed && end != ProcessEnd::Interrupted && end != ProcessEnd::Declined) return 0;
-    readBackEnd_ = end;
-    const int inProgress = CardInProgress(dm_.GetCurAddr(), end);
-    const TCards cards = dm_.Cards().Snapshot();
-    uint16_t chosen = 0;
-    for (int a = 0; a < kCardCount; ++a) {
-      const TCard& c = cards[static_cast<size_t>(a)];
-      if (c.Present && UpdateResult(c, a == inProgress, end).rfind("updated", 0) == 0)
-        chosen |= static_cast<uint16_t>(1u << a);
-    }
+  // Each card the update left updated is asked for its version (after a
+  // process stopped early too: the cards written before it), on the
+  // engine's worker once the update's steps have ended; one that reports
+  // another version than the image's is named on stderr. Told on this
+  // thread, when the steps have ended.
+  bool UpdateEnded(const UpdateEnd& end) {
+    if (!updating_) return false;
+    readBackEnd_ = end.How;
     progress_.EndLine();
-    if (chosen != 0 && !o_.json) std::printf("reading the versions back ...\n");
+    if (end.ReadBack != 0 && !o_.json) std::printf("reading the versions back ...\n");
     std::fflush(stdout);
-    return chosen;
+    return true;
   }
 
   void VersionRead(int a, const std::optional<AppVersion>& v) {
@@ -195,16 +184,14 @@ class FlashRun {
   std::string OpenError() const { return comm_.LastOpenError(); }
   int InProgress() const { return Outcome().InProgress; }
 
-  // The selected cards that the update has not written: the one in
+  // The selected cards that the update has not left updated: the one in
   // progress, the failed ones and those it did not reach.
   std::vector<int> ToFinish() const {
-    const UpdateOutcome outcome = Outcome();
-    const TCards cards = dm_.Cards().Snapshot();
+    const CardOutcomes outcomes = dm_.Outcomes();
     std::vector<int> out;
     for (int a = 0; a < kCardCount; ++a) {
-      const TCard& c = cards[static_cast<size_t>(a)];
-      if (c.Present && c.Selected && UpdateResult(c, a == outcome.InProgress, outcome.End).rfind("updated", 0) != 0)
-        out.push_back(a);
+      const CardOutcome& o = outcomes[static_cast<size_t>(a)];
+      if (o.Result != CardResult::NotTicked && !o.IsUpdated()) out.push_back(a);
     }
     return out;
   }
@@ -232,18 +219,12 @@ class FlashRun {
     warnings_.push_back(Text);
   }
 
+  // What the update made of each card: the engine's outcomes.
   UpdateOutcome Outcome() const {
     const int inProgress =
         end_ == ProcessEnd::Disconnected ? dm_.DisconnectedCard() : CardInProgress(dm_.GetCurAddr(), end_);
-    return {end_, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "", Records.size()};
-  }
-
-  // How the process of Mode ends as far as the engine has told: a signal
-  // that came during its steps stopped it.
-  ProcessEnd EndSoFar(EngineStep mode) const {
-    if (dm_.AdapterDisconnected()) return ProcessEnd::Disconnected;
-    if (StopSignal() != 0) return ProcessEnd::Interrupted;
-    return host_.Ending(mode);
+    return {dm_.Outcomes(), inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "",
+            Records.size()};
   }
 
   // An adapter that echoes is named once, after the process that found it.

@@ -18,19 +18,13 @@ namespace velt {
 
 class TDataMod;
 
-// How a process ended for the front end: Completed only when the engine
-// reached its end state; Broken when its worker ended any other way (a
-// failure escaped a step); Disconnected when the port's device went away
-// (the adapter was disconnected) and the engine ended the process for it.
-enum class ProcessEnd { Completed, NotStarted, Declined, Interrupted, Broken, Disconnected };
-
 class HeadlessHost : public EngineHost {
  public:
   enum class Answer { Yes, No, Ask };
   void SetState(EngineStep N) override;
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
-  uint16_t CardsToReadBack() override { return ReadBackChoice ? ReadBackChoice() : 0; }
+  bool UpdateEnded(const UpdateEnd& End) override { return OnUpdateEnded && OnUpdateEnded(End); }
   void VersionReadBack(int Addr, const std::optional<AppVersion>& Version) override {
     if (OnVersionRead) OnVersionRead(Addr, Version);
   }
@@ -43,21 +37,16 @@ class HeadlessHost : public EngineHost {
   std::function<bool()> AskOperator;              // for Answer::Ask
   std::function<void(EngineStep)> OnState;         // after each state is applied
   std::function<void(const std::string&)> OnLog;  // each log line, under the log lock
-  // An update's read-back: the cards to ask (none when unset), each answer.
-  std::function<uint16_t()> ReadBackChoice;
+  // An update's end: true to have the cards it left updated read back (none
+  // when unset); each answer.
+  std::function<bool(const UpdateEnd&)> OnUpdateEnded;
   std::function<void(int, const std::optional<AppVersion>&)> OnVersionRead;
   std::function<void(const std::string&, bool)> OnPortTried;
   void SetEngine(TDataMod* Engine) { engine_ = Engine; }
 
   std::vector<uint8_t> States() const;
-  // Marks the start of a process (and forgets an earlier No); Reached tells
-  // whether the window was asked for state N since then.
+  // Marks the start of a process: an earlier No is forgotten.
   void BeginProcess();
-  bool Reached(EngineStep N) const;
-  // How the process of Mode (8 search, 14 update) that ran since
-  // BeginProcess ended: Declined after a No to the events question,
-  // Completed when it reached its end state, Broken otherwise.
-  ProcessEnd Ending(EngineStep Mode) const;
   std::vector<std::string> Log() const;
   bool EventsDeclined() const { return declined_; }
   std::string EndMessage() const;  // the window's message at state 37
@@ -66,20 +55,9 @@ class HeadlessHost : public EngineHost {
   TDataMod* engine_ = nullptr;
   mutable std::mutex m_;
   std::vector<uint8_t> states_;
-  size_t processStart_ = 0;
   std::vector<std::string> log_;
   std::string endMessage_;
   bool declined_ = false;
 };
-
-// What an update did to one card: "updated", "updated, events kept",
-// "failed", "no firmware" (InProgress, its memory cleared and its writing
-// stopped by a signal, a No or a lost adapter), "not started" (ticked, and
-// the process ended before reaching it), "not updated" (reached, and left as
-// it was or not known to be written) or "skipped". InProgress: the card the
-// engine was working on when the process ended. Only a completed process, or
-// a No to the events question once the card had been written, reports that
-// card updated.
-std::string UpdateResult(const TCard& Card, bool InProgress, ProcessEnd End);
 
 }  // namespace velt

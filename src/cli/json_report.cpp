@@ -75,12 +75,14 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
     card["date"] = c.AppDate;
     card["selected"] = c.Selected != 0;
     if (Update) {
-      const std::string result = UpdateResult(c, a == Update->InProgress, Update->End);
-      card["result"] = result;
+      const CardOutcome& o = Update->Outcomes[static_cast<size_t>(a)];
+      card["result"] = ResultWord(o.Result);
+      // A card left without firmware because a step failed says so.
+      if (o.StepFailed) card["failed"] = true;
       card["stage"] = Update->LastStage[static_cast<size_t>(a)];
       // The engine's counter stops one short of the last line, which the
       // card has acknowledged all the same.
-      card["lines_done"] = result.rfind("updated", 0) == 0 ? static_cast<int64_t>(TotalLines) : int64_t{c.LinesDone};
+      card["lines_done"] = o.ImageWritten ? static_cast<int64_t>(TotalLines) : int64_t{o.LinesWritten};
       card["lines_total"] = TotalLines;
       const ReadBack& read = Update->ReadBacks[static_cast<size_t>(a)];
       if (read.Asked) {

@@ -41,8 +41,9 @@ std::string VersionNumber(const TCard& Card);
 // "2009-05-12" from the card's date "12-05-2009"; empty when it is no date.
 std::string IsoDay(const std::string& AppDate);
 
-// Update: for the update command, each card's result, stage and lines
-// (nullptr for a search). TotalLines: the image's program lines; an updated
+// Update: for the update command, each card's result (the word of the
+// engine's outcome; "failed": true beside "no firmware" when a step failed),
+// stage and lines (nullptr for a search). TotalLines: the image's program lines; an updated
 // card reports them all done. Warnings: as stderr gives them, after
 // "warning: " (left out when none).
 std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutcome* Update, size_t TotalLines,

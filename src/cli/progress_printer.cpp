@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/card_outcome.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
 #include "tools/tick_clock.h"
@@ -77,11 +78,10 @@ void ProgressPrinter::Show(bool FinishLine) {
   if (stage.empty()) return;
   const TCard c = dm_.Cards().Card(current_);
   if (silent_) {
-    // From the reset on, every line has been written (the last line's
-    // acknowledgement moves the card on to it), as the final report counts.
-    const bool written = c.Status >= kStepReset && c.Status != kStepFailed;
+    // Once the last line is acknowledged every line has been written, as
+    // the final report counts.
     const std::string json =
-        CardProgressJson(current_, stage, written ? static_cast<int32_t>(total_) : c.LinesDone, total_);
+        CardProgressJson(current_, stage, ImageWritten(c) ? static_cast<int32_t>(total_) : c.LinesDone, total_);
     if (json == lastJson_ || !pacer_.Due(current_, stage, GetTicks(), FinishLine)) return;
     lastJson_ = json;
     std::fprintf(stderr, "%s\n", json.c_str());

@@ -18,7 +18,7 @@ std::string NoCardChecklist() {
 }
 
 bool LeftWithoutFirmware(const TCard& Card) {
-  return Card.Present && !Card.Selected && Card.Kind == CardKind::None && Card.VersionText == "---";
+  return Card.Present && !Card.Selected && Card.Kind == CardKind::None && Card.Erased;
 }
 
 std::string NoFirmwareWarning(int Addr, const std::string& Command) {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "cli/headless_host.h"
 #include "engine/app_version.h"
+#include "engine/card_outcome.h"
 #include "engine/card_table.h"
 
 namespace velt::flash {
@@ -18,7 +18,8 @@ struct ReadBack {
 };
 
 struct UpdateOutcome {
-  ProcessEnd End = ProcessEnd::NotStarted;
+  // What became of each card, as the engine decided it.
+  CardOutcomes Outcomes;
   // The card the engine was working on when the process ended; -1 when
   // none was, or the process completed.
   int InProgress = -1;

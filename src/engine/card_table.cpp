@@ -48,6 +48,7 @@ void CardTable::RecordVersion(int Addr, const VersionAnswer& Answer) {
     c.Present = 1;
     if (c.Kind == CardKind::Ours) c.Selected = 1;
     c.ClearEvents = Answer.ClearEvents ? 1 : 0;
+    c.Erased = false;  // its application answered
   });
 }
 
@@ -56,6 +57,7 @@ void CardTable::RecordInBootLoader(int Addr) {
     c.Present = 1;
     if (c.Kind == CardKind::Ours) c.Selected = 1;
     c.ClearEvents = 1;
+    c.Erased = true;
     c.VersionText = "---";
   });
 }
@@ -93,6 +95,11 @@ bool CardTable::AddByHand(int Addr) {
 void CardTable::ClearStatuses() {
   std::lock_guard lock(m_);
   for (TCard& c : cards_) c.Status = kStepNone;
+}
+
+void CardTable::BeginUpdate() {
+  std::lock_guard lock(m_);
+  for (TCard& c : cards_) c.Status = kStepNone, c.LinesDone = 0;
 }
 
 void CardTable::Clear() {

@@ -30,9 +30,11 @@ struct TCard {
   int32_t LinesDone = 0;
   int32_t VersionNumber = 0;
   CardKind Kind = CardKind::None;
-  // Its program memory has been cleared in this process and its last
-  // program line not yet acknowledged: until it is written again it holds no
-  // firmware.
+  // It holds no firmware: the search found it answering only in its boot
+  // loader, or an update cleared its program memory and its last program
+  // line has not been acknowledged since. The one record of it: the
+  // outcome of an update (card_outcome.h), the state and type texts read
+  // it. Kept from one update to the next; a search starts it anew.
   bool Erased = false;
 };
 
@@ -83,7 +85,8 @@ class CardTable {
   // when it is ours.
   void RecordVersion(int Addr, const VersionAnswer& Answer);
   // Search pass 3: a card answered from its boot loader; it is present,
-  // ticked when ours, shown as "---", and its events are to be removed.
+  // ticked when ours, shown as "---", holds no firmware (Erased), and its
+  // events are to be removed.
   void RecordInBootLoader(int Addr);
 
   // --- changed by the front ends ---
@@ -97,8 +100,12 @@ class CardTable {
   // The Add button: false when a card is present at Addr already; otherwise
   // the card is marked as added by hand.
   bool AddByHand(int Addr);
-  // Every card's Status back to 0 (before a listing, after an abort).
+  // Every card's Status back to 0 (before a listing, after a stopped
+  // search).
   void ClearStatuses();
+  // An update begins: every card's Status and lines back to 0 (what the
+  // cards hold, Erased, stays).
+  void BeginUpdate();
   // All cards empty (the start of a search).
   void Clear();
 

@@ -8,7 +8,7 @@ std::string StateText(const TCard& Card) {
   if (IsProgramming(Card.Status)) return "Firmware updating";
   switch (Card.Status) {
     case kStepNone:
-      return Card.VersionText == "---" ? "No firmware" : "";
+      return Card.Erased ? "No firmware" : "";
     case kStepFailed:
       return "Error!";
     case kStepIdentify:

@@ -8,7 +8,8 @@ namespace velt {
 
 // The state text of a card's Status, without progress: "Device
 // identification", "Memory clearing", ...; empty where there is none.
-// Statuses 27 to 30 read "Firmware updating"; 2 reads "Error!".
+// Statuses 27 to 30 read "Firmware updating"; 2 reads "Error!"; 0 reads "No
+// firmware" for a card that holds none (Erased).
 std::string StateText(const TCard& Card);
 
 // True when any card's Status is the failed step.

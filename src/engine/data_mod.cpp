@@ -116,17 +116,22 @@ bool TDataMod::startProc(EngineStep Mode, bool RunHere, std::optional<std::strin
 bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port) {
   // Another start came while this one was queued: that one runs instead.
   if (ProcessId != Process) return false;
+  BegunProcess = Process;
   if (Port) Comm.SetDeviceName(*Port);
   StopFlag = false;
   AbortRequested = false;
   Disconnected = false;
   DisconnectedAt = -1;
   EventsSeen = 0;
+  ProcessMode = Mode;
+  StartFailed = false;
+  Declined = false;
   // Aborted while it waited for the worker before: it never begins. (Checked
   // after the flags are reset: an Abort from now on sets them again.)
   if (AbortedProcess == Process) {
     AbortRequested = true;
     StopFlag = true;
+    StartFailed = true;
     return false;
   }
   ClearRx();
@@ -134,11 +139,16 @@ bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::option
     std::lock_guard lock(Lock);
     Echo.Reset();
   }
-  // An update's table marks its start before the port opens.
-  if (Mode == kModeUpdate) SetStep(kModeUpdate);
+  // An update's table marks its start before the port opens: what the
+  // cards' statuses and lines tell from now on is this update's.
+  if (Mode == kModeUpdate) {
+    cards_.BeginUpdate();
+    SetStep(kModeUpdate);
+  }
   SetAppLine();
   if (!OpenPort()) {
     LogLine("startProc()->not Comm.Open(): Start process");
+    StartFailed = true;
     SetStep(kStepFailed);
     return false;
   }
@@ -162,11 +172,28 @@ void TDataMod::EndProcess(EngineStep Mode, uint32_t Process) {
   // update's end it has been already.
   if (Comm.IsOpen() || RestOwed) ClosePort();
   if (Mode != kModeUpdate) return;
-  // The front end says which cards to read back once it has heard how the
-  // update ended, also after an Abort or a No: the cards written so far.
-  uint16_t cards = 0;
-  RunOnUiIf([this, Process] { return ProcessId == Process; }, [this, &cards] { cards = Host.CardsToReadBack(); });
-  if (cards != 0) ReadBackVersions(cards, Process);
+  // The front end hears how the update ended and what became of each card,
+  // also after an Abort or a No; the cards it left updated are then asked
+  // for their version, when the front end wants them.
+  UpdateEnd end;
+  end.How = Ending();
+  end.Outcomes = OutcomesOf(cards_.Snapshot(), end.How);
+  end.ReadBack = ReadBackCards(end.How, end.Outcomes);
+  bool readBack = false;
+  RunOnUiIf([this, Process] { return ProcessId == Process; },
+            [this, &end, &readBack] { readBack = Host.UpdateEnded(end); });
+  if (readBack && end.ReadBack != 0) ReadBackVersions(end.ReadBack, Process);
+}
+
+ProcessEnd TDataMod::Ending() const {
+  // Queued behind the worker before and not begun yet, or never begun: what
+  // the cards' statuses tell is an earlier process's.
+  if (StartFailed || BegunProcess != ProcessId) return ProcessEnd::NotStarted;
+  if (Disconnected) return ProcessEnd::Disconnected;
+  if (Declined) return ProcessEnd::Declined;
+  if (Step == (ProcessMode == kModeUpdate ? kStepUpdateEnd : kStepSearchEnd)) return ProcessEnd::Completed;
+  if (AbortRequested) return ProcessEnd::Interrupted;
+  return ProcessEnd::Broken;
 }
 
 bool TDataMod::StartSearch(const std::string& Port, bool RunHere) { return startProc(kModeSearch, RunHere, Port); }
@@ -282,11 +309,12 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
       Ask = false;
       bool yes = false;
       // Not asked when the operator aborts while the question waits for the
-      // window: that reads as a No.
-      RunOnUi([&] { yes = Host.AskEventsQuestion(); });
+      // window: that reads as a No, and the process as aborted.
+      const bool asked = RunOnUi([&] { yes = Host.AskEventsQuestion(); });
       if (!yes) {
         // The card's stored events are never removed without consent: a No
         // ends the process as the operator's Abort does.
+        if (asked) Declined = true;
         AbortRequested = true;
         endProc();
         return false;

@@ -57,10 +57,12 @@ class TDataMod {
   // returned at once (the earlier process's reports are dropped from then
   // on, and its read-back ends at its next poll).
   bool StartSearch(const std::string& Port, bool RunHere = false);
-  // An update of the selected cards on the device Port, as StartSearch. Once
-  // its steps have ended (also after an Abort or a No) the worker asks the
-  // front end which cards to read back (EngineHost::CardsToReadBack), asks
-  // each for its version as the search's second pass does, and reports each
+  // An update of the selected cards on the device Port, as StartSearch. It
+  // begins with every card's status and lines at 0. Once its steps have
+  // ended (also after an Abort, a No or a lost adapter) the worker tells the
+  // front end how it ended and each card's outcome (EngineHost::UpdateEnded);
+  // when the front end wants them, it asks the cards the update left updated
+  // for their version as the search's second pass does, and reports each
   // answer as it comes (EngineHost::VersionReadBack).
   bool StartUpdate(const std::string& Port, bool RunHere = false);
   // The port's trial opening when the operator picks a port: on a worker,
@@ -84,6 +86,14 @@ class TDataMod {
   // adapter went between two cards or during a search).
   bool AdapterDisconnected() const { return Disconnected; }
   int DisconnectedCard() const { return DisconnectedAt; }
+
+  // How the last process ended (card_outcome.h): once its steps have ended,
+  // from its last state report on; NotStarted while it is queued behind the
+  // worker before. While its steps run, Interrupted once the operator has
+  // aborted; Broken until then.
+  ProcessEnd Ending() const;
+  // Each card's outcome of the last update, as it ended (Ending).
+  CardOutcomes Outcomes() const { return OutcomesOf(cards_.Snapshot(), Ending()); }
 
   // The cards whose messages told of stored events in the last process (bit
   // N: address N). A search only acknowledges such a message; it removes
@@ -226,6 +236,14 @@ class TDataMod {
   // queued before (it is checked when the report is applied).
   std::atomic<bool> AbortRequested{false};
   std::atomic<bool> Disconnected{false};
+  // The last process to begin (its flags below are its own: one queued
+  // behind it has not begun), and its mode; it did not begin after all (its
+  // port did not open, or it was aborted while queued); a No to the events
+  // question ended it.
+  std::atomic<uint32_t> BegunProcess{0};
+  std::atomic<EngineStep> ProcessMode{kStepNone};
+  std::atomic<bool> StartFailed{false};
+  std::atomic<bool> Declined{false};
   std::atomic<int> DisconnectedAt{-1};
   std::atomic<uint16_t> EventsSeen{0};
   // Counts the processes started; a report queued by an earlier process is

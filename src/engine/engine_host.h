@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/app_version.h"
+#include "engine/card_outcome.h"
 #include "engine/steps.h"
 
 namespace velt {
@@ -19,10 +20,12 @@ class EngineHost {
   virtual void LogLine(const std::string& Line) = 0;
   // "There are events for monitoring station..." Yes: true.
   virtual bool AskEventsQuestion() = 0;
-  // Once an update's steps have ended (at its end, or stopped by an Abort or
-  // a No, after the state that tells so): the cards to ask for their version
-  // now (bit N: address N). None by default.
-  virtual uint16_t CardsToReadBack() { return 0; }
+  // Once an update's steps have ended (at its end, or stopped by an Abort, a
+  // No or a lost adapter, after the state that tells so), with the port
+  // closed and rested: how it ended and what became of each card. True: the
+  // cards it left updated (End.ReadBack) are asked for their version now.
+  // Not by default.
+  virtual bool UpdateEnded(const UpdateEnd& /*End*/) { return false; }
   // One of those cards' answer, as it comes (nothing: it did not answer).
   virtual void VersionReadBack(int /*Addr*/, const std::optional<AppVersion>& /*Version*/) {}
   // The port's trial opening (TDataMod::StartPortTrial) has ended: Opened

@@ -99,6 +99,7 @@ TEST(CardTable, TextsColoursAndProgress) {
   c.Kind = CardKind::None;
   c.Status = 0;
   c.VersionText = "---";
+  c.Erased = true;
   Cell(w, 3, 1);
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(3), "No firmware");
 }
@@ -130,6 +131,44 @@ TEST(CardTable, ClicksToggleOnlyTheBoxInTheAllowedStates) {
   w.window.Model().AssignState(37);
   click(0, 1);
   EXPECT_EQ(w.Card(2).Selected, 0);
+}
+
+// What became of a card shows as soon as the window shows the update
+// stopped, and as the engine decided it once its steps have ended (a card
+// may have gone a step on meanwhile). A No to the events question keeps the
+// written card's events.
+TEST(CardTable, TheOutcomesWhenTheUpdateStopsThenTheEnginesOnceItsStepsHaveEnded) {
+  Window w;
+  w.window.FormShow();
+  TickAsOurs(w.window.Engine(), 3);
+  w.Card(3).VersionText = "v 1.01";
+  w.window.ListFoundCards();
+  auto text = [&] { return w.window.Cell(3, 1, w.window.Snapshot()).Text; };
+  w.window.SetState(14);
+  w.Card(3).Status = 29, w.Card(3).LinesDone = 11, w.Card(3).Erased = true;
+  w.window.SetState(29);
+  w.boxes.answer = true;  // "Terminate updating?"
+  w.window.ButStopClick();
+  ASSERT_EQ(w.window.Model().State(), 1);
+  EXPECT_EQ(w.window.Model().Grid().Outcome(3), CardResult::NoFirmware);
+  EXPECT_EQ(text(), "No firmware: update it again");
+  // Its last line was acknowledged before the steps ended.
+  UpdateEnd end;
+  end.How = ProcessEnd::Interrupted;
+  end.Outcomes[3] = {CardResult::NotUpdated, 11, true};
+  EXPECT_TRUE(w.window.UpdateEnded(end)) << "the cards it left updated are read back";
+  EXPECT_EQ(w.window.Model().Grid().Outcome(3), CardResult::NotUpdated);
+  EXPECT_EQ(text(), "Not updated");
+
+  // Written, waiting for a quiet bus when the question comes.
+  w.window.SetState(14);
+  w.Card(3).Status = 33, w.Card(3).Erased = false;
+  w.window.SetState(33);
+  w.boxes.answer = false;
+  EXPECT_FALSE(w.window.AskEventsQuestion());
+  ASSERT_EQ(w.window.Model().State(), 1);
+  EXPECT_EQ(w.window.Model().Grid().Outcome(3), CardResult::UpdatedEventsKept);
+  EXPECT_EQ(text(), "Updating completed");
 }
 
 TEST(CardTable, AddPutsAManualCardInTheFirstFreeRow) {
@@ -218,7 +257,8 @@ TEST(CardTable, EveryTextFitsItsCell) {
     int linesDone;
   } states[] = {{0, 0}, {15, 0}, {22, 0}, {23, 0}, {27, 0}, {28, 1}, {29, total - 1}, {29, total},
                 {31, 0}, {34, 0}, {35, 0}, {36, 0}};
-  c.VersionText = "---";  // "No firmware"
+  c.VersionText = "---";
+  c.Erased = true;  // "No firmware"
   for (const State& s : states) {
     c.Status = s.status;
     c.LinesDone = s.linesDone;

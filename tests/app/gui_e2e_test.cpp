@@ -1,7 +1,9 @@
 // The window end to end: a search and an update against the simulated bus.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <iterator>
 
 #include "app/window_fixture.h"
 #include "sim/bus.h"
@@ -82,6 +84,71 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   // The events question: asked in the search, and at most once per process.
   EXPECT_GE(w.boxes.questions.size(), 1);
   EXPECT_LE(w.boxes.questions.size(), 2);
+}
+
+TEST(WindowEndToEnd, AfterAnUpdateOnlyTheCardsItLeftUpdatedAreAskedTheirVersion) {
+  // Four of our cards ticked by hand (no search: every version question the
+  // cards hear is the read-back's): 1 is written; 2's boot loader tells
+  // another version, and it fails untouched; the operator aborts while 6's
+  // memory is cleared; 7 is never reached. The engine's clock runs five
+  // times as fast as real time.
+  const SmallImage image = MakeSmallImage(12);
+  ByteString bytes;
+  std::string why;
+  ASSERT_TRUE(BuildImage(image.Data, {"3.05", 1798070400, 32, 77}, bytes, why));
+  const std::string file = "/tmp/velt-gui-readback-" + std::to_string(::getpid()) + ".img";
+  std::ofstream(file, std::ios::binary) << bytes;
+  std::vector<sim::CardConfig> cards(4);
+  for (size_t i = 0; i < cards.size(); ++i) cards[i].Address = std::array{1, 2, 6, 7}[i];
+  cards[1].Fault.BootVersion = 8;
+  cards[2].Fault.EraseNever = true;
+  sim::BusSimulator bus({true, "", {1, 20, 0, 600}}, cards);
+  ASSERT_TRUE(bus.Start(why)) << why;
+
+  ScaledClock clock(5);
+  Window w({"P=" + file, "C=" + bus.SlavePath()}, clock);
+  std::remove(file.c_str());
+  ASSERT_TRUE(w.loaded);
+  w.form.show();
+  ASSERT_TRUE(Window::Until([&] { return w.window.Model().State() == 4 && !w.window.Engine().Busy(); }, 5000));
+  for (int a : {1, 2, 6, 7}) {
+    TickAsOurs(w.window.Engine(), a);
+    w.Card(a).VersionText = "v 1.01";
+  }
+  w.window.ListFoundCards();
+  w.boxes.answer = true;  // "Terminate updating?"
+  w.window.ButProgClick();
+  ASSERT_EQ(w.window.Model().State(), kModeUpdate);
+  ASSERT_TRUE(Window::Until(
+      [&] { return w.window.Engine().GetCurAddr() == 6 && w.window.Engine().GetStep() == kStepClearing; }, 30000))
+      << "state " << int(w.window.Model().State());
+  w.window.ButStopClick();
+  ASSERT_EQ(w.window.Model().State(), 1);
+  ASSERT_TRUE(Window::Until([&] { return !w.window.Engine().Busy(); }, 30000)) << "the read-back";
+  QCoreApplication::processEvents();
+
+  const struct {
+    int addr;
+    CardResult outcome;
+    int asked;  // version questions the card heard
+  } rows[] = {{1, CardResult::Updated, 1},
+              {2, CardResult::Failed, 0},
+              {6, CardResult::NoFirmware, 0},
+              {7, CardResult::NotStarted, 0}};
+  const auto report = bus.Report();
+  ASSERT_EQ(report.Cards.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].addr);
+    EXPECT_EQ(w.window.Model().Grid().Outcome(rows[i].addr), rows[i].outcome);
+    const auto& heard = report.Cards[i].Commands;
+    EXPECT_EQ(heard.count("VRZ") ? heard.at("VRZ") : 0, rows[i].asked) << report.Json();
+  }
+  // The written card's version cell shows its answer; the others keep theirs.
+  EXPECT_EQ(w.window.Cell(2, 1, w.window.Snapshot()).Text, "v 3.05 24-12-2026");
+  for (int row : {2, 3, 4}) EXPECT_EQ(w.window.Cell(2, row, w.window.Snapshot()).Text, "v 1.01 ") << row;
+  ASSERT_TRUE(Window::Until([&] { return !w.boxes.messages.empty(); }, 5000));
+  EXPECT_EQ(w.boxes.messages.last(),
+            "Updating stopped before its end.\rCard 6 holds no firmware now: update it again.");
 }
 
 TEST(WindowEndToEnd, AnAbortInTheSearchsThirdPassFreesTheWindowAtOnce) {

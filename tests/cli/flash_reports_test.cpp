@@ -53,58 +53,45 @@ TCard Written(uint8_t Status, int32_t Lines) {
 
 }  // namespace
 
-TEST(CardReport, TheResultOfEachCardAfterAnUpdate) {
+// velt-flash's words for each outcome the engine decides: the table's
+// result column and the JSON's "result".
+TEST(CardReport, VeltFlashsWordsForEachOutcome) {
   struct Row {
-    const char* name;
-    TCard card;
-    ProcessEnd end;
-    bool inProgress;
+    CardOutcome outcome;
     const char* stage;
-    const char* result;
+    const char* row;
+    const char* json;
   } rows[] = {
-      {"updated", Ours(kStepQuietNext), ProcessEnd::Completed, false, "Updating completed", "Updating completed"},
-      {"updated, its events removed", Ours(kStepEventsRemoved), ProcessEnd::Completed, false, "", "Events removed!"},
-      {"failed: the stage it failed in", Ours(kStepFailed), ProcessEnd::Completed, false, "Memory clearing",
-       "Error! Memory clearing"},
-      {"failed before any stage", Ours(kStepFailed), ProcessEnd::Completed, false, "", "Error! "},
-      {"not ticked", Ours(0, false), ProcessEnd::Completed, false, "", "skipped"},
-      {"ticked, never reached", Ours(0), ProcessEnd::Interrupted, false, "", "not started"},
-      {"picked next when the update was interrupted", Ours(kStepNextCard), ProcessEnd::Interrupted, true, "",
-       "not started"},
-      {"ticked, the update never began", Ours(0), ProcessEnd::NotStarted, false, "", "not started"},
-      {"ticked, not reached by a completed update", Ours(0), ProcessEnd::Completed, false, "", "not updated"},
-      {"interrupted while written", Written(kStepLineAcked, 16), ProcessEnd::Interrupted, true,
-       "Firmware updating 40%", "no firmware: 16 of 40 lines written; update it again"},
-      {"interrupted while its memory is cleared", Written(kStepClearing, 0), ProcessEnd::Interrupted, true,
-       "Memory clearing", "no firmware: 0 of 40 lines written; update it again"},
-      {"interrupted while its last line is sent", Written(kStepLine, 39), ProcessEnd::Interrupted, true, "",
-       "no firmware: 39 of 40 lines written; update it again"},
-      {"interrupted before its memory was cleared", Ours(kStepBootVersion), ProcessEnd::Interrupted, true, "",
-       "not updated"},
-      {"interrupted once its last line was acknowledged", Written(kStepReset, 39), ProcessEnd::Interrupted, true,
-       "", "not updated"},
-      {"No while written", Written(kStepLineAcked, 16), ProcessEnd::Declined, true, "",
-       "no firmware: 16 of 40 lines written; update it again"},
-      {"adapter lost while written", Written(kStepLineAcked, 16), ProcessEnd::Disconnected, true, "",
-       "no firmware: 16 of 40 lines written; update it again"},
-      {"adapter lost: the card marked failed", Written(kStepFailed, 16), ProcessEnd::Disconnected, true,
-       "Firmware updating 40%", "Error! Firmware updating 40%"},
-      {"a failure inside the program while written", Written(kStepLineAcked, 16), ProcessEnd::Broken, true, "",
-       "not updated"},
-      {"updated before the interruption", Ours(kStepQuietNext), ProcessEnd::Interrupted, false, "",
-       "Updating completed"},
-      {"interrupted in its last wait", Ours(kStepQuietNext), ProcessEnd::Interrupted, true, "", "not updated"},
-      {"No to its events once written", Ours(kStepQuiet), ProcessEnd::Declined, true, "", "updated, events kept"},
-      {"No to its events before", Ours(kStepIdentify), ProcessEnd::Declined, true, "", "not updated"},
+      {{CardResult::Updated, 39, true}, "Updating completed", "Updating completed", "updated"},
+      {{CardResult::UpdatedEventsKept, 39, true}, "Updating completing", "updated, events kept",
+       "updated, events kept"},
+      {{CardResult::Failed, 0, false}, "Memory clearing", "Error! Memory clearing", "failed"},
+      {{CardResult::Failed, 0, false}, "", "Error! ", "failed"},
+      {{CardResult::NoFirmware, 16, false}, "Firmware updating 40%",
+       "no firmware: 16 of 40 lines written; update it again", "no firmware"},
+      {{CardResult::NoFirmware, 0, false}, "Memory clearing", "no firmware: 0 of 40 lines written; update it again",
+       "no firmware"},
+      {{CardResult::NoFirmware, 16, false, true}, "Firmware updating 40%",
+       "no firmware: 16 of 40 lines written; update it again (Error! Firmware updating 40%)", "no firmware"},
+      {{CardResult::NotUpdated, 39, true}, "Updating completing", "not updated", "not updated"},
+      {{CardResult::NotUpdated, 0, false}, "Device identification", "not updated", "not updated"},
+      {{CardResult::NotStarted, 0, false}, "", "not started", "not started"},
+      {{CardResult::NotTicked, 0, false}, "", "skipped", "skipped"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+    SCOPED_TRACE(row.row);
     UpdateOutcome u;
-    u.End = row.end;
-    u.InProgress = row.inProgress ? 5 : -1;
+    u.Outcomes[5] = row.outcome;
     u.LastStage[5] = row.stage;
     u.TotalLines = 40;
-    EXPECT_EQ(RowResult(5, row.card, u), row.result);
+    EXPECT_EQ(RowResult(5, u), row.row);
+    EXPECT_STREQ(ResultWord(row.outcome.Result), row.json);
+    TCards cards;
+    cards[5] = Written(kStepLineAcked, 7);  // what the card's status says is not read
+    const nlohmann::json j = nlohmann::json::parse(JsonReport({"update", "p", "x", "", "", {}}, cards, &u, 40));
+    EXPECT_EQ(j["cards"][0]["result"], row.json);
+    EXPECT_EQ(j["cards"][0]["lines_done"], row.outcome.ImageWritten ? 40 : row.outcome.LinesWritten);
+    EXPECT_EQ(j["cards"][0].value("failed", false), row.outcome.StepFailed) << "a failure that left it empty";
   }
 }
 
@@ -126,10 +113,10 @@ TEST(CardReport, TheVersionReadBackBesideTheResult) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     UpdateOutcome u;
-    u.End = ProcessEnd::Completed;
+    u.Outcomes[5] = {CardResult::Updated, 39, true};
     u.ReadBacks[5] = row.read;
     u.ImageVersion = row.imageVersion;
-    EXPECT_EQ(RowResult(5, Ours(kStepQuietNext), u), row.result);
+    EXPECT_EQ(RowResult(5, u), row.result);
     EXPECT_EQ(ReadBackDiffers(row.read, row.imageVersion), row.differs);
   }
 }
@@ -141,7 +128,7 @@ TEST(JsonReport, TheVersionReadBackOnlyForACardThatWasAsked) {
   cards[3] = Ours(kStepQuietNext);
   cards[4] = Ours(0, false);
   UpdateOutcome u;
-  u.End = ProcessEnd::Completed;
+  u.Outcomes = OutcomesOf(cards, ProcessEnd::Completed);
   u.ImageVersion = "3.05";
   u.ReadBacks[1] = {true, AppVersion{"305", "24122026"}};
   u.ReadBacks[2] = {true, AppVersion{"102", "12052009"}};
@@ -170,20 +157,23 @@ TEST(CardReport, ATableRowForEachPresentCardInItsColumns) {
   cards[4].Kind = CardKind::Other;
   cards[4].VersionText = "v 2.10";
   cards[7] = Ours(kStepFailed);
-  cards[7].Kind = CardKind::None;
+  cards[7].Kind = CardKind::None;  // found in its boot loader: it holds no firmware
+  cards[7].Erased = true;
   cards[7].VersionText = "---";
   cards[7].AppDate = "";
   cards[9].Present = 1;  // answered, but not as any type
   cards[12] = Ours(kStepQuietNext);
   cards[12].Present = 0;  // not found: no row
   UpdateOutcome u;
-  u.End = ProcessEnd::Completed;
+  u.Outcomes = OutcomesOf(cards, ProcessEnd::Completed);
   u.LastStage[7] = "Memory clearing";
+  u.TotalLines = 40;
   EXPECT_EQ(CardReport(cards, &u),
             "Addr  Type        Version    Date        Selected  Result\n"
             "0     VELT-1      v 1.01     12-05-2009  yes       Updating completed\n"
             "4     other       v 2.10                 no        skipped\n"
-            "7     no firmware ---                    yes       Error! Memory clearing\n"
+            "7     no firmware ---                    yes       no firmware: 0 of 40 lines written; update it again "
+            "(Error! Memory clearing)\n"
             "9     unknown                            no        skipped\n");
   EXPECT_EQ(CardReport(cards, nullptr),
             "Addr  Type        Version    Date        Selected \n"
@@ -202,7 +192,7 @@ TEST(JsonReport, CardsCommaSeparatedTextsAsValidUtf8AndTheUpdatesFieldsOnlyForAn
   std::copy_n("1x1", 3, cards[3].VersionDigits);
   cards[3].LinesDone = 7;
   UpdateOutcome u;
-  u.End = ProcessEnd::Completed;
+  u.Outcomes = OutcomesOf(cards, ProcessEnd::Completed);
   u.LastStage[1] = "Updating completed";
   u.LastStage[3] = "Firmware \"7%\"";
   // Card 3 told of stored events in the search.

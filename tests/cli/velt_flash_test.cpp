@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/card_report.h"
 #include "cli/headless_host.h"
 #include "engine/engine_fixture.h"
 #include "firmware/image_writer.h"
@@ -669,7 +670,9 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          const auto json = nlohmann::json::parse(r.out, nullptr, false);
          EXPECT_EQ(json.value("result", ""), "port lost") << r.out;
          EXPECT_EQ(json.value("error", ""), "the adapter was disconnected") << r.out;
-         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"failed\"")) << r.out;
+         // Its memory cleared when the adapter went: no firmware, the engine
+         // having marked its step failed.
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"no firmware\", \"failed\": true")) << r.out;
          EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"not started\"")) << r.out;
          EXPECT_FALSE(Has(CardPart(report, 2), "\"01\"")) << report;  // card 2 never cleared
        }},
@@ -938,10 +941,12 @@ TEST(VeltFlash, APortTakenBeforeTheProcessStartsExitsWithItsReason) {
   EXPECT_TRUE(judged) << "the gap between the trial and the process was missed " << kGapAttempts << " times";
 }
 
-// How an update ended, judged from the engine's reports, and what that
-// makes of the card in progress. A failure escaping a step ends the worker
-// without a word: here the front end's report of a state throws.
-TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated) {
+// How an update ended, as the engine records it, and what that makes of the
+// card in progress in velt-flash's words. A failure escaping a step ends the
+// worker without a word: here the front end's report of a state throws; the
+// card is then what its steps left it (without firmware while its memory
+// was being cleared, updated once its steps were done).
+TEST(HeadlessHost, TheEngineRecordsHowAnUpdateEndedAndWhatBecameOfTheCardInProgress) {
   using velt::testing::CardAt;
   using velt::testing::VirtualEngine;
   struct Row {
@@ -953,8 +958,8 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
     const char* result;
   } rows[] = {
       {"completed", "", HeadlessHost::Answer::Yes, 0, ProcessEnd::Completed, "updated"},
-      {"failure while clearing", "", HeadlessHost::Answer::Yes, 22, ProcessEnd::Broken, "not updated"},
-      {"failure after the card was written", "", HeadlessHost::Answer::Yes, 36, ProcessEnd::Broken, "not updated"},
+      {"failure while clearing", "", HeadlessHost::Answer::Yes, 22, ProcessEnd::Broken, "no firmware"},
+      {"failure after the card was written", "", HeadlessHost::Answer::Yes, 36, ProcessEnd::Broken, "updated"},
       {"No to removing its events", "events", HeadlessHost::Answer::No, 0, ProcessEnd::Declined,
        "updated, events kept"},
   };
@@ -969,9 +974,8 @@ TEST(HeadlessHost, OnlyAnUpdateThatReachedItsEndReportsTheCardInProgressUpdated)
     e.Select(1);
     e.host.BeginProcess();
     ASSERT_TRUE(e.Update());
-    const ProcessEnd end = e.host.Ending(kModeUpdate);
-    EXPECT_EQ(static_cast<int>(end), static_cast<int>(row.end));
-    EXPECT_EQ(UpdateResult(e.dm.Cards().Card(1), e.dm.GetCurAddr() == 1, end), row.result);
+    EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(row.end));
+    EXPECT_STREQ(flash::ResultWord(e.dm.Outcomes()[1].Result), row.result);
   }
 }
 

@@ -100,57 +100,103 @@ namespace {
 using Answers = std::vector<std::pair<int, std::optional<AppVersion>>>;
 }  // namespace
 
-TEST(ReadBack, AnUpdatesLastPartAsksTheCardsTheFrontEndNamesAndReportsEachAnswer) {
-  // The worker asks once the update has reported its end (37), as the
-  // front end chose: here cards 1 and 2 (written) and 5 (that failed, and
-  // stays silent), not 6. Each answer reaches the front end as it comes.
+TEST(ReadBack, AnUpdatesLastPartAsksTheCardsItLeftUpdatedWhenTheFrontEndWantsThem) {
+  // The worker tells the front end how the update ended once it has reported
+  // its end (37), then asks the cards it left updated: here cards 1 and 2
+  // (written; card 2's firmware reports its old version), not 5 (failed)
+  // nor 6 (not ticked). Each answer reaches the front end as it comes. A
+  // front end that does not want them has none asked.
   struct Row {
     const char* name;
-    uint16_t chosen;
+    bool wanted;
     Answers expected;
   } rows[] = {
-      {"three cards", (1u << 1) | (1u << 2) | (1u << 5),
-       {{1, AppVersion{"305", "24122026"}}, {2, AppVersion{"102", "12052009"}}, {5, std::nullopt}}},
-      {"none", 0, {}},
+      {"wanted", true, {{1, AppVersion{"305", "24122026"}}, {2, AppVersion{"102", "12052009"}}}},
+      {"not wanted", false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=102,stale-version"), CardAt(5, "silent"),
+    VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=102,stale-version"), CardAt(5, "boot-version=8"),
                      CardAt(6, "version=210")},
                     12);
     ASSERT_TRUE(e.Search());
     e.probe.EditCard(6, [](TCard& c) { c.Selected = 0; });
-    e.Select(5);
-    std::vector<uint8_t> statesWhenAsked;
-    int asked = 0;
-    e.host.ReadBackChoice = [&] {
-      ++asked;
-      statesWhenAsked = e.host.States();
-      return row.chosen;
+    std::vector<uint8_t> statesWhenTold;
+    std::vector<UpdateEnd> told;
+    e.host.OnUpdateEnded = [&](const UpdateEnd& end) {
+      told.push_back(end);
+      statesWhenTold = e.host.States();
+      return row.wanted;
     };
     Answers answers;
     e.host.OnVersionRead = [&](int a, const std::optional<AppVersion>& v) { answers.emplace_back(a, v); };
     const size_t searchPolls = e.PolledAddresses("VRZ").size();
     ASSERT_TRUE(e.Update());
-    EXPECT_EQ(asked, 1);
-    ASSERT_FALSE(statesWhenAsked.empty());
-    EXPECT_EQ(statesWhenAsked.back(), kStepUpdateEnd);
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_FALSE(statesWhenTold.empty());
+    EXPECT_EQ(statesWhenTold.back(), kStepUpdateEnd);
+    EXPECT_EQ(static_cast<int>(told[0].How), static_cast<int>(ProcessEnd::Completed));
+    EXPECT_EQ(told[0].ReadBack, (1u << 1) | (1u << 2));
+    EXPECT_EQ(told[0].Outcomes, e.dm.Outcomes()) << "as the engine tells them afterwards";
     EXPECT_EQ(answers, row.expected);
-    EXPECT_EQ(e.PolledAddresses("VRZ").size() > searchPolls, row.chosen != 0);
+    EXPECT_EQ(e.PolledAddresses("VRZ").size() > searchPolls, row.wanted);
     EXPECT_FALSE(e.port.IsOpen()) << "the port is left closed";
   }
 }
 
+TEST(ReadBack, OnlyTheCardsTheUpdateLeftUpdatedAreAsked) {
+  // Ticked by hand (no search: every version question is the read-back's):
+  // 1 and 4 written; 2 fails on its boot loader's version, its firmware
+  // untouched; 3 fails on its second line, left without firmware; the
+  // operator aborts while 6's memory is cleared; 7 is never reached; 8 is
+  // present but not ticked.
+  VirtualEngine e({CardAt(1), CardAt(2, "boot-version=8"), CardAt(3, "drop-ack-always=2"), CardAt(4),
+                   CardAt(6, "erase-never"), CardAt(7), CardAt(8)},
+                  12);
+  for (int a : {1, 2, 3, 4, 6, 7, 8}) e.Select(a);
+  e.probe.EditCard(8, [](TCard& c) { c.Selected = 0; });
+  auto bus = e.clock.OnAdvance;
+  bool aborted = false;
+  e.clock.OnAdvance = [&] {
+    bus();
+    if (!aborted && e.dm.GetCurAddr() == 6 && e.dm.GetStep() == kStepClearing) {
+      aborted = true;
+      e.dm.Abort();
+    }
+  };
+  std::optional<UpdateEnd> told;
+  e.host.OnUpdateEnded = [&](const UpdateEnd& end) {
+    told = end;
+    return true;
+  };
+  Answers answers;
+  e.host.OnVersionRead = [&](int a, const std::optional<AppVersion>& v) { answers.emplace_back(a, v); };
+  e.Update();
+  ASSERT_TRUE(aborted);
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(static_cast<int>(told->How), static_cast<int>(ProcessEnd::Interrupted));
+  const CardResult expected[kCardCount] = {
+      CardResult::NotTicked,  CardResult::Updated,    CardResult::Failed,    CardResult::NoFirmware,
+      CardResult::Updated,    CardResult::NotTicked,  CardResult::NoFirmware, CardResult::NotStarted,
+      CardResult::NotTicked,  CardResult::NotTicked,  CardResult::NotTicked, CardResult::NotTicked,
+      CardResult::NotTicked,  CardResult::NotTicked,  CardResult::NotTicked, CardResult::NotTicked};
+  for (int a = 0; a < kCardCount; ++a)
+    EXPECT_EQ(static_cast<int>(told->Outcomes[static_cast<size_t>(a)].Result), static_cast<int>(expected[a])) << a;
+  // Each card written answers the first question; no other card is asked.
+  EXPECT_EQ(e.PolledAddresses("VRZ"), (std::vector<int>{1, 4}));
+  EXPECT_EQ(answers, (Answers{{1, AppVersion{"305", "24122026"}}, {4, AppVersion{"305", "24122026"}}}));
+}
+
 TEST(ReadBack, AfterAnAbortTheCardsWrittenSoFarAreAskedAndASecondAbortEndsTheReadBackAtItsNextPoll) {
-  // Cards 1 and 2 ticked; the operator aborts while card 2's memory is
-  // cleared. Card 1, written, is asked (and answers); card 3 never answers,
-  // and a second Abort while it is asked ends the read-back at its next poll:
-  // card 3 is not reported, card 4 never asked, and the worker has closed
-  // and rested the port half a second later.
-  VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=101"), CardAt(3, "silent"), CardAt(4)}, 12);
+  // Cards 1 to 4 ticked; the operator aborts while card 4's memory is
+  // cleared. Cards 1 to 3, written, are asked: 1 answers; 2 never hears the
+  // question (lost on the wire), and a second Abort while it is asked ends
+  // the read-back at its next poll: card 2 is
+  // not reported, card 3 never asked, and the worker has closed and rested
+  // the port half a second later.
+  VirtualEngine e({CardAt(1, "version=101"), CardAt(2, "version=101"), CardAt(3), CardAt(4)}, 12);
   ASSERT_TRUE(e.Search());
-  e.Select(1);
-  e.Select(2);
+  e.port.LostOnTheWire = [](const std::string& Frame) { return Frame == std::string("\x02VRZ", 4); };
   bool firstAbort = false, secondAbort = false;
   uint32_t secondAt = 0;
   const size_t searchPolls = e.PolledAddresses("VRZ").size();
@@ -161,32 +207,32 @@ TEST(ReadBack, AfterAnAbortTheCardsWrittenSoFarAreAskedAndASecondAbortEndsTheRea
   auto bus = e.clock.OnAdvance;
   e.clock.OnAdvance = [&] {
     bus();
-    if (!firstAbort && e.dm.GetCurAddr() == 2 && e.dm.GetStep() == kStepClearing) {
+    if (!firstAbort && e.dm.GetCurAddr() == 4 && e.dm.GetStep() == kStepClearing) {
       firstAbort = true;
       e.dm.Abort();
     }
-    if (firstAbort && !secondAbort && !readBackPolls().empty() && readBackPolls().back() == 3) {
+    if (firstAbort && !secondAbort && !readBackPolls().empty() && readBackPolls().back() == 2) {
       secondAbort = true;
       secondAt = e.clock.Ticks();
       e.dm.Abort();
     }
   };
-  int asked = 0;
-  e.host.ReadBackChoice = [&] {
-    ++asked;
-    // The window's choice: the cards it saw written.
-    return static_cast<uint16_t>((1u << 1) | (1u << 3) | (1u << 4));
+  int told = 0;
+  e.host.OnUpdateEnded = [&](const UpdateEnd& end) {
+    ++told;
+    EXPECT_EQ(end.ReadBack, (1u << 1) | (1u << 2) | (1u << 3)) << "the cards written so far";
+    return true;
   };
   Answers answers;
   e.host.OnVersionRead = [&](int a, const std::optional<AppVersion>& v) { answers.emplace_back(a, v); };
   e.Update();
   ASSERT_TRUE(firstAbort);
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(told, 1);
   ASSERT_TRUE(secondAbort);
   EXPECT_EQ(answers, (Answers{{1, AppVersion{"305", "24122026"}}}));
   const std::vector<int> polled = readBackPolls();
   EXPECT_EQ(polled.front(), 1);
-  EXPECT_EQ(std::count(polled.begin(), polled.end(), 4), 0) << "card 4 was asked after the Abort";
+  EXPECT_EQ(std::count(polled.begin(), polled.end(), 3), 0) << "card 3 was asked after the Abort";
   EXPECT_LE(e.clock.Ticks() - secondAt, kLookPauseMs + kPortRestMs + 5);
   EXPECT_GE(e.clock.Ticks() - secondAt, kPortRestMs);
   EXPECT_FALSE(e.port.IsOpen());

@@ -239,6 +239,38 @@ TEST(Reports, AnAbortInTheSearchsThirdPassEndsItWithinOnePollAndTheNextProcessIs
   EXPECT_EQ(e.host.EndMessage(), "Updating completed successfully.");
 }
 
+TEST(Reports, AnUpdateAbortedWhileQueuedBehindTheOneBeforeNeverBeganAndSaysSo) {
+  // Card 1 is written; while the worker reads its version back, Update is
+  // pressed again (queued behind it) and aborted at once: that update never
+  // begins, and every ticked card reads not started, not what the update
+  // before left of it.
+  std::atomic<bool> asked{false}, pressed{false};
+  ThreadedEngine e({CardAt(1)}, 4);
+  e.Select(1);
+  e.host.OnUpdateEnded = [](const UpdateEnd&) { return true; };
+  auto bus = e.clock.OnAdvance;
+  e.clock.OnAdvance = [&] {
+    if (!asked && !e.port.Sent.empty() && e.port.Sent.back().Bytes == std::string("\x01VRZ", 4)) {
+      asked = true;
+      HoldUntil([&] { return pressed.load(); });
+    }
+    bus();
+  };
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  ASSERT_TRUE(e.ui.PumpUntil([&] { return asked.load(); }, 60000));
+  EXPECT_EQ(static_cast<int>(e.dm.Outcomes()[1].Result), static_cast<int>(CardResult::Updated));
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  e.dm.Abort();
+  EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::NotStarted));
+  EXPECT_EQ(static_cast<int>(e.dm.Outcomes()[1].Result), static_cast<int>(CardResult::NotStarted));
+  pressed = true;
+  ASSERT_TRUE(e.ui.PumpUntil([&] { return !e.dm.Busy(); }, 60000));
+  e.dm.WaitForWorker();
+  e.ui.Pump();
+  EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::NotStarted));
+  EXPECT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext) << "the queued update never began";
+}
+
 TEST(Reports, ThePortRestsHalfASecondAfterEveryCloseBeforeItIsOpenedAgain) {
   // The engine closes the port for a failed card (2) and at the end of an
   // update (37), before each card (14), on its way into a boot

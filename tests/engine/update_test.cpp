@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "engine/engine_fixture.h"
@@ -109,11 +110,47 @@ TEST(Update, APortThatDoesNotOpenStartsNothing) {
   VirtualEngine e({CardAt(0)});
   e.port.OpenWorks = false;
   e.probe.CurAddr() = 4;
+  e.Select(4);
   EXPECT_FALSE(e.probe.startProc(14, true));
   EXPECT_EQ(e.host.Log().back(), "startProc()->not Comm.Open(): Start process");
   EXPECT_EQ(e.dm.Cards().Card(4).Status, 2) << "the card at CurAddr";
   EXPECT_TRUE(e.host.States().empty());
   EXPECT_FALSE(e.dm.Busy());
+  EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::NotStarted));
+  EXPECT_EQ(static_cast<int>(e.dm.Outcomes()[4].Result), static_cast<int>(CardResult::NotStarted))
+      << "whatever status the start left";
+}
+
+// An update's outcomes are its own: a second update, aborted while the first
+// card's memory is cleared, leaves the second card not started, not updated
+// as the first update left it, and has no card's version read back.
+TEST(Update, ASecondUpdateTellsOnlyWhatItDidItself) {
+  VirtualEngine e({CardAt(1), CardAt(2)}, 4);
+  e.Select(1);
+  e.Select(2);
+  ASSERT_TRUE(e.Update());
+  ASSERT_EQ(e.dm.Cards().Card(2).Status, kStepQuietNext);
+  ASSERT_GT(e.dm.Cards().Card(2).LinesDone, 0);
+  auto bus = e.clock.OnAdvance;
+  e.clock.OnAdvance = [&] {
+    bus();
+    if (e.dm.GetCurAddr() == 1 && e.dm.GetStep() == kStepClearing) e.dm.Abort();
+  };
+  std::optional<UpdateEnd> told;
+  e.host.OnUpdateEnded = [&](const UpdateEnd& end) {
+    told = end;
+    return true;
+  };
+  const size_t sent = e.port.Sent.size();
+  e.Update();
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(static_cast<int>(told->How), static_cast<int>(ProcessEnd::Interrupted));
+  EXPECT_EQ(static_cast<int>(told->Outcomes[1].Result), static_cast<int>(CardResult::NoFirmware));
+  EXPECT_EQ(static_cast<int>(told->Outcomes[2].Result), static_cast<int>(CardResult::NotStarted));
+  EXPECT_EQ(told->Outcomes[2].LinesWritten, 0);
+  EXPECT_EQ(told->ReadBack, 0);
+  for (size_t i = sent; i < e.port.Sent.size(); ++i)
+    EXPECT_NE(e.port.Sent[i].Bytes.substr(1), "VRZ") << "a version asked after the second update";
 }
 
 namespace {
@@ -484,6 +521,7 @@ TEST(Update, AnAdapterPulledOutEndsTheProcessAtOnceNamingTheCardInProgress) {
     // a line, 5 s for an identification.
     EXPECT_LT(e.clock.Ticks() - removedAt, 1500u);
     EXPECT_TRUE(e.dm.AdapterDisconnected());
+    EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::Disconnected));
     EXPECT_EQ(e.dm.DisconnectedCard(), r.inProgress);
     EXPECT_EQ(e.host.States().back(), r.search ? kStepSearchEnd : kStepUpdateEnd);
     if (!r.search) {

@@ -173,7 +173,7 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
   EXPECT_EQ(v->Messages().back().text,
             "Updating stopped before its end.\rCard 5 holds no firmware now: update it again.");
   const TCards cards = c.Snapshot();
-  EXPECT_EQ(cards[5].Status, 0) << "the statuses are cleared as before";
+  EXPECT_EQ(cards[5].Status, 29) << "the engine's record of the cards stays until the next process";
   EXPECT_EQ(c.Cell(3, RowOf(c, 3), cards).Text, "Updating completed");
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Text, "No firmware: update it again");
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Bar, 451.0 / static_cast<double>(Records.size())) << "how far it got";

@@ -23,17 +23,6 @@ constexpr const char* kNotStartedText = "Not updated";
 std::string VersionCellText(const AppVersion& V) { return CardVersionText(V.Digits) + " " + CardDateText(V.Date); }
 }  // namespace
 
-CardOutcome OutcomeOf(const TCard& Card) {
-  if (!Card.Present || !Card.Selected) return CardOutcome::None;
-  const uint8_t s = Card.Status;
-  if (s == kStepFailed) return CardOutcome::Failed;
-  if (Card.Erased) return CardOutcome::NoFirmware;
-  // Written and started again once the reset into its application has been
-  // acknowledged (32 on).
-  if (s >= kStepAppLine && s <= kStepQuietNext) return CardOutcome::Updated;
-  return CardOutcome::NotStarted;
-}
-
 const char* CardGridModel::Header(int Col) {
   static const char* const headers[kColumns] = {"-", "Addr", "Version", "State"};
   return Col >= 0 && Col < kColumns ? headers[Col] : "";
@@ -51,7 +40,7 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
   if (Col == 3) {
     std::vector<std::string> states;
     TCard c;
-    c.VersionText = "---";
+    c.Erased = true;  // status 0 then reads "No firmware"
     for (int s = 0; s <= kStepUpdateEnd; ++s) {
       c.Status = static_cast<uint8_t>(s);
       states.push_back(StateText(c));
@@ -119,23 +108,13 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
       break;
     case 3:
       look.Colour = kBlue;
-      if (const Ended& e = outcomes_[static_cast<size_t>(addr)]; e.Outcome != CardOutcome::None) {
+      if (const CardOutcome& o = outcomes_[static_cast<size_t>(addr)]; o.Result != CardResult::NotTicked) {
         // The outcome of the update that ended last, until the next process.
+        const CellLook words = OutcomeLook(o, ShownStateText(addr), Records);
         look.Centred = true;
-        switch (e.Outcome) {
-          case CardOutcome::Updated: look.Text = kUpdatedText; break;
-          case CardOutcome::NotStarted: look.Text = kNotStartedText; break;
-          case CardOutcome::Failed:
-            look.Colour = kRed;
-            look.Text = "Error! " + ShownStateText(addr);
-            break;
-          default:
-            look.Colour = kRed;
-            look.Text = kNoFirmwareText;
-            if (Records > 0 && e.LinesDone > 0)
-              look.Bar = std::min(1.0, static_cast<double>(e.LinesDone) / static_cast<double>(Records));
-            break;
-        }
+        look.Text = words.Text;
+        look.Colour = words.Colour;
+        look.Bar = words.Bar;
         return look;
       }
       if (card.Status == kStepFailed) {
@@ -175,26 +154,49 @@ void CardGridModel::MoveCurrent(int Delta) {
   }
 }
 
-void CardGridModel::RecordOutcomes(const TCards& Cards) {
-  for (int a = 0; a < kCardCount; ++a) {
-    const TCard& c = Cards[static_cast<size_t>(a)];
-    outcomes_[static_cast<size_t>(a)] = {OutcomeOf(c), c.LinesDone, c.Erased};
+CellLook CardGridModel::OutcomeLook(const CardOutcome& Outcome, const std::string& Stage, size_t Records) {
+  CellLook look;
+  look.Colour = kBlue;
+  switch (Outcome.Result) {
+    case CardResult::Updated:
+    case CardResult::UpdatedEventsKept:
+      look.Text = kUpdatedText;
+      break;
+    case CardResult::NotUpdated:
+    case CardResult::NotStarted:
+      look.Text = kNotStartedText;
+      break;
+    case CardResult::Failed:
+      look.Colour = kRed;
+      look.Text = "Error! " + Stage;
+      break;
+    case CardResult::NoFirmware:
+      look.Colour = kRed;
+      look.Text = kNoFirmwareText;
+      if (Records > 0 && Outcome.LinesWritten > 0)
+        look.Bar = std::min(1.0, static_cast<double>(Outcome.LinesWritten) / static_cast<double>(Records));
+      break;
+    case CardResult::NotTicked:
+      break;
   }
+  return look;
 }
+
+void CardGridModel::RecordOutcomes(const CardOutcomes& Outcomes) { outcomes_ = Outcomes; }
 
 void CardGridModel::ForgetOutcomes() {
   outcomes_ = {};
   readBack_ = {};
 }
 
-CardOutcome CardGridModel::Outcome(int Addr) const {
-  return IsCardAddress(Addr) ? outcomes_[static_cast<size_t>(Addr)].Outcome : CardOutcome::None;
+CardResult CardGridModel::Outcome(int Addr) const {
+  return IsCardAddress(Addr) ? outcomes_[static_cast<size_t>(Addr)].Result : CardResult::NotTicked;
 }
 
 std::vector<int> CardGridModel::CardsWithoutFirmware() const {
   std::vector<int> cards;
   for (int a = 0; a < kCardCount; ++a)
-    if (outcomes_[static_cast<size_t>(a)].Erased && Outcome(a) != CardOutcome::None) cards.push_back(a);
+    if (Outcome(a) == CardResult::NoFirmware) cards.push_back(a);
   return cards;
 }
 

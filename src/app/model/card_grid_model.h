@@ -11,6 +11,7 @@
 
 #include "app/model/colours.h"
 #include "engine/app_version.h"
+#include "engine/card_outcome.h"
 #include "engine/card_table.h"
 
 namespace velt {
@@ -34,18 +35,6 @@ struct CellLook {
   // error names the stage by it).
   std::optional<std::string> NewStatusText;
 };
-
-// What became of a ticked card in the update that ended last.
-enum class CardOutcome : uint8_t {
-  None,        // not ticked, or no update has ended since the last search
-  Updated,     // written and started again in its application
-  NoFirmware,  // its memory was cleared and not written to the end
-  Failed,      // a step failed (the stage is the state column's last text)
-  NotStarted,  // ticked, not reached, or left before its memory was cleared or once written (not confirmed)
-};
-
-// A card's outcome from its status and lines when its update ended.
-CardOutcome OutcomeOf(const TCard& Card);
 
 class CardGridModel {
  public:
@@ -96,15 +85,21 @@ class CardGridModel {
   };
   AddResult Add(int Addr, const TCards& Cards);
 
-  // At the end of an update (completed, aborted, or a No to the events
-  // question): each ticked card's outcome, kept until ForgetOutcomes (the
-  // next search or update) and shown in its state cell.
-  void RecordOutcomes(const TCards& Cards);
+  // At the end of an update (completed, aborted, a No to the events
+  // question, a lost adapter): each card's outcome as the engine decides it
+  // (card_outcome.h), kept until ForgetOutcomes (the next search or update)
+  // and shown in the state cell of each ticked card.
+  void RecordOutcomes(const CardOutcomes& Outcomes);
   void ForgetOutcomes();
-  CardOutcome Outcome(int Addr) const;
-  // The cards the last update left without firmware (stopped or failed
-  // with their memory cleared), in address order.
+  // NotTicked also while no update has ended since the last process began.
+  CardResult Outcome(int Addr) const;
+  // The cards the last update left without firmware, in address order.
   std::vector<int> CardsWithoutFirmware() const;
+  // The window's words for an outcome in the state cell: its text (Stage:
+  // the text the cell showed last, named by a failure), its colour, and the
+  // share of lines written for a card left without firmware (Records: the
+  // image's program lines).
+  static CellLook OutcomeLook(const CardOutcome& Outcome, const std::string& Stage, size_t Records);
   // The version a card gave when asked after its update: its version cell
   // shows it until ForgetOutcomes.
   void RecordReadBack(int Addr, const AppVersion& Version);
@@ -124,12 +119,7 @@ class CardGridModel {
  private:
   std::array<std::string, kCardCount> stateTexts_;
   int current_ = 0;
-  struct Ended {
-    CardOutcome Outcome = CardOutcome::None;
-    int32_t LinesDone = 0;
-    bool Erased = false;  // failed or stopped with its memory cleared
-  };
-  std::array<Ended, kCardCount> outcomes_;
+  CardOutcomes outcomes_;
   std::array<std::string, kCardCount> readBack_;  // the version cell's text after a read-back
   int rows_[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };

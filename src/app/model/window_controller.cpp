@@ -72,19 +72,21 @@ void WindowController::SetCaptions() {
 void WindowController::SetState(EngineStep N) { SetState(static_cast<uint8_t>(N)); }
 
 void WindowController::SetState(uint8_t N) {
-  model_.ProcessEndedBy(data_.Engine.AdapterDisconnected(), data_.Engine.DisconnectedCard());
+  // A No to the events question stops the update here, before the engine
+  // has heard the answer.
+  model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : data_.Engine.Ending(), data_.Engine.DisconnectedCard());
   Apply(model_.SetState(N, Snapshot()));
 }
 
-// Once an update has ended (or stopped), its worker asks the cards it wrote
-// for their version, as the search asks: their version cells show what they
-// answer, as the answers come.
-uint16_t WindowController::CardsToReadBack() {
-  if (model_.ProcessRunning()) return 0;
-  uint16_t cards = 0;
-  for (int a = 0; a < kCardCount; ++a)
-    if (model_.Grid().Outcome(a) == CardOutcome::Updated) cards |= static_cast<uint16_t>(1u << a);
-  return cards;
+// Once an update's steps have ended (it may have gone a step on after the
+// window showed it stopped), each card shows the outcome the engine
+// decided; the worker then asks the cards it left updated for their
+// version, as the search asks: their version cells show what they answer,
+// as the answers come.
+bool WindowController::UpdateEnded(const UpdateEnd& End) {
+  model_.Grid().RecordOutcomes(End.Outcomes);
+  view_.RepaintCards(true);
+  return true;
 }
 
 void WindowController::VersionReadBack(int Addr, const std::optional<AppVersion>& Version) {
@@ -298,8 +300,12 @@ void WindowController::LogLine(const std::string& Line) { view_.ShowLogLine(Line
 bool WindowController::AskEventsQuestion() {
   const bool yes = view_.Question(kEventsQuestion);
   // No: the engine ends the process itself as after an Abort; the window
-  // shows it so before the engine goes on (and asks which cards to read back).
-  if (!yes) StopPath(false);
+  // shows it so before the engine goes on (and tells how the update ended).
+  if (!yes) {
+    declining_ = true;
+    StopPath(false);
+    declining_ = false;
+  }
   return yes;
 }
 

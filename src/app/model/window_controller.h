@@ -48,7 +48,7 @@ class WindowController : public EngineHost, public MessageSink {
   void SetState(uint8_t N);
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
-  uint16_t CardsToReadBack() override;
+  bool UpdateEnded(const UpdateEnd& End) override;
   void VersionReadBack(int Addr, const std::optional<AppVersion>& Version) override;
   void PortTried(const std::string& Device, bool Opened) override;
   // The image loader's message box.
@@ -127,6 +127,7 @@ class WindowController : public EngineHost, public MessageSink {
   bool shown_ = false;
   bool messageOpen_ = false;
   bool showQueued_ = false;
+  bool declining_ = false;  // stopping for a No to the events question
 };
 
 }  // namespace velt

@@ -19,15 +19,18 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   const bool updateEnds = IsUpdating(state_) && (N == kStateStopped || N == kStepUpdateEnd);
   state_ = N;
   StateActions a;
+  const bool disconnected = end_ == ProcessEnd::Disconnected;
   // Each ticked card keeps what became of it until the next process.
-  if (updateEnds) grid_.RecordOutcomes(Cards);
+  if (updateEnds) grid_.RecordOutcomes(OutcomesOf(Cards, end_));
   if (N == kModeSearch || N == kModeUpdate) grid_.ForgetOutcomes();
   if (N == kStateStopped) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_.Search = true;
-    // The statuses are cleared; the outcomes recorded above stay shown.
-    a.ClearStatuses = true;
-    if (updateEnds && !disconnected_) {
+    // A stopped search's statuses are cleared for the listing; a stopped
+    // update's stay the engine's record of its cards until the next process
+    // (their outcomes are shown over them).
+    a.ClearStatuses = !updateEnds;
+    if (updateEnds && !disconnected) {
       const std::string stopped = StoppedUpdateMessage(grid_.CardsWithoutFirmware());
       if (!stopped.empty()) a.Message = stopped;
     }
@@ -60,7 +63,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     } else {
       enabled_.Update = true;
     }
-    a.Message = disconnected_ ? DisconnectedMessage(true, -1) : prefix + kSearchHint;
+    a.Message = disconnected ? DisconnectedMessage(true, -1) : prefix + kSearchHint;
   } else if (N == kModeUpdate) {
     enabled_ = {false, false, true};
   } else if (InRange(N, kStateTimerStart, kStepClearing)) {  // only 22 is reported
@@ -70,7 +73,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   } else if (N == kStepUpdateEnd) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
-    a.Message = disconnected_ ? DisconnectedMessage(false, disconnectedCard_)
+    a.Message = disconnected ? DisconnectedMessage(false, disconnectedCard_)
                               : EndMessage(Cards) + NoFirmwareLines(grid_.CardsWithoutFirmware());
   }
   a.State = state_;

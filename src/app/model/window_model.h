@@ -70,11 +70,13 @@ class WindowModel {
   // snapshot of the engine's cards, read by states 1 and 12 (which list them
   // into the card table) and 37 (the end message).
   StateActions SetState(uint8_t N, const TCards& Cards);
-  // Before the end of a process is applied: whether the adapter was
-  // disconnected during it, and the card then in progress (-1: none). The
-  // end's message then says so instead of the usual one.
-  void ProcessEndedBy(bool Disconnected, int InProgress) {
-    disconnected_ = Disconnected;
+  // Before the end of a process is applied (1, 12, 37): how it ended, as
+  // the engine records it, and the card in progress when the adapter was
+  // disconnected (-1: none). An update's end records each card's outcome
+  // from the cards and End; a lost adapter's message says so instead of the
+  // usual one.
+  void ProcessEndedBy(ProcessEnd End, int InProgress) {
+    end_ = End;
     disconnectedCard_ = InProgress;
   }
 
@@ -129,7 +131,7 @@ class WindowModel {
   const CardGridModel& Grid() const { return grid_; }
 
  private:
-  bool disconnected_ = false;
+  ProcessEnd end_ = ProcessEnd::Completed;
   int disconnectedCard_ = -1;
   uint8_t state_ = 0;
   Controls enabled_;

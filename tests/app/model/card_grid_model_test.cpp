@@ -109,22 +109,22 @@ TEST(CardGridModel, FirstThreeColumns) {
 TEST(CardGridModel, StateColumnByStatus) {
   struct Case {
     uint8_t status;
-    std::string version;
+    bool erased;  // the card holds no firmware (found in its boot loader)
     std::string text;
   } cases[] = {
-      {0, "---", "No firmware"},
-      {0, "v 1.01", ""},
-      {15, "v 1.01", "Device identification"},
-      {21, "v 1.01", ""},
-      {22, "v 1.01", "Memory clearing"},
-      {23, "v 1.01", "Memory clearing completed"},
-      {31, "v 1.01", "Updating completing"},
-      {32, "v 1.01", "Updating completing"},
-      {33, "v 1.01", "Updating completing"},
-      {34, "v 1.01", "Events removing ..."},
-      {35, "v 1.01", "Events removed!"},
-      {36, "v 1.01", "Updating completed"},
-      {37, "v 1.01", ""},
+      {0, true, "No firmware"},
+      {0, false, ""},
+      {15, false, "Device identification"},
+      {21, false, ""},
+      {22, false, "Memory clearing"},
+      {23, false, "Memory clearing completed"},
+      {31, false, "Updating completing"},
+      {32, false, "Updating completing"},
+      {33, false, "Updating completing"},
+      {34, false, "Events removing ..."},
+      {35, false, "Events removed!"},
+      {36, false, "Updating completed"},
+      {37, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.status));
@@ -132,7 +132,8 @@ TEST(CardGridModel, StateColumnByStatus) {
       Table t;
       t.card().Kind = static_cast<CardKind>(kind);
       t.card().Status = c.status;
-      t.card().VersionText = c.version;
+      t.card().Erased = c.erased;
+      t.card().VersionText = c.erased ? "---" : "v 1.01";
       const CellLook l = t.cell(3);
       EXPECT_EQ(l.Text, c.text);
       EXPECT_EQ(l.Colour, kBlue) << "blue whatever the kind";
@@ -201,9 +202,57 @@ TEST(CardGridModel, AFailureNamesTheLastStageInRed) {
   }
 }
 
+// The window's words for each outcome the engine decides: the state cell of
+// a ticked card after an update, whatever its status says meanwhile, until
+// the next process.
+TEST(CardGridModel, TheWindowsWordsForEachOutcome) {
+  struct Row {
+    CardOutcome outcome;
+    const char* text;
+    Rgb colour;
+    double bar;  // < 0: none
+  } rows[] = {
+      {{CardResult::Updated, 119, true}, "Updating completed", kBlue, -1},
+      {{CardResult::UpdatedEventsKept, 119, true}, "Updating completed", kBlue, -1},
+      {{CardResult::NotUpdated, 119, true}, "Not updated", kBlue, -1},
+      {{CardResult::NotUpdated, 0, false}, "Not updated", kBlue, -1},
+      {{CardResult::NotStarted, 0, false}, "Not updated", kBlue, -1},
+      {{CardResult::Failed, 0, false}, "Error! Memory clearing", kRed, -1},
+      {{CardResult::NoFirmware, 30, false}, "No firmware: update it again", kRed, 0.25},
+      {{CardResult::NoFirmware, 30, false, true}, "No firmware: update it again", kRed, 0.25},
+      {{CardResult::NoFirmware, 0, false}, "No firmware: update it again", kRed, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.outcome.Result));
+    Table t;
+    t.card().Status = 29;  // what the engine's status says is not read
+    t.card().LinesDone = 77;
+    t.grid.RememberStateText(3, "Memory clearing");
+    CardOutcomes outcomes;
+    outcomes[3] = r.outcome;
+    t.grid.RecordOutcomes(outcomes);
+    const CellLook l = t.cell(3, 120);
+    EXPECT_EQ(l.Text, r.text);
+    EXPECT_EQ(l.Colour, r.colour);
+    EXPECT_TRUE(l.Centred);
+    EXPECT_EQ(l.Bar.has_value(), r.bar >= 0);
+    if (l.Bar && r.bar >= 0) EXPECT_DOUBLE_EQ(*l.Bar, r.bar);
+    EXPECT_FALSE(l.NewStatusText.has_value()) << "the stage a failure names stays";
+    EXPECT_EQ(t.grid.CardsWithoutFirmware(),
+              r.outcome.Result == CardResult::NoFirmware ? std::vector<int>{3} : std::vector<int>{});
+  }
+  // Not ticked: the cell shows the card's state as before.
+  Table t;
+  t.card().Status = 36;
+  t.grid.RecordOutcomes(CardOutcomes{});
+  EXPECT_EQ(t.cell(3).Text, "Updating completed");
+  EXPECT_EQ(t.cell(3).NewStatusText, "Updating completed");
+}
+
 TEST(CardGridModel, StatusTextKeepsAtMost255Characters) {
   Table t;
   t.card().Status = 0;
+  t.card().Erased = true;  // "No firmware"
   t.card().VersionText = "---";
   EXPECT_LE(t.cell(3).NewStatusText->size(), 255u);
 }

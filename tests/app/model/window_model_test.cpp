@@ -110,12 +110,12 @@ TEST(WindowModel, AProcessEndedByTheAdapterDisconnectedSaysSo) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.message);
     WindowModel m;
-    m.ProcessEndedBy(true, r.inProgress);
+    m.ProcessEndedBy(ProcessEnd::Disconnected, r.inProgress);
     const StateActions a = m.SetState(r.end, r.cards);
     ASSERT_TRUE(a.Message.has_value());
     EXPECT_EQ(*a.Message, r.message);
     // The next process, not ended so, has its usual end again.
-    m.ProcessEndedBy(false, -1);
+    m.ProcessEndedBy(ProcessEnd::Completed, -1);
     EXPECT_EQ(*m.SetState(37, ours).Message, "Updating completed successfully.");
   }
 }
@@ -373,25 +373,26 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
     m.Grid().RememberStateText(3, "Memory clearing");
     m.Grid().RememberStateText(6, "Device identification");
     m.AssignState(29);
+    m.ProcessEndedBy(c.end == 1 ? ProcessEnd::Interrupted : ProcessEnd::Completed, -1);
     const StateActions a = m.SetState(c.end, cards);
     ASSERT_TRUE(a.Message.has_value());
     EXPECT_EQ(*a.Message, c.message);
-    // What the window then shows: the statuses cleared in state 1 change nothing.
+    EXPECT_FALSE(a.ClearStatuses) << "the engine's record of the cards stays until the next process";
+    // What the window then shows, whatever the statuses say meanwhile.
     TCards shown = cards;
-    if (c.end == 1)
-      for (TCard& card : shown) card.Status = 0;
+    for (TCard& card : shown) card.Status = 0;
     const struct {
       int addr;
-      CardOutcome outcome;
+      CardResult outcome;
       std::string text;
       Rgb colour;
     } rows[] = {
-        {1, CardOutcome::Updated, "Updating completed", kBlue},
-        {2, CardOutcome::NoFirmware, "No firmware: update it again", kRed},
-        {3, CardOutcome::Failed, "Error! Memory clearing", kRed},
-        {4, CardOutcome::NotStarted, "Not updated", kBlue},
-        {5, CardOutcome::None, "", kBlue},
-        {6, CardOutcome::Failed, "Error! Device identification", kRed},
+        {1, CardResult::Updated, "Updating completed", kBlue},
+        {2, CardResult::NoFirmware, "No firmware: update it again", kRed},
+        {3, CardResult::NoFirmware, "No firmware: update it again", kRed},  // its failure is in the log
+        {4, CardResult::NotStarted, "Not updated", kBlue},
+        {5, CardResult::NotTicked, "", kBlue},
+        {6, CardResult::Failed, "Error! Device identification", kRed},
     };
     for (const auto& r : rows) {
       SCOPED_TRACE(r.addr);
@@ -399,7 +400,7 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
       const CellLook l = m.Grid().Cell(3, r.addr, shown, 1568);
       EXPECT_EQ(l.Text, r.text);
       EXPECT_EQ(l.Colour, r.colour);
-      EXPECT_EQ(l.Bar.has_value(), r.addr == 2) << "only the card left empty shows how far it got";
+      EXPECT_EQ(l.Bar.has_value(), r.addr == 2) << "a card left empty shows how far it got, when it got anywhere";
       if (r.addr == 2) {
         EXPECT_DOUBLE_EQ(*l.Bar, 451.0 / 1568);
       }
@@ -410,7 +411,7 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
     EXPECT_EQ(m.Grid().Cell(2, 1, shown, 1568).Text, "v 1.03 17-12-2026");
     // The next search forgets them.
     m.SetState(8, shown);
-    EXPECT_EQ(m.Grid().Outcome(2), CardOutcome::None);
+    EXPECT_EQ(m.Grid().Outcome(2), CardResult::NotTicked);
     EXPECT_EQ(m.Grid().Cell(2, 1, shown, 1568).Text, " ");
   }
 }
@@ -423,10 +424,10 @@ TEST(WindowModel, AStopThatEmptiedNoCardQueuesNoMessage) {
   WindowModel m;
   m.AssignState(15);
   EXPECT_FALSE(m.SetState(1, cards).Message.has_value());
-  EXPECT_EQ(m.Grid().Outcome(1), CardOutcome::Updated);
-  EXPECT_EQ(m.Grid().Outcome(2), CardOutcome::NotStarted);
+  EXPECT_EQ(m.Grid().Outcome(1), CardResult::Updated);
+  EXPECT_EQ(m.Grid().Outcome(2), CardResult::NotStarted);
   WindowModel search;
   search.AssignState(10);
   search.SetState(1, cards);
-  EXPECT_EQ(search.Grid().Outcome(1), CardOutcome::None);
+  EXPECT_EQ(search.Grid().Outcome(1), CardResult::NotTicked);
 }
