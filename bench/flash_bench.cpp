@@ -64,11 +64,14 @@ struct UpdateRun {
   bool ok = false;
 };
 
+// The built-in image, loaded once; every run sends it.
+std::shared_ptr<const FirmwareImage> gImage;
+
 // Everything a run needs: the simulator, the port, the engine with a log
 // that timestamps the program lines and their acknowledgements.
 struct Rig {
   explicit Rig(const std::vector<std::string>& Cards)
-      : sim(WithBusMode(Cards)), dm(comm, ui, host, Records) {
+      : sim(WithBusMode(Cards)), dm(comm, ui, host) {
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
     host.OnLog = [this](const std::string& line) {
@@ -100,7 +103,7 @@ struct Rig {
     ui.PumpUntil([] { return TC32Thread::LiveCount() == 0; }, 5000);
   }
   bool Run(uint8_t mode) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate(sim.Slave()) : dm.StartSearch(sim.Slave()))) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(sim.Slave(), gImage) : dm.StartSearch(sim.Slave()))) return false;
     return ui.PumpUntil([&] { return !dm.Busy(); }, 600000);
   }
 
@@ -129,7 +132,7 @@ UpdateRun OneUpdate() {
   r.programming = rig.lastRx - rig.firstLine;
   // The line limit for the same traffic: every program-line frame and every
   // acknowledgement, 11 bits a character at 57600 baud.
-  const size_t ackBytes = 4 * Records.size();
+  const size_t ackBytes = 4 * gImage->Records.size();
   r.lineLimit = static_cast<double>(rig.txBytes + ackBytes) * 11.0 / 57600.0;
   r.workerCpu = (rig.cpuAtLast - rig.cpuAtFirst) / 1e6;
   r.processCpu = rig.processAtLast - rig.processAtFirst;
@@ -151,7 +154,7 @@ UpdateRun OneUpdate() {
   }
   const std::string report = rig.sim.Stop();
   r.simLate = JsonNumber(report, "frame_end_late_us") + JsonNumber(report, "delivery_late_us");
-  r.ok = r.ok && FlashIsImage(report);
+  r.ok = r.ok && FlashIsImage(report, gImage->Records);
   return r;
 }
 
@@ -169,9 +172,10 @@ int main(int argc, char** argv) {
   NullMessages messages;
   TFirmWare firmware(messages, BuiltInImage());
   if (!firmware.LoadImage("")) return 2;
+  gImage = firmware.Image();
 
   std::printf("machine: %u cores; image: built in, version %s, %zu program lines\n",
-              std::thread::hardware_concurrency(), firmware.Header.Version.c_str(), Records.size());
+              std::thread::hardware_concurrency(), firmware.Header.Version.c_str(), gImage->Records.size());
   std::printf("line: 57600 baud, 11 bits a character, paced%s; card-side times zero; %d runs, medians\n",
               gPrecise ? " (simulator --precise)" : " (simulator sleeping between the line's moments)", runs);
   std::printf("adapter: %s\n\n", gAdapterLatency.empty() ? "none (bytes as they come)"
@@ -198,7 +202,7 @@ int main(int argc, char** argv) {
   std::vector<double> ratios;
   for (const auto& r : all) ratios.push_back(r.programming / r.lineLimit);
   const double programming = med(&UpdateRun::programming), limit = med(&UpdateRun::lineLimit);
-  const double lines = static_cast<double>(Records.size());
+  const double lines = static_cast<double>(gImage->Records.size());
   std::printf("\nprogramming phase:        %.3f s (first line sent to last acknowledgement)\n", programming);
   std::printf("line limit:               %.3f s\n", limit);
   std::printf("ratio:                    %.4f\n", Median(ratios));

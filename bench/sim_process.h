@@ -74,10 +74,10 @@ inline double JsonNumber(const std::string& Json, const std::string& Key) {
   return at == std::string::npos ? 0 : std::atof(Json.c_str() + at + Key.size() + 4);
 }
 
-// Whether the report's flash ranges are the image's, range by range (start,
-// length, CRC-32).
-inline bool FlashIsImage(const std::string& Json) {
-  const Payload payload = PayloadOf(Records);
+// Whether the report's flash ranges are those of the image's program lines
+// Lines, range by range (start, length, CRC-32).
+inline bool FlashIsImage(const std::string& Json, const std::vector<TLDane>& Lines) {
+  const Payload payload = PayloadOf(Lines);
   std::string want;
   for (const auto& s : payload.Segments()) {
     char r[96];

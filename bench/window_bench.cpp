@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
   TFAbout about(window.Firmware());
   form.Attach(window, &log, &about);
   form.show();
+  const std::vector<TLDane>& Records = window.Firmware().Image()->Records;
   if (!RunUntil([&] { return window.Model().State() == 4 && window.Model().PortOk(); }, 10)) {
     std::fprintf(stderr, "window-bench: the port did not open\n");
     return 2;
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
 
   // Program lines are written in steps 28 (a line sent) and 29 (a line
   // acknowledged).
-  auto step = [&] { return window.Engine().GetStep(); };
+  auto step = [&] { return window.Engine().Progress().Step; };
   auto writing = [](uint8_t s) { return IsWritingLines(s); };
   form.SpinEdit1->setValue(1);
   form.ButDodaj->click();
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
   for (const uint8_t pass : {kStepSearchQuiet, kStepSearchPass1, kStepSearchPass2, kStepSearchPass3}) {
     LatencyProbe probe(step);
     form.ButSzukaj->click();
-    if (!RunUntil([&] { return window.Engine().GetStep() == pass; }, 90)) {
+    if (!RunUntil([&] { return window.Engine().Progress().Step == pass; }, 90)) {
       std::fprintf(stderr, "window-bench: the search never reached step %d\n", pass);
       aborts = false;
       break;

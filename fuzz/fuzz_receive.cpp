@@ -63,20 +63,22 @@ const uint8_t kSteps[] = {2, 8, 9, 10, 11, 12, 14, 15, 21, 22, 23, 26, 27, 28, 2
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 2) return 0;
-  static std::vector<TLDane> lines = [] {
-    std::vector<TLDane> l(3);
-    for (size_t i = 0; i < l.size(); ++i) {
-      l[i].Seed = static_cast<uint16_t>(0x1234 * (i + 1));
-      l[i].Data = std::string(7 + i, static_cast<char>(i));
+  static const auto image = [] {
+    auto i = std::make_shared<FirmwareImage>();
+    i->Records.resize(3);
+    for (size_t n = 0; n < i->Records.size(); ++n) {
+      i->Records[n].Seed = static_cast<uint16_t>(0x1234 * (n + 1));
+      i->Records[n].Data = std::string(7 + n, static_cast<char>(n));
     }
-    return l;
+    return std::shared_ptr<const FirmwareImage>(i);
   }();
   QueueUiThread ui;
   InputPort port;
   QuietHost host;
   FeedingClock clock;
-  TDataMod dm(port, ui, host, lines, clock);
+  TDataMod dm(port, ui, host, clock);
   testing::EngineProbe probe(dm);
+  probe.SetImage(image);
   port.Open();
   probe.CurAddr() = Data[0] % 17;
   for (int a = 0; a < kCardCount; ++a) probe.EditCard(a, [](TCard& c) { c.Selected = c.ClearEvents = 1; });
@@ -95,15 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (int cycle = 0; cycle < 64 && pos < Size; ++cycle) {
     deliver();
     probe.DispatchStep();
-    if (probe.RxLen() < 0 || probe.RxLen() > TDataMod::kRxSize) std::abort();
+    if (probe.RxLen() < 0 || probe.RxLen() > kRxSize) std::abort();
     // Answers may move the searched address past 15 (no end test after an
     // answer); it is then only polled, never a card index.
     if (probe.CurAddr() < 0) std::abort();
   }
   bool events = false;
-  const int addr = TDataMod::FindCardMessage(probe.UnlockedRxBuf(), probe.RxLen(), events);
+  const int addr = FindCardMessage(probe.UnlockedRxBuf(), probe.RxLen(), events);
   if (addr > 15) std::abort();
-  TDataMod::FindInBuffer(std::string(reinterpret_cast<const char*>(Data), std::min<size_t>(Size, 5)),
+  FindInBuffer(std::string(reinterpret_cast<const char*>(Data), std::min<size_t>(Size, 5)),
                          probe.UnlockedRxBuf(), probe.RxLen());
   return 0;
 }

@@ -26,12 +26,14 @@ namespace {
 
 class FlashRun {
  public:
-  FlashRun(const Options& o, const std::optional<JsonImage>& image)
+  FlashRun(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware)
       : o_(o),
         image_(image),
+        firmware_(std::move(firmware)),
+        lines_(firmware_ ? firmware_->Records.size() : 0),
         comm_(ui_),
-        dm_(comm_, ui_, host_, Records),
-        progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, Records.size()),
+        dm_(comm_, ui_, host_),
+        progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, lines_),
         search_(IsTerminal(StdStream::Out) && !o.json, o.json) {
     host_.SetEngine(&dm_);
     // A search removes nothing: it goes on as after a Yes, acknowledging the
@@ -90,7 +92,7 @@ class FlashRun {
     updating_ = mode == kModeUpdate;
     readBackEnd_.reset();
     host_.BeginProcess();
-    if (!(updating_ ? dm_.StartUpdate(o_.port) : dm_.StartSearch(o_.port))) {
+    if (!(updating_ ? dm_.StartUpdate(o_.port, firmware_) : dm_.StartSearch(o_.port))) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
       return end_ = ProcessEnd::NotStarted;
     }
@@ -110,19 +112,20 @@ class FlashRun {
       if (updating_)
         progress_.Show(false);
       else
-        search_.Show(dm_.GetStep(), dm_.GetCurAddr());
+        search_.Show(dm_.Progress().Step, dm_.Progress().CurAddr);
     }
     ui_.Pump();
     progress_.EndLine();
     search_.EndLine();
-    NoteEcho();
-    if (!updating_) eventsCards_ = dm_.CardsWithEvents();
+    const ProcessRecord last = dm_.LastProcess();
+    NoteEcho(last);
+    if (!updating_) eventsCards_ = last.CardsWithEvents;
     // Only the engine's end state is success: a worker that ended otherwise
     // left its process half done.
-    end_ = readBackEnd_ ? *readBackEnd_ : dm_.Ending();
+    end_ = readBackEnd_ ? *readBackEnd_ : last.Ending;
     if (end_ == ProcessEnd::Broken) {
       std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
-                << static_cast<int>(dm_.GetStep()) << " before its end (a failure inside the engine)\n";
+                << static_cast<int>(dm_.Progress().Step) << " before its end (a failure inside the engine)\n";
     }
     return end_;
   }
@@ -187,7 +190,7 @@ class FlashRun {
   // The selected cards that the update has not left updated: the one in
   // progress, the failed ones and those it did not reach.
   std::vector<int> ToFinish() const {
-    const CardOutcomes outcomes = dm_.Outcomes();
+    const CardOutcomes outcomes = dm_.LastProcess().Outcomes;
     std::vector<int> out;
     for (int a = 0; a < kCardCount; ++a) {
       const CardOutcome& o = outcomes[static_cast<size_t>(a)];
@@ -208,7 +211,7 @@ class FlashRun {
     if (!o_.json) return;
     const UpdateOutcome outcome = Outcome();
     std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_, eventsCards_},
-                            dm_.Cards().Snapshot(), o_.command == "update" ? &outcome : nullptr, Records.size(),
+                            dm_.Cards().Snapshot(), o_.command == "update" ? &outcome : nullptr, lines_,
                             warnings_);
   }
 
@@ -221,15 +224,15 @@ class FlashRun {
 
   // What the update made of each card: the engine's outcomes.
   UpdateOutcome Outcome() const {
+    const ProcessRecord last = dm_.LastProcess();
     const int inProgress =
-        end_ == ProcessEnd::Disconnected ? dm_.DisconnectedCard() : CardInProgress(dm_.GetCurAddr(), end_);
-    return {dm_.Outcomes(), inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "",
-            Records.size()};
+        end_ == ProcessEnd::Disconnected ? last.DisconnectedCard : CardInProgress(dm_.Progress().CurAddr, end_);
+    return {last.Outcomes, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "", lines_};
   }
 
   // An adapter that echoes is named once, after the process that found it.
-  void NoteEcho() {
-    if (echoNoted_ || !dm_.AdapterEchoes()) return;
+  void NoteEcho(const ProcessRecord& Last) {
+    if (echoNoted_ || !Last.AdapterEchoes) return;
     echoNoted_ = true;
     std::cerr << "velt-flash: note: " << kEchoFoundNote << "\n";
   }
@@ -244,6 +247,8 @@ class FlashRun {
 
   const Options& o_;
   const std::optional<JsonImage> image_;
+  const std::shared_ptr<const FirmwareImage> firmware_;  // none for a search
+  const size_t lines_;                                   // its program lines
   QueueUiThread ui_;
   TComm64 comm_;
   HeadlessHost host_;
@@ -284,9 +289,9 @@ std::string DisconnectedText(const Options& o, int InProgress, const std::vector
   return text + ".\nReconnect the adapter, then finish the update with:\n  " + FinishCommand(o, ToFinish);
 }
 
-int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
+int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware) {
   CatchStopSignals();
-  FlashRun run(o, image);
+  FlashRun run(o, image, std::move(firmware));
   if (int rc = run.OpenLog()) return rc;
   if (int rc = run.TrialOpen()) return rc;
   if (!o.json) std::printf("searching %s ...\n", o.port.c_str());

@@ -2,21 +2,24 @@
 // velt-flash on the bus: the search, then for update the update of the
 // cards chosen, each process waited for or stopped by Ctrl-C (or SIGTERM,
 // SIGHUP), and the exit code of how it all ended.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/flash_options.h"
 #include "cli/json_report.h"
+#include "firmware/firmware.h"
 
 namespace velt::flash {
 
 // Stopped by a signal: 128 + its number (130 for Ctrl-C).
 enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3 };
 
-// Runs the search or update of Options (the image already loaded; Image
-// tells the JSON report of an update which) and reports it; returns the
-// exit code.
-int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image);
+// Runs the search or update of Options and reports it; returns the exit
+// code. An update sends Firmware (already loaded; Image tells the JSON
+// report which).
+int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image,
+             std::shared_ptr<const FirmwareImage> Firmware);
 
 // What velt-flash says after Ctrl-C (or another stop signal) stopped an update: the card that was in
 // progress (-1: none) and the command that finishes it.

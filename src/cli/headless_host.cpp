@@ -1,12 +1,13 @@
 #include "cli/headless_host.h"
 
+#include "engine/card_texts.h"
 #include "engine/data_mod.h"
 
 namespace velt {
 
 void HeadlessHost::SetState(EngineStep N) {
   if (N == kStepUpdateEnd && engine_) {
-    const std::string message = engine_->EndMessage();
+    const std::string message = velt::EndMessage(engine_->Cards().Snapshot());
     std::lock_guard lock(m_);
     endMessage_ = message;
   }

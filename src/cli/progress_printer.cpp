@@ -36,7 +36,7 @@ ProgressPrinter::ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, 
     : dm_(Engine), tty_(Tty), silent_(Silent), total_(TotalLines) {}
 
 void ProgressPrinter::OnState(EngineStep N) {
-  const int a = dm_.GetCurAddr();
+  const int a = dm_.Progress().CurAddr;
   if (a < 0 || a >= kCardCount) {
     Show(true);
     return;

@@ -57,6 +57,7 @@ int Main(int argc, char** argv) {
   // The image is loaded first: nothing goes on the bus with a bad one, and a
   // named image is that file or nothing (never the built-in one instead).
   std::optional<JsonImage> image;
+  std::shared_ptr<const FirmwareImage> firmwareImage;
   if (o.command == "update") {
     if (!o.image.empty()) {
       const std::string why = WhyNotReadable(o.image);
@@ -74,17 +75,19 @@ int Main(int argc, char** argv) {
     }
     const TFirmHeader& h = firmware.Header;
     if (!o.image.empty() && h.Source != 0) return ImageError(o, o.image + ": cannot be read as a file");
-    const auto identity = FindIdentity(PayloadOf(Records));
-    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, Records.size(),
+    firmwareImage = firmware.Image();
+    const std::vector<TLDane>& lines = firmwareImage->Records;
+    const auto identity = FindIdentity(PayloadOf(lines));
+    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, lines.size(),
                       identity ? identity->VersionText() : ""};
     const std::optional<int64_t> seconds = BuildTimeSeconds(h.DateText);
     const std::string date = seconds ? ", built " + cli::IsoDate(*seconds) : "";
     if (!o.json)
-      std::printf("image: version %s%s, %zu program lines%s\n", h.Version.c_str(), date.c_str(), Records.size(),
+      std::printf("image: version %s%s, %zu program lines%s\n", h.Version.c_str(), date.c_str(), lines.size(),
                   h.Source ? " (built in)" : (" (" + h.FileName + ")").c_str());
   }
 
-  return RunOnBus(o, image);
+  return RunOnBus(o, image, firmwareImage);
 }
 
 }  // namespace

@@ -109,6 +109,4 @@ void CardTable::Clear() {
 
 bool CardTable::AnyFailed() const { return velt::AnyFailed(Snapshot()); }
 
-std::string CardTable::EndMessage() const { return velt::EndMessage(Snapshot()); }
-
 }  // namespace velt

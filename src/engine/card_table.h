@@ -111,8 +111,6 @@ class CardTable {
 
   // True when any card's Status is the failed step.
   bool AnyFailed() const;
-  // The message at the end of an update, from the cards' statuses.
-  std::string EndMessage() const;
 
  private:
   friend struct testing::EngineProbe;

@@ -11,10 +11,8 @@
 
 namespace velt {
 
-TDataMod::TDataMod(CommPort& Comm_, UiThread& Ui, EngineHost& Host_, const std::vector<TLDane>& Lines,
-                   Clock& Clk_)
+TDataMod::TDataMod(CommPort& Comm_, UiThread& Ui, EngineHost& Host_, Clock& Clk_)
     : Comm(Comm_),
-      Records(Lines),
       Host(Host_),
       Clk(Clk_),
       ui_(Ui),
@@ -85,16 +83,22 @@ void TDataMod::ClosePort() {
   RestOwed = false;
 }
 
-bool TDataMod::startProc(EngineStep Mode, bool RunHere, std::optional<std::string> Port) {
+bool TDataMod::startProc(EngineStep Mode, bool RunHere, std::optional<std::string> Port,
+                         std::shared_ptr<const FirmwareImage> Image) {
   if (RunHere) WaitForWorker();
   ReapWorker();
   // Reports still queued for the window by the previous process are dropped.
   const uint32_t process = ++ProcessId;
-  auto job = [this, Mode, process, Port](TMyThr& w, bool begun) { RunProcess(w, Mode, process, begun, Port); };
+  // A new search starts its bar from nothing, whatever the one before
+  // reached.
+  if (Mode == kModeSearch) SearchProgress = 0;
+  auto job = [this, Mode, process, Port, Image](TMyThr& w, bool begun) {
+    RunProcess(w, Mode, process, begun, Port, Image);
+  };
   if (!worker_) {
     // No worker runs: the process begins here, and a port that does not
     // open is said at once.
-    if (!BeginProcess(Mode, process, Port)) return false;
+    if (!BeginProcess(Mode, process, Port, Image)) return false;
     worker_ = std::make_unique<TMyThr>(*this, [job](TMyThr& w) { job(w, true); });
     if (RunHere) {
       worker_->Execute();
@@ -113,10 +117,12 @@ bool TDataMod::startProc(EngineStep Mode, bool RunHere, std::optional<std::strin
   return true;
 }
 
-bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port) {
+bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port,
+                            const std::shared_ptr<const FirmwareImage>& Image) {
   // Another start came while this one was queued: that one runs instead.
   if (ProcessId != Process) return false;
   BegunProcess = Process;
+  UpdateImage = Mode == kModeUpdate ? Image : nullptr;
   if (Port) Comm.SetDeviceName(*Port);
   StopFlag = false;
   AbortRequested = false;
@@ -160,8 +166,8 @@ bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::option
 }
 
 void TDataMod::RunProcess(TMyThr& Worker, EngineStep Mode, uint32_t Process, bool Begun,
-                          const std::optional<std::string>& Port) {
-  if (!Begun && !BeginProcess(Mode, Process, Port)) return;
+                          const std::optional<std::string>& Port, const std::shared_ptr<const FirmwareImage>& Image) {
+  if (!Begun && !BeginProcess(Mode, Process, Port, Image)) return;
   Worker.Steps();
   EndProcess(Mode, Process);
 }
@@ -198,7 +204,30 @@ ProcessEnd TDataMod::Ending() const {
 
 bool TDataMod::StartSearch(const std::string& Port, bool RunHere) { return startProc(kModeSearch, RunHere, Port); }
 
-bool TDataMod::StartUpdate(const std::string& Port, bool RunHere) { return startProc(kModeUpdate, RunHere, Port); }
+bool TDataMod::StartUpdate(const std::string& Port, std::shared_ptr<const FirmwareImage> Image, bool RunHere) {
+  if (!Image) {
+    LogLine("startProc(): no firmware image to send");
+    return false;
+  }
+  return startProc(kModeUpdate, RunHere, Port, std::move(Image));
+}
+
+const std::vector<TLDane>& TDataMod::Records() const {
+  static const std::vector<TLDane> none;
+  return UpdateImage ? UpdateImage->Records : none;
+}
+
+EngineProgress TDataMod::Progress() const { return {Step, CurAddr, SearchProgress}; }
+
+ProcessRecord TDataMod::LastProcess() const {
+  ProcessRecord r;
+  r.Ending = Ending();
+  r.Outcomes = OutcomesOf(cards_.Snapshot(), r.Ending);
+  r.DisconnectedCard = DisconnectedAt;
+  r.CardsWithEvents = EventsSeen;
+  r.AdapterEchoes = AdapterEchoes();
+  return r;
+}
 
 void TDataMod::StartPortTrial(const std::string& Port) {
   ReapWorker();
@@ -214,10 +243,6 @@ void TDataMod::StartPortTrial(const std::string& Port) {
 }
 
 void TDataMod::Abort() { breakProc(); }
-
-bool TDataMod::AnyCardFailed() const { return cards_.AnyFailed(); }
-
-std::string TDataMod::EndMessage() const { return cards_.EndMessage(); }
 
 void TDataMod::breakProc() {
   LogLine("breakProc(): Start procesu");
@@ -270,18 +295,6 @@ void TDataMod::SetBootLine(TBaudRate Speed, bool Reopen) {
   line.Baud = Speed;
   Comm.SetLine(line);
   if (Reopen) OpenPort();
-}
-
-int TDataMod::FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos) {
-  Events = false;
-  for (int i = 0; i + 1 < Count; ++i) {
-    if (Bytes[i] <= 15 && Bytes[i + 1] >= 'a' && Bytes[i + 1] <= 'z') {
-      Events = Bytes[i + 1] == 'd' || Bytes[i + 1] == 'e';
-      if (Pos) *Pos = i;
-      return Bytes[i];
-    }
-  }
-  return -1;
 }
 
 int TDataMod::CopyRx(uint8_t* Out) {

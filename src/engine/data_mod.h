@@ -18,6 +18,7 @@
 #include "engine/echo_filter.h"
 #include "engine/late_acks.h"
 #include "engine/engine_host.h"
+#include "engine/engine_reports.h"
 #include "engine/frame_layer.h"
 #include "engine/step_times.h"
 #include "engine/steps.h"
@@ -36,12 +37,8 @@ struct EngineProbe;
 
 class TDataMod {
  public:
-  static constexpr int kRxSize = 1024;
-
   // Comm is the engine's port; its received-characters event is bound here.
-  // Lines are the program lines of the image.
-  TDataMod(CommPort& Comm, UiThread& Ui, EngineHost& Host, const std::vector<TLDane>& Lines,
-           Clock& Clk = SystemClock::Instance());
+  TDataMod(CommPort& Comm, UiThread& Ui, EngineHost& Host, Clock& Clk = SystemClock::Instance());
   ~TDataMod();
   TDataMod(const TDataMod&) = delete;
   TDataMod& operator=(const TDataMod&) = delete;
@@ -57,14 +54,16 @@ class TDataMod {
   // returned at once (the earlier process's reports are dropped from then
   // on, and its read-back ends at its next poll).
   bool StartSearch(const std::string& Port, bool RunHere = false);
-  // An update of the selected cards on the device Port, as StartSearch. It
-  // begins with every card's status and lines at 0. Once its steps have
-  // ended (also after an Abort, a No or a lost adapter) the worker tells the
-  // front end how it ended and each card's outcome (EngineHost::UpdateEnded);
-  // when the front end wants them, it asks the cards the update left updated
-  // for their version as the search's second pass does, and reports each
-  // answer as it comes (EngineHost::VersionReadBack).
-  bool StartUpdate(const std::string& Port, bool RunHere = false);
+  // An update of the selected cards on the device Port with the program
+  // lines of Image, which the update holds while it runs; otherwise as
+  // StartSearch (false, and nothing started, without an image). It begins
+  // with every card's status and lines at 0. Once its steps have ended (also
+  // after an Abort, a No or a lost adapter) the worker tells the front end
+  // how it ended and each card's outcome (EngineHost::UpdateEnded); when the
+  // front end wants them, it asks the cards the update left updated for
+  // their version as the search's second pass does, and reports each answer
+  // as it comes (EngineHost::VersionReadBack).
+  bool StartUpdate(const std::string& Port, std::shared_ptr<const FirmwareImage> Image, bool RunHere = false);
   // The port's trial opening when the operator picks a port: on a worker,
   // after any worker before it, Port is opened, closed and rested, and
   // EngineHost::PortTried says whether it opened.
@@ -75,37 +74,7 @@ class TDataMod {
   // cards written so far. An Abort during the read-back ends it at its next
   // poll.
   void Abort();
-  // True when any card's Status is the failed step.
-  bool AnyCardFailed() const;
-  // The message at the end of an update, from the cards' statuses.
-  std::string EndMessage() const;
 
-  // True when the last process ended because the port's device went away
-  // (the adapter was disconnected); DisconnectedCard is the card it was
-  // working on then, whose memory may be half written (-1: none, the
-  // adapter went between two cards or during a search).
-  bool AdapterDisconnected() const { return Disconnected; }
-  int DisconnectedCard() const { return DisconnectedAt; }
-
-  // How the last process ended (card_outcome.h): once its steps have ended,
-  // from its last state report on; NotStarted while it is queued behind the
-  // worker before. While its steps run, Interrupted once the operator has
-  // aborted; Broken until then.
-  ProcessEnd Ending() const;
-  // Each card's outcome of the last update, as it ended (Ending).
-  CardOutcomes Outcomes() const { return OutcomesOf(cards_.Snapshot(), Ending()); }
-
-  // The cards whose messages told of stored events in the last process (bit
-  // N: address N). A search only acknowledges such a message; it removes
-  // nothing.
-  uint16_t CardsWithEvents() const { return EventsSeen; }
-
-  // True when the port's adapter has been seen handing back what the program
-  // sends (its receiver stays on while it sends): the echo is then left out
-  // of what the cards answer. Learnt anew in each process.
-  bool AdapterEchoes() const;
-
-  EngineStep GetStep() const { return Step; }
   // True while a worker runs: a process (its steps, the port's last rest,
   // an update's read-back) or the port's trial opening.
   bool Busy() const;
@@ -119,16 +88,10 @@ class TDataMod {
   // them.
   CardTable& Cards() { return cards_; }
   const CardTable& Cards() const { return cards_; }
-  // The address the process is at.
-  int32_t GetCurAddr() const { return CurAddr; }
-  // How far the search has got (0 to 30).
-  int32_t GetSearchProgress() const { return SearchProgress; }
-  void ResetSearchProgress() { SearchProgress = 0; }
-
-  // Address of the first card message in Bytes (-1: none); Events tells
-  // whether it reports stored events; Pos (optional) its position.
-  static int FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos = nullptr);
-  static bool FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len);
+  // Where the process is now.
+  EngineProgress Progress() const;
+  // How the last process ended (engine_reports.h).
+  ProcessRecord LastProcess() const;
 
  private:
   friend class TMyThr;
@@ -141,16 +104,18 @@ class TDataMod {
   // 14 update) on Port (none: the port's device as it is set); the process
   // told to stop, with no more reports to the front end; the process told
   // to stop.
-  bool startProc(EngineStep Mode, bool RunHere = false, std::optional<std::string> Port = std::nullopt);
+  bool startProc(EngineStep Mode, bool RunHere = false, std::optional<std::string> Port = std::nullopt,
+                 std::shared_ptr<const FirmwareImage> Image = nullptr);
   void breakProc();
   void endProc();
   // A process's start, on the thread that runs it: its fields reset, the
   // port opened, its first state reported. False: it does not run (the
   // port did not open, or it was aborted or replaced while queued).
-  bool BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port);
+  bool BeginProcess(EngineStep Mode, uint32_t Process, const std::optional<std::string>& Port,
+                    const std::shared_ptr<const FirmwareImage>& Image);
   // The job of a process's worker: the steps, then its end (EndProcess).
   void RunProcess(TMyThr& Worker, EngineStep Mode, uint32_t Process, bool Begun,
-                  const std::optional<std::string>& Port);
+                  const std::optional<std::string>& Port, const std::shared_ptr<const FirmwareImage>& Image);
   // A process's end on its worker: an update's read-back, and the port left
   // closed and rested.
   void EndProcess(EngineStep Mode, uint32_t Process);
@@ -170,6 +135,8 @@ class TDataMod {
   void ReapWorker();
 
   void SetStep(EngineStep Value);
+  // How the last process ended (LastProcess().Ending).
+  ProcessEnd Ending() const;
   // Ends the process at once: the port's device has gone.
   void AdapterGone(EngineStep At);
 
@@ -187,6 +154,7 @@ class TDataMod {
   bool MakeFrame(ByteString& Frame, ByteString& Expected, uint8_t Command, uint8_t ReplyCode, int Addr);
   void SendFrame(const ByteString& Frame);
   void CommRxCharSignal(int32_t Count);
+  bool AdapterEchoes() const;
 
   // --- search and update steps ---
   void SearchByType();
@@ -254,7 +222,10 @@ class TDataMod {
   std::atomic<uint32_t> AbortedProcess{0};
   std::atomic<uint32_t> Aborts{0};
 
-  const std::vector<TLDane>& Records;
+  // The image of the update that runs (none for a search): its program
+  // lines are sent as stored.
+  std::shared_ptr<const FirmwareImage> UpdateImage;
+  const std::vector<TLDane>& Records() const;
   EngineHost& Host;
   Clock& Clk;
 

@@ -110,7 +110,19 @@ bool TDataMod::OpenPort() {
   return Comm.Open();
 }
 
-bool TDataMod::FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len) {
+int FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos) {
+  Events = false;
+  for (int i = 0; i + 1 < Count; ++i) {
+    if (Bytes[i] <= 15 && Bytes[i + 1] >= 'a' && Bytes[i + 1] <= 'z') {
+      Events = Bytes[i + 1] == 'd' || Bytes[i + 1] == 'e';
+      if (Pos) *Pos = i;
+      return Bytes[i];
+    }
+  }
+  return -1;
+}
+
+bool FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len) {
   const int t = static_cast<int>(Token.size());
   if (t == 0 || Len < t) return false;
   const int searched = Len < kRxSize - 1 ? Len : kRxSize - 1;

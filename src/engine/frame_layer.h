@@ -34,6 +34,20 @@ ByteString BootFrameHead(uint8_t Address, uint16_t Key);
 // The frame of a boot loader command: the head, then Command scrambled with Key.
 ByteString BootFrame(uint8_t Address, uint16_t Key, uint8_t Command);
 
+// The engine's receive buffer holds this many bytes; what comes beyond is
+// dropped.
+inline constexpr int kRxSize = 1024;
+
+// Address of the first card message in Bytes (a byte 0 to 15 followed by a
+// lower-case letter; -1: none); Events tells whether it reports stored
+// events ('d' or 'e'); Pos (optional) its position.
+int FindCardMessage(const uint8_t* Bytes, int Count, bool& Events, int* Pos = nullptr);
+
+// Token anywhere in the first Len bytes of Buf (at most kRxSize - 1 are
+// searched); or, when Buf holds exactly as many bytes as Token, each byte
+// holding every bit of the token's, but for bit 6 alone or bit 7 alone.
+bool FindInBuffer(const ByteString& Token, const uint8_t* Buf, int Len);
+
 // The key after Byte has been scrambled with Key: after a command frame, the
 // key its reply is scrambled with.
 uint16_t KeyAfterCommand(uint16_t Key, uint8_t Byte);

@@ -99,17 +99,18 @@ void TDataMod::progLn() {
     RestartTimers();
     return;
   }
-  if (LineIndex > static_cast<int32_t>(Records.size()) - 1) {
+  const std::vector<TLDane>& lines = Records();
+  if (LineIndex > static_cast<int32_t>(lines.size()) - 1) {
     SetStep(kStepReset);
     return;
   }
   if (CheckTimeOut(kLineTimeoutMs, kLineResendMs, kStepFailed)) return;
   if (FrameKey < 0) {
-    const TLDane& r = Records[static_cast<size_t>(LineIndex)];
+    const TLDane& r = lines[static_cast<size_t>(LineIndex)];
     FrameKey = r.Seed;
     const auto addr = static_cast<uint8_t>(CurAddr.load());
     LastFrame = BootFrameHead(addr, r.Seed) + r.Data;
-    LastLine = LineIndex == static_cast<int32_t>(Records.size()) - 1;
+    LastLine = LineIndex == static_cast<int32_t>(lines.size()) - 1;
     ExpectedReply = velt::ExpectedReply(addr, r.Seed, LastLine ? kBootReplyLastLine : kBootReplyLine);
     // The line's first send: what came before it answers something else. A
     // resend keeps the buffer, so that a late acknowledgement still counts.

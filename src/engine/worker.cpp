@@ -40,7 +40,7 @@ void TMyThr::Steps() {
 
 void TMyThr::Begin() {
   stepChanged_ = false;
-  last_ = dm_.GetStep();
+  last_ = dm_.Step.load();
   dm_.AskEvents = true;
   firstLine_ = false;
   period_ = kCyclePeriodMs;
@@ -70,7 +70,7 @@ bool TMyThr::Cycle() {
   // The cycle period is the longest sleep: the worker goes on at once after a
   // step change, and as soon as bytes arrive.
   if (!stepChanged_) dm_.Clk.SleepOrWake(period_, dm_.WorkerWake);
-  const EngineStep before = dm_.GetStep();
+  const EngineStep before = dm_.Step.load();
   const EngineStep r = dm_.DispatchStep();
   stepChanged_ = r != before;
   if (r != last_) {
@@ -91,7 +91,7 @@ bool TMyThr::Cycle() {
       default:
         break;
     }
-    last_ = dm_.GetStep();
+    last_ = dm_.Step.load();
   }
   return !dm_.StopFlag;
 }

@@ -11,8 +11,6 @@
 
 namespace velt {
 
-std::vector<TLDane> Records;
-
 double UnixToDateTime(int64_t Seconds) {
   return static_cast<double>(Seconds) / 86400.0 + 25569.0;
 }
@@ -153,6 +151,7 @@ bool ReadAtMost(const std::string& name, size_t Limit, std::vector<uint8_t>& out
 
 bool TFirmWare::LoadImage(const std::string& FileName) {
   std::vector<uint8_t> image;
+  image_.reset();
   Header.Source = 0;
   if (IsRegularFile(FileName)) {
     Header.FileName = FileName.substr(0, 255);
@@ -179,7 +178,7 @@ bool TFirmWare::LoadImage(const std::string& FileName) {
   }
   switch (parsed.Result) {
     case V::Valid:
-      Records = std::move(parsed.Records);
+      image_ = std::make_shared<const FirmwareImage>(FirmwareImage{Header, std::move(parsed.Records)});
       return true;
     case V::BadBuildTime:
       throw ImageConversionError(parsed.Reason);

@@ -3,6 +3,7 @@
 // scrambled with it (see header_layout.h), then program-line records (see
 // record_layout.h), each kept exactly as stored for sending.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -36,8 +37,13 @@ struct TLDane {
   ByteString Data;
 };
 
-// The program lines of the loaded image, in image order.
-extern std::vector<TLDane> Records;
+// A loaded image: its header and its program lines in image order, fixed
+// once loaded. Shared read-only by whoever sends it (an update holds it while
+// it runs).
+struct FirmwareImage {
+  TFirmHeader Header;
+  std::vector<TLDane> Records;
+};
 
 // Days since 1899-12-30, the time of day as the fraction; no time zone.
 double UnixToDateTime(int64_t Seconds);
@@ -82,7 +88,7 @@ class TFirmWare {
   // empty or names no existing file.
   TFirmWare(MessageSink& Messages, std::span<const uint8_t> BuiltIn);
 
-  // True for a valid image; then Header and Records hold it. A bad header or
+  // True for a valid image; then Header and Image() hold it. A bad header or
   // record, or a file larger than kMaxImageFileSize (refused before it is
   // read), shows "Selected file is not valid"; a wrong format version gives
   // False quietly. A build time that is not a number throws
@@ -90,10 +96,13 @@ class TFirmWare {
   bool LoadImage(const std::string& FileName);
 
   void GetHeader(TFirmHeader& Out) const { Out = Header; }
+  // The image LoadImage read; none before it, or when it gave False.
+  std::shared_ptr<const FirmwareImage> Image() const { return image_; }
 
   TFirmHeader Header;
 
  private:
+  std::shared_ptr<const FirmwareImage> image_;
   MessageSink& messages_;
   std::span<const uint8_t> builtIn_;
 };

@@ -46,7 +46,7 @@ TEST(CardTable, CentredX) {
 TEST(CardTable, TextsColoursAndProgress) {
   Window w;
   w.window.FormShow();
-  ASSERT_EQ(Records.size(), 1568u);
+  ASSERT_EQ(w.window.Firmware().Image()->Records.size(), 1568u);
   TCard& c = w.Card(3);
   c.Present = 1;
   c.Kind = CardKind::Ours;
@@ -241,7 +241,7 @@ TEST(CardTable, EveryTextFitsItsCell) {
   c.VersionText = "v 1.01";
   c.AppDate = "12-05-2009";
   ASSERT_TRUE(w.window.ListFoundCards());
-  const int total = static_cast<int>(Records.size());
+  const int total = static_cast<int>(w.window.Firmware().Image()->Records.size());
   for (int selected : {0, 1}) {
     c.Selected = static_cast<uint8_t>(selected);
     EXPECT_FALSE(InkOutside(w, 0, 1, &what)) << "box " << selected << ": " << what;

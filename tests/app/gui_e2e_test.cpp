@@ -120,7 +120,7 @@ TEST(WindowEndToEnd, AfterAnUpdateOnlyTheCardsItLeftUpdatedAreAskedTheirVersion)
   w.window.ButProgClick();
   ASSERT_EQ(w.window.Model().State(), kModeUpdate);
   ASSERT_TRUE(Window::Until(
-      [&] { return w.window.Engine().GetCurAddr() == 6 && w.window.Engine().GetStep() == kStepClearing; }, 30000))
+      [&] { return w.window.Engine().Progress().CurAddr == 6 && w.window.Engine().Progress().Step == kStepClearing; }, 30000))
       << "state " << int(w.window.Model().State());
   w.window.ButStopClick();
   ASSERT_EQ(w.window.Model().State(), 1);
@@ -170,13 +170,13 @@ TEST(WindowEndToEnd, AnAbortInTheSearchsThirdPassFreesTheWindowAtOnce) {
   ASSERT_TRUE(Window::Until([&] { return w.window.Model().State() == 4 && !w.window.Engine().Busy(); }, 5000));
   w.window.ButSzukajClick();
   ASSERT_EQ(w.window.Model().State(), kModeSearch);
-  ASSERT_TRUE(Window::Until([&] { return w.window.Engine().GetStep() == kStepSearchPass3; }, 60000));
+  ASSERT_TRUE(Window::Until([&] { return w.window.Engine().Progress().Step == kStepSearchPass3; }, 60000));
   w.window.ButStopClick();
   EXPECT_EQ(w.window.Model().State(), 1);
   ASSERT_TRUE(Window::Until([&] { return !w.window.Engine().Busy(); }, 1000)) << "the search's worker still runs";
   w.window.ButSzukajClick();
   EXPECT_EQ(w.window.Model().State(), kModeSearch);
-  ASSERT_TRUE(Window::Until([&] { return w.window.Engine().GetStep() == kStepSearchPass1; }, 10000));
+  ASSERT_TRUE(Window::Until([&] { return w.window.Engine().Progress().Step == kStepSearchPass1; }, 10000));
   const auto log = w.log.Lines();
   EXPECT_FALSE(log.contains("kon szukajPoBoot()")) << "pass 3 ran to its end";
 }

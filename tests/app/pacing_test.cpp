@@ -69,7 +69,7 @@ TEST(WindowPacing, EveryStateReachesTheModelAndTheLastOneIsDrawn) {
   EXPECT_EQ(states, 400);
   EXPECT_LE(paints, elapsed / 30 + 2) << "over " << elapsed << " ms";
   // The last state is drawn within the interval, without another report.
-  const std::string last = ProgressText(400, Records.size());
+  const std::string last = ProgressText(400, w.window.Firmware().Image()->Records.size());
   EXPECT_TRUE(Window::Until([&] { return w.window.Model().Grid().ShownStateText(2) == last; }, 5000))
       << w.window.Model().Grid().ShownStateText(2);
 }

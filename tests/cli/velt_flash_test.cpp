@@ -974,8 +974,8 @@ TEST(HeadlessHost, TheEngineRecordsHowAnUpdateEndedAndWhatBecameOfTheCardInProgr
     e.Select(1);
     e.host.BeginProcess();
     ASSERT_TRUE(e.Update());
-    EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(row.end));
-    EXPECT_STREQ(flash::ResultWord(e.dm.Outcomes()[1].Result), row.result);
+    EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Ending), static_cast<int>(row.end));
+    EXPECT_STREQ(flash::ResultWord(e.dm.LastProcess().Outcomes[1].Result), row.result);
   }
 }
 

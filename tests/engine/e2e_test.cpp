@@ -38,7 +38,7 @@ struct EndToEnd {
   }
   // Runs the process to its end, serving the UI thread; false on time-out.
   bool Run(uint8_t mode, uint32_t timeoutMs = 60000, std::function<void()> during = nullptr) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate(bus.SlavePath()) : dm.StartSearch(bus.SlavePath()))) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(bus.SlavePath(), image.Image) : dm.StartSearch(bus.SlavePath()))) return false;
     return ui.PumpUntil(
         [&] {
           if (during) during();
@@ -59,7 +59,7 @@ struct EndToEnd {
   TComm64 comm{ui};
   SmallImage image;
   HeadlessHost host;
-  TDataMod dm{comm, ui, host, image.Lines, clock};
+  TDataMod dm{comm, ui, host, clock};
   bool started = false;
 };
 
@@ -149,8 +149,8 @@ TEST(EndToEnd, AnAdapterPulledOutMidUpdateEndsItWithTheCardInProgressFailed) {
   e.Select(2);
   ASSERT_TRUE(e.Run(14, 60000));
   EXPECT_TRUE(e.comm.DeviceGone());
-  EXPECT_TRUE(e.dm.AdapterDisconnected());
-  EXPECT_EQ(e.dm.DisconnectedCard(), 1);
+  EXPECT_EQ(e.dm.LastProcess().Ending, ProcessEnd::Disconnected);
+  EXPECT_EQ(e.dm.LastProcess().DisconnectedCard, 1);
   EXPECT_EQ(e.dm.Cards().Card(1).Status, 2);
   EXPECT_EQ(e.dm.Cards().Card(2).Status, 0);
   EXPECT_EQ(e.host.States().back(), 37);

@@ -169,7 +169,7 @@ TEST(EchoFilter, SearchAndUpdateThroughAnEchoingAdapterFindAndWriteTheSame) {
     }
     EXPECT_EQ(LinesHeard(e.port.Card(2)), 0) << "another type's card is not written";
     EXPECT_EQ(e.host.EndMessage(), "Updating completed successfully.");
-    seen[echo] = {found, e.host.Log(), e.dm.AdapterEchoes()};
+    seen[echo] = {found, e.host.Log(), e.dm.LastProcess().AdapterEchoes};
   }
   for (int a = 0; a < kCardCount; ++a) {
     SCOPED_TRACE(a);
@@ -229,7 +229,7 @@ TEST(EchoFilter, AnEchoCutOffByThePortsCloseIsNotAwaitedOnceThePortIsOpenAgain) 
     e.probe.SetStep(kStepBootVersion);    // a step that keeps what is received
     e.probe.SendFrame(ByteString{static_cast<char>(addr), 'I', 'S', 'E'});
     e.clock.Sleep(20);
-    ASSERT_TRUE(e.dm.AdapterEchoes());
+    ASSERT_TRUE(e.dm.LastProcess().AdapterEchoes);
 
     e.port.LostOnTheWire = [](const std::string&) { return true; };
     e.port.EchoCut = [&](const std::string&) { return row.echoed; };

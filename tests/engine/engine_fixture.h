@@ -41,13 +41,16 @@ template <class Ui>
 struct BasicVirtualEngine {
   explicit BasicVirtualEngine(std::vector<sim::CardConfig> cards, int lines = 12)
       : image(MakeSmallImage(lines)), port(clock, std::move(cards)),
-        dm(port, ui, host, image.Lines, clock) {
+        dm(port, ui, host, clock) {
     host.SetEngine(&dm);
     host.EventsAnswer = HeadlessHost::Answer::Yes;
+    // Steps driven by hand send this image; a process sends the one it is
+    // started with.
+    probe.SetImage(image.Image);
   }
   bool Search() { return dm.StartSearch(kBusDevice, true); }
   // As the window's Update button.
-  bool Update() { return dm.StartUpdate(kBusDevice, true); }
+  bool Update() { return dm.StartUpdate(kBusDevice, image.Image, true); }
   void Select(int addr) { TickAsOurs(dm, addr); }
   std::vector<int> PolledAddresses(const std::string& cmd) const {
     std::vector<int> out;

@@ -25,14 +25,14 @@ TEST(FrameLayer, FindInBufferExactAndLoose) {
       {"\x09se", false},       // bits 5 and 6 missing
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TDataMod::FindInBuffer(token, U(c.buf), static_cast<int>(c.buf.size())), c.found) << c.buf;
-  EXPECT_FALSE(TDataMod::FindInBuffer("", U(cases[0].buf), 5));
+    EXPECT_EQ(FindInBuffer(token, U(c.buf), static_cast<int>(c.buf.size())), c.found) << c.buf;
+  EXPECT_FALSE(FindInBuffer("", U(cases[0].buf), 5));
   // Only the first 1023 of 1024 bytes are searched.
   std::string full(1024, 'x');
   full.replace(1022, 2, "ok");
-  EXPECT_FALSE(TDataMod::FindInBuffer("ok", U(full), 1024));
+  EXPECT_FALSE(FindInBuffer("ok", U(full), 1024));
   full.replace(1021, 2, "ok");
-  EXPECT_TRUE(TDataMod::FindInBuffer("ok", U(full), 1024));
+  EXPECT_TRUE(FindInBuffer("ok", U(full), 1024));
 }
 
 TEST(FrameLayer, BootFramesAndRepliesByteForByte) {
@@ -91,8 +91,8 @@ TEST(FrameLayer, TheReplyCheckTakesOnlyTheCardsOwnReply) {
       {"the last line's code", ExpectedReply(3, 0x1234, kBootReplyLastLine), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TDataMod::FindInBuffer(c.expected, U(received), 4), c.found) << c.what;
-    EXPECT_EQ(TDataMod::FindInBuffer(c.expected, U(afterNoise), 5), c.found) << c.what << " after a stray byte";
+    EXPECT_EQ(FindInBuffer(c.expected, U(received), 4), c.found) << c.what;
+    EXPECT_EQ(FindInBuffer(c.expected, U(afterNoise), 5), c.found) << c.what << " after a stray byte";
   }
 }
 

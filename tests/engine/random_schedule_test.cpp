@@ -85,7 +85,7 @@ const std::vector<int>& AcksPassingForTheNext(int Lines) {
   std::vector<int> ks;
   for (int i = 0; i + 1 < n; ++i) {
     const ByteString stale = ack(i);
-    if (TDataMod::FindInBuffer(ack(i + 1), reinterpret_cast<const uint8_t*>(stale.data()), 4)) ks.push_back(i + 1);
+    if (FindInBuffer(ack(i + 1), reinterpret_cast<const uint8_t*>(stale.data()), 4)) ks.push_back(i + 1);
   }
   return known.emplace(Lines, ks).first->second;
 }
@@ -343,7 +343,7 @@ class Runner {
         if (bus_.cards[i].Events && !removedAt_[i] && e_.port.Card(i).Events() == 0) removedAt_[i] = now;
       if (current_ && !current_->aborted && now - current_->start > limit_) {
         current_->aborted = true;
-        current_->abortedIn = e_.dm.GetStep();
+        current_->abortedIn = e_.dm.Progress().Step;
         e_.probe.breakProc();
       }
     };
@@ -361,7 +361,7 @@ class Runner {
     // worker's thread is put aside just then.
     e_.clock.OnRead = [this] {
       if (!current_) return;
-      const uint8_t step = e_.dm.GetStep();
+      const uint8_t step = e_.dm.Progress().Step;
       if (step != seenStep_) {
         seenStep_ = step;
         sentAtStep_ = e_.port.Sent.size();
@@ -424,12 +424,12 @@ class Runner {
   }
   void InjectNoise() {
     const uint32_t kind = bus_.protocolNoise ? d_.Below(10) : 0;
-    const uint8_t step = e_.dm.GetStep();
+    const uint8_t step = e_.dm.Progress().Step;
     if (kind >= 7 && step >= kStepBootVersion && step <= kStepReset && e_.port.Line() == kBootLine) {
       // A copy of a reply with a wrong key, while the engine talks to a boot
       // loader (at other settings it would be garbage), mostly from the card
       // in work.
-      const int cur = e_.dm.GetCurAddr();
+      const int cur = e_.dm.Progress().CurAddr;
       const int addr = d_.Chance(50) && cur >= 0 && cur < 16 ? cur : static_cast<int>(d_.Below(16));
       const auto key = static_cast<uint16_t>(d_.Below(65535));
       static const char kCodes[] = {'\x02', '\x12', '\x01', '\x10'};
@@ -465,21 +465,21 @@ class Runner {
   // drops the reply: the card may fail.
   void Watch(int32_t Before, bool HadVersion) {
     if (!current_) return;
-    const uint8_t step = e_.dm.GetStep();
-    const int a = e_.dm.GetCurAddr();
+    const uint8_t step = e_.dm.Progress().Step;
+    const int a = e_.dm.Progress().CurAddr;
     const int32_t len = e_.probe.RxLen();
     const uint8_t* buf = e_.probe.UnlockedRxBuf();
     if (losing_ == kStepLine && step == kStepLine && len > Before) ++acksBeforeTheLine_;
-    if ((step == kStepSearchPass1 || step == kStepSearchPass2) && len >= TDataMod::kRxSize)
+    if ((step == kStepSearchPass1 || step == kStepSearchPass2) && len >= kRxSize)
       current_->searchBlinded = true;
     if (step < kStepIdentify || step > kStepReset || a < 0 || a > 15) return;
     const std::string where = " (step " + std::to_string(step) + ")";
     auto open = [&](const std::string& why) { current_->open[a].insert(why + where); };
-    if (len >= TDataMod::kRxSize) current_->mayFail[a].insert("the receive buffer filled up" + where);
+    if (len >= kRxSize) current_->mayFail[a].insert("the receive buffer filled up" + where);
     // The step's frame has gone out: the engine compares what comes now.
     const bool sent = e_.port.Sent.size() > sentAtStep_;
     const ByteString held(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-    if (step == kStepIdentify && len == 3 && held != "ise" && TDataMod::FindInBuffer("ise", buf, len))
+    if (step == kStepIdentify && len == 3 && held != "ise" && FindInBuffer("ise", buf, len))
       open("three bytes passing for \"ise\"");
     if (step == kStepBootVersion && sent && !HadVersion && HoldsVersionReply(len)) {
       const int at = FirstBootStart(len);
@@ -488,7 +488,7 @@ class Runner {
     const ByteString& expected = e_.probe.ExpectedReply();
     const bool awaits =
         sent && (step == kStepClearing || step == kStepInvite || step == kStepLine || step == kStepReset);
-    if (awaits && len == 4 && held != expected && TDataMod::FindInBuffer(expected, buf, len))
+    if (awaits && len == 4 && held != expected && FindInBuffer(expected, buf, len))
       open("four bytes passing for the awaited reply");
     for (const Burst& b : arriving_) {
       if (!b.replyCopy || b.addr != a || !(b.line == e_.port.Line()) || !e_.port.IsOpen()) continue;
@@ -595,7 +595,7 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
       const Process p = r.Run(true, 300000);
       CheckFrames(e, p, b, {}, false, broken);
       // The virtual adapter never hands back what is sent.
-      const bool echoTaken = e.dm.AdapterEchoes();
+      const bool echoTaken = e.dm.LastProcess().AdapterEchoes;
       sum.echoTaken += echoTaken;
       if (echoTaken) broken.push_back("the search took noise for the adapter handing back what was sent");
       if (p.aborted && !r.WaitsForAChattyCard(p))
@@ -683,10 +683,10 @@ TEST(RandomSchedule, EveryReportedUpdateHoldsTheImageAndNothingStrayGoesOut) {
       // Each ticked card's end by the fault table. The process has been
       // through the cards below the address it ended at (all of them when
       // it completed); a No, the bound or a held bus leave the others.
-      const int doneBelow = completed ? 16 : e.dm.GetCurAddr();
+      const int doneBelow = completed ? 16 : e.dm.Progress().CurAddr;
       // The virtual adapter never hands back what is sent: an engine that
       // takes noise for its own frame coming back cuts the replies from then.
-      const bool echoTaken = e.dm.AdapterEchoes();
+      const bool echoTaken = e.dm.LastProcess().AdapterEchoes;
       sum.echoTaken += echoTaken;
       if (echoTaken) broken.push_back("the update took noise for the adapter handing back what was sent");
       int puller = 16;  // the address whose line pulled the cable

@@ -137,7 +137,7 @@ TEST(ReadBack, AnUpdatesLastPartAsksTheCardsItLeftUpdatedWhenTheFrontEndWantsThe
     EXPECT_EQ(statesWhenTold.back(), kStepUpdateEnd);
     EXPECT_EQ(static_cast<int>(told[0].How), static_cast<int>(ProcessEnd::Completed));
     EXPECT_EQ(told[0].ReadBack, (1u << 1) | (1u << 2));
-    EXPECT_EQ(told[0].Outcomes, e.dm.Outcomes()) << "as the engine tells them afterwards";
+    EXPECT_EQ(told[0].Outcomes, e.dm.LastProcess().Outcomes) << "as the engine tells them afterwards";
     EXPECT_EQ(answers, row.expected);
     EXPECT_EQ(e.PolledAddresses("VRZ").size() > searchPolls, row.wanted);
     EXPECT_FALSE(e.port.IsOpen()) << "the port is left closed";
@@ -159,7 +159,7 @@ TEST(ReadBack, OnlyTheCardsTheUpdateLeftUpdatedAreAsked) {
   bool aborted = false;
   e.clock.OnAdvance = [&] {
     bus();
-    if (!aborted && e.dm.GetCurAddr() == 6 && e.dm.GetStep() == kStepClearing) {
+    if (!aborted && e.dm.Progress().CurAddr == 6 && e.dm.Progress().Step == kStepClearing) {
       aborted = true;
       e.dm.Abort();
     }
@@ -207,7 +207,7 @@ TEST(ReadBack, AfterAnAbortTheCardsWrittenSoFarAreAskedAndASecondAbortEndsTheRea
   auto bus = e.clock.OnAdvance;
   e.clock.OnAdvance = [&] {
     bus();
-    if (!firstAbort && e.dm.GetCurAddr() == 4 && e.dm.GetStep() == kStepClearing) {
+    if (!firstAbort && e.dm.Progress().CurAddr == 4 && e.dm.Progress().Step == kStepClearing) {
       firstAbort = true;
       e.dm.Abort();
     }

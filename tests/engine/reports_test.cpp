@@ -70,7 +70,7 @@ struct ThreadedEngine : BasicVirtualEngine<WindowQueue> {
   // Starts the process on the worker's thread and serves the window's queue
   // until the worker has ended.
   bool Run(uint8_t mode) {
-    if (!(mode == kModeUpdate ? dm.StartUpdate(kBusDevice) : dm.StartSearch(kBusDevice))) return false;
+    if (!(mode == kModeUpdate ? dm.StartUpdate(kBusDevice, image.Image) : dm.StartSearch(kBusDevice))) return false;
     const bool ended = ui.PumpUntil([&] { return !dm.Busy(); }, 120000);
     dm.WaitForWorker();
     ui.Pump();
@@ -107,7 +107,7 @@ TEST(Reports, NothingReachesTheWindowAfterAbortNotEvenWhatWasQueuedBefore) {
     e.host.AskOperator = [&] { return ++asked, true; };
     size_t atClick = 0;
     bool clicked = false;
-    e.ui.ClickBefore = [&] { return e.dm.GetStep() == row.stepAtPost; };
+    e.ui.ClickBefore = [&] { return e.dm.Progress().Step == row.stepAtPost; };
     e.ui.Click = [&] {
       clicked = true;
       atClick = e.host.States().size();
@@ -130,7 +130,7 @@ TEST(Reports, ReportsQueuedWhenTheWorkerIsDeletedStillArrive) {
   // touches the worker once WaitForWorker has deleted it.
   ThreadedEngine e({CardAt(1)}, 8);
   e.Select(1);
-  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice, e.image.Image));
   e.dm.WaitForWorker();
   ASSERT_FALSE(e.dm.Busy());
   // The heap hands the worker's memory out again before the queue runs.
@@ -152,11 +152,11 @@ TEST(Reports, ALinesReportStillQueuedAfterTheWorkerIsDeletedArrives) {
   // the report is held back until then.
   ThreadedEngine e({CardAt(1)}, 8);
   e.Select(1);
-  e.ui.HoldBack = [&] { return e.dm.GetStep() == kStepLineAcked; };
+  e.ui.HoldBack = [&] { return e.dm.Progress().Step == kStepLineAcked; };
   e.host.OnLog = [&](const std::string& line) {
     if (e.ui.Held() > 0 && line.rfind("progLn()", 0) == 0) throw std::runtime_error("a step failed");
   };
-  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice, e.image.Image));
   e.dm.WaitForWorker();
   ASSERT_FALSE(e.dm.Busy());
   ASSERT_EQ(e.ui.Held(), 1u);
@@ -193,7 +193,7 @@ TEST(Reports, AnAbortInTheSearchsThirdPassEndsItWithinOnePollAndTheNextProcessIs
   ThreadedEngine e({CardAt(1, "version=102")}, 4);
   auto bus = e.clock.OnAdvance;
   e.clock.OnAdvance = [&] {
-    if (!inPass3 && e.dm.GetStep() == kStepSearchPass3) {
+    if (!inPass3 && e.dm.Progress().Step == kStepSearchPass3) {
       inPass3 = true;
       HoldUntil([&] { return e.probe.AbortRequested(); });
       abortedAt = e.clock.Ticks();
@@ -210,7 +210,7 @@ TEST(Reports, AnAbortInTheSearchsThirdPassEndsItWithinOnePollAndTheNextProcessIs
   // this thread: the held worker closes and rests the port once let go.
   const uint32_t clicked = e.clock.Ticks();
   e.dm.Abort();
-  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice, e.image.Image));
   EXPECT_TRUE(e.dm.Busy());
   EXPECT_TRUE(e.port.IsOpen());
   EXPECT_EQ(e.clock.Ticks(), clicked);
@@ -256,18 +256,18 @@ TEST(Reports, AnUpdateAbortedWhileQueuedBehindTheOneBeforeNeverBeganAndSaysSo) {
     }
     bus();
   };
-  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice, e.image.Image));
   ASSERT_TRUE(e.ui.PumpUntil([&] { return asked.load(); }, 60000));
-  EXPECT_EQ(static_cast<int>(e.dm.Outcomes()[1].Result), static_cast<int>(CardResult::Updated));
-  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice));
+  EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Outcomes[1].Result), static_cast<int>(CardResult::Updated));
+  ASSERT_TRUE(e.dm.StartUpdate(kBusDevice, e.image.Image));
   e.dm.Abort();
-  EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::NotStarted));
-  EXPECT_EQ(static_cast<int>(e.dm.Outcomes()[1].Result), static_cast<int>(CardResult::NotStarted));
+  EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Ending), static_cast<int>(ProcessEnd::NotStarted));
+  EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Outcomes[1].Result), static_cast<int>(CardResult::NotStarted));
   pressed = true;
   ASSERT_TRUE(e.ui.PumpUntil([&] { return !e.dm.Busy(); }, 60000));
   e.dm.WaitForWorker();
   e.ui.Pump();
-  EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::NotStarted));
+  EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Ending), static_cast<int>(ProcessEnd::NotStarted));
   EXPECT_EQ(e.dm.Cards().Card(1).Status, kStepQuietNext) << "the queued update never began";
 }
 

@@ -51,7 +51,7 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
   EXPECT_EQ(std::count(ise.begin(), ise.end(), 0), 0);
   EXPECT_EQ(std::count(ise.begin(), ise.end(), 7), 1);
   EXPECT_EQ(e.host.States(), (std::vector<uint8_t>{8, 10, 12}));
-  EXPECT_EQ(e.dm.GetSearchProgress(), 30);
+  EXPECT_EQ(e.dm.Progress().SearchProgress, 30);
   EXPECT_TRUE(e.probe.StopFlag());
 }
 
@@ -91,7 +91,7 @@ TEST(Search, ACardMessageIsAcknowledgedOnceAndThePassGoesOnPolling) {
   auto bus = e.clock.OnAdvance;
   bool sent = false;
   e.clock.OnAdvance = [&] {
-    if (!sent && e.dm.GetStep() == 9 && e.dm.GetCurAddr() == 3) {
+    if (!sent && e.dm.Progress().Step == 9 && e.dm.Progress().CurAddr == 3) {
       sent = true;
       e.port.Inject(std::string("\x02" "d", 2));
     }
@@ -132,7 +132,7 @@ TEST(Search, ALateSecondAnswerOfTheAddressBeforeDoesNotSkipTheCurrentOne) {
     auto bus = e.clock.OnAdvance;
     bool sent = false;
     e.clock.OnAdvance = [&] {
-      if (!sent && e.dm.GetStep() == k.pass && e.dm.GetCurAddr() == 2) {
+      if (!sent && e.dm.Progress().Step == k.pass && e.dm.Progress().CurAddr == 2) {
         sent = true;
         e.port.Inject(k.bytes);
       }
@@ -168,7 +168,7 @@ TEST(Search, AnswersThatCannotBeTakenAreDropped) {
   e.clock.Sleep(1);
   e.probe.SearchByType();
   EXPECT_EQ(e.dm.Cards().Card(3).Present, 0);
-  EXPECT_EQ(e.dm.GetCurAddr(), 3);
+  EXPECT_EQ(e.dm.Progress().CurAddr, 3);
 }
 
 TEST(Search, EachSearchStartsFromAnEmptyTable) {
@@ -221,7 +221,7 @@ TEST(Search, PassTwoAndThreeAnswersAsTheyAreTaken) {
     auto bus = e.clock.OnAdvance;
     bool injected = false;
     e.clock.OnAdvance = [&] {
-      if (row.iseInPass3 && !injected && e.dm.GetStep() == 11) {
+      if (row.iseInPass3 && !injected && e.dm.Progress().Step == 11) {
         injected = true;
         e.port.Inject("\x04ise");
       }

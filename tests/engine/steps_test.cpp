@@ -38,11 +38,11 @@ TEST(Steps, TimeOutsResendsAndFailSteps) {
     }
     e.probe.SetStep(r.step);
     const uint32_t t0 = e.clock.Ticks();
-    while (e.dm.GetStep() == r.step && e.clock.Ticks() - t0 < r.limit + 1000) {
+    while (e.dm.Progress().Step == r.step && e.clock.Ticks() - t0 < r.limit + 1000) {
       e.probe.DispatchStep();
       e.clock.Sleep(2);
     }
-    EXPECT_EQ(e.dm.GetStep(), r.fail);
+    EXPECT_EQ(e.dm.Progress().Step, r.fail);
     EXPECT_EQ(e.dm.Cards().Card(5).Status, r.fail);
     const uint32_t failedAt = e.clock.Ticks() - t0;
     EXPECT_GT(failedAt, r.limit);
@@ -69,14 +69,14 @@ TEST(Steps, TimeOutsWorkAcrossTheTickWrap) {
   e.probe.LastSend() = 0xFFFFFF00u;
   // Virtual now is 1000000: over 1 000 256 ms later, past the limit.
   EXPECT_TRUE(e.probe.CheckTimeOut(10000, 1000, 2));
-  EXPECT_EQ(e.dm.GetStep(), 2);
+  EXPECT_EQ(e.dm.Progress().Step, 2);
   e.probe.SetStep(21);
   e.probe.StepStart() = e.probe.LastSend() = e.clock.Ticks() - 10;
   EXPECT_TRUE(e.probe.CheckTimeOut(10000, 1000, 2)) << "wait: sent 10 ms ago";
   e.probe.LastSend() = e.clock.Ticks() - 1000;
   EXPECT_FALSE(e.probe.CheckTimeOut(10000, 1000, 2)) << "send: the interval has passed";
   EXPECT_FALSE(e.probe.CheckTimeOut(10000, 0, 2));
-  EXPECT_EQ(e.dm.GetStep(), 21);
+  EXPECT_EQ(e.dm.Progress().Step, 21);
 }
 
 TEST(Steps, BusQuietWaitAcknowledgesAndAsksOnlyOnceAndOnlyForEvents) {
@@ -182,7 +182,7 @@ TEST(Steps, TheEventsQuestionComesForDAndEInEveryProcess) {
     uint32_t start = 0;
     bool sent = false;
     e.clock.OnAdvance = [&] {
-      if (!sent && e.dm.GetStep() == 8 && e.clock.Ticks() - start > 1000) {
+      if (!sent && e.dm.Progress().Step == 8 && e.clock.Ticks() - start > 1000) {
         sent = true;
         e.port.Inject(std::string("\x03", 1) + r.letter);
       }
@@ -209,7 +209,7 @@ TEST(Steps, CardMessagesAreAcknowledgedAtMostEvery100Ms) {
   auto bus = e.clock.OnAdvance;
   uint32_t start = 0;
   e.clock.OnAdvance = [&] {
-    if (e.dm.GetStep() == 8 && e.clock.Ticks() % 20 == 0) {
+    if (e.dm.Progress().Step == 8 && e.clock.Ticks() % 20 == 0) {
       if (start == 0) start = e.clock.Ticks();
       if (e.clock.Ticks() - start < 2000) e.port.Inject("\x05" "b");
     }
@@ -247,7 +247,7 @@ TEST(Steps, ACardMessageReportingEventsIsStillAskedAboutAfterWhatCameFirst) {
     auto bus = e.clock.OnAdvance;
     uint32_t noiseAt = 0;
     e.clock.OnAdvance = [&] {
-      if (noiseAt == 0 && e.dm.GetStep() == r.step) {
+      if (noiseAt == 0 && e.dm.Progress().Step == r.step) {
         noiseAt = e.clock.Ticks();
         e.port.Inject(r.first);
       } else if (noiseAt != 0 && e.clock.Ticks() - noiseAt == 200) {

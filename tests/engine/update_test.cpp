@@ -36,6 +36,23 @@ TEST(Update, TwoCardsEndWithTheImageInTheirFlash) {
   EXPECT_EQ(e.host.EndMessage(), "Updating completed successfully.");
 }
 
+// The engine keeps no image of its own: each update sends the one it is
+// given, and without one nothing starts.
+TEST(Update, EachUpdateSendsTheImageItIsGiven) {
+  VirtualEngine e({CardAt(1, "version=101")}, 12);
+  e.Select(1);
+  const SmallImage other = MakeSmallImage(10, "306", "01012027");
+  ASSERT_FALSE(SameBytes(other.Data.Segments(), e.image.Data.Segments()));
+  EXPECT_FALSE(e.dm.StartUpdate(kBusDevice, nullptr, true));
+  EXPECT_TRUE(e.port.Sent.empty()) << "nothing went on the bus without an image";
+  for (const SmallImage* img : std::initializer_list<const SmallImage*>{&e.image, &other, &e.image}) {
+    ASSERT_TRUE(e.dm.StartUpdate(kBusDevice, img->Image, true));
+    EXPECT_TRUE(SameBytes(e.port.Card(0).Memory().Segments(), img->Data.Segments()));
+    EXPECT_EQ(e.port.Card(0).Version(), img == &other ? "306" : "305");
+    EXPECT_EQ(e.dm.Cards().Card(1).LinesDone, static_cast<int32_t>(img->Lines.size() - 1));
+  }
+}
+
 TEST(Update, AFailedCardIsMarkedAndTheNextOneStillUpdated) {
   VirtualEngine e({CardAt(1, "silent"), CardAt(2, "boot-version=8"), CardAt(3, "no-answer=12"),
                    CardAt(4, "drop-ack-always=3"), CardAt(5, "erase-never"), CardAt(6, "boot-version=0x89"),
@@ -116,8 +133,8 @@ TEST(Update, APortThatDoesNotOpenStartsNothing) {
   EXPECT_EQ(e.dm.Cards().Card(4).Status, 2) << "the card at CurAddr";
   EXPECT_TRUE(e.host.States().empty());
   EXPECT_FALSE(e.dm.Busy());
-  EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::NotStarted));
-  EXPECT_EQ(static_cast<int>(e.dm.Outcomes()[4].Result), static_cast<int>(CardResult::NotStarted))
+  EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Ending), static_cast<int>(ProcessEnd::NotStarted));
+  EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Outcomes[4].Result), static_cast<int>(CardResult::NotStarted))
       << "whatever status the start left";
 }
 
@@ -134,7 +151,7 @@ TEST(Update, ASecondUpdateTellsOnlyWhatItDidItself) {
   auto bus = e.clock.OnAdvance;
   e.clock.OnAdvance = [&] {
     bus();
-    if (e.dm.GetCurAddr() == 1 && e.dm.GetStep() == kStepClearing) e.dm.Abort();
+    if (e.dm.Progress().CurAddr == 1 && e.dm.Progress().Step == kStepClearing) e.dm.Abort();
   };
   std::optional<UpdateEnd> told;
   e.host.OnUpdateEnded = [&](const UpdateEnd& end) {
@@ -160,15 +177,15 @@ namespace {
 uint8_t DriveSteps(VirtualEngine& e, std::initializer_list<uint8_t> End,
                    const std::function<void(uint8_t)>& OnStep = nullptr) {
   const uint32_t start = e.clock.Ticks();
-  uint8_t last = e.dm.GetStep();
-  while (std::find(End.begin(), End.end(), e.dm.GetStep()) == End.end()) {
+  uint8_t last = e.dm.Progress().Step;
+  while (std::find(End.begin(), End.end(), e.dm.Progress().Step) == End.end()) {
     if (e.clock.Ticks() - start > 600000) return 0;
     e.probe.DispatchStep();
-    if (e.dm.GetStep() != last && OnStep) OnStep(e.dm.GetStep());
-    last = e.dm.GetStep();
+    if (e.dm.Progress().Step != last && OnStep) OnStep(e.dm.Progress().Step);
+    last = e.dm.Progress().Step;
     e.clock.Sleep(2);
   }
-  return e.dm.GetStep();
+  return e.dm.Progress().Step;
 }
 
 }  // namespace
@@ -292,7 +309,7 @@ TEST(Update, ALateSecondAcknowledgementOfALineIsNotTakenForALaterLines) {
       for (size_t j = i + 1; a < 0 && j <= i + 2 && j < e.image.Lines.size(); ++j) {
         const ByteString ra = reply(i), rb = reply(j);
         const bool alike = c.Same ? ra == rb
-                                  : ra != rb && TDataMod::FindInBuffer(rb, reinterpret_cast<const uint8_t*>(ra.data()),
+                                  : ra != rb && FindInBuffer(rb, reinterpret_cast<const uint8_t*>(ra.data()),
                                                                        static_cast<int>(ra.size()));
         if (alike) a = static_cast<int>(i), b = static_cast<int>(j);
       }
@@ -337,7 +354,7 @@ TEST(Update, AnAnswerLeftOverFromTheQuietWaitDoesNotCountForTheEventsRemoval) {
   bool injected = false;
   std::vector<int> clsAt35;  // "CLS" frames each card had heard when marked 35
   const uint8_t end = DriveSteps(e, {37}, [&](uint8_t step) {
-    const size_t card = static_cast<size_t>(e.dm.GetCurAddr() - 1);
+    const size_t card = static_cast<size_t>(e.dm.Progress().CurAddr - 1);
     if (step == 33 && card == 0 && !injected) {
       injected = true;
       e.port.Inject("+cc");
@@ -414,7 +431,7 @@ TEST(Update, TheWorkerCyclesEvery2MsFromStep27OnAnd20MsOtherwise) {
     uint32_t ms;
   };
   std::vector<Sleep> sleeps;
-  e.clock.OnCycleSleep = [&](uint32_t ms) { sleeps.push_back({e.dm.GetStep(), ms}); };
+  e.clock.OnCycleSleep = [&](uint32_t ms) { sleeps.push_back({e.dm.Progress().Step, ms}); };
   e.Select(1);
   e.Select(3);
   e.probe.EditCard(1, [&](TCard& c) { c.ClearEvents = 1; });
@@ -469,7 +486,7 @@ TEST(Update, ALateBootVersionReplyAnswersTheQuestionItWasAskedWith) {
     sim::CardConfig card = CardAt(1);
     card.Fault.BootVersion = r.bootVersion;
     VirtualEngine e({card}, 3);
-    e.port.ReplyLateMs = [&](const std::string&) { return e.dm.GetStep() == kStepBootVersion ? 1500u : 0u; };
+    e.port.ReplyLateMs = [&](const std::string&) { return e.dm.Progress().Step == kStepBootVersion ? 1500u : 0u; };
     e.Select(1);
     ASSERT_TRUE(e.Update());
     EXPECT_GE(e.port.Card(0).Commands().at("00"), 2);
@@ -505,7 +522,7 @@ TEST(Update, AnAdapterPulledOutEndsTheProcessAtOnceNamingTheCardInProgress) {
     VirtualEngine e({CardAt(1), CardAt(2)}, 8);
     uint32_t removedAt = 0;
     e.clock.OnCycleSleep = [&](uint32_t) {
-      if (removedAt || e.dm.GetStep() != r.step || e.dm.Cards().Card(1).LinesDone < r.linesDone) return;
+      if (removedAt || e.dm.Progress().Step != r.step || e.dm.Cards().Card(1).LinesDone < r.linesDone) return;
       e.port.DeviceRemoved = true;
       removedAt = e.clock.Ticks();
     };
@@ -520,9 +537,9 @@ TEST(Update, AnAdapterPulledOutEndsTheProcessAtOnceNamingTheCardInProgress) {
     // Without the check every card would wait out its time-outs: 10 s for
     // a line, 5 s for an identification.
     EXPECT_LT(e.clock.Ticks() - removedAt, 1500u);
-    EXPECT_TRUE(e.dm.AdapterDisconnected());
-    EXPECT_EQ(static_cast<int>(e.dm.Ending()), static_cast<int>(ProcessEnd::Disconnected));
-    EXPECT_EQ(e.dm.DisconnectedCard(), r.inProgress);
+    EXPECT_EQ(e.dm.LastProcess().Ending, ProcessEnd::Disconnected);
+    EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Ending), static_cast<int>(ProcessEnd::Disconnected));
+    EXPECT_EQ(e.dm.LastProcess().DisconnectedCard, r.inProgress);
     EXPECT_EQ(e.host.States().back(), r.search ? kStepSearchEnd : kStepUpdateEnd);
     if (!r.search) {
       EXPECT_EQ(e.dm.Cards().Card(1).Status, r.card1Status);
@@ -534,6 +551,6 @@ TEST(Update, AnAdapterPulledOutEndsTheProcessAtOnceNamingTheCardInProgress) {
     e.port.DeviceRemoved = false;
     e.clock.OnCycleSleep = nullptr;
     ASSERT_TRUE(e.Search());
-    EXPECT_FALSE(e.dm.AdapterDisconnected());
+    EXPECT_NE(e.dm.LastProcess().Ending, ProcessEnd::Disconnected);
   }
 }

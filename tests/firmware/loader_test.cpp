@@ -50,7 +50,6 @@ const std::string kJan2010 = "1262304000";  // 2010-01-01 00:00 UTC
 TEST(Loader, BuiltInImageWhenNoFileOrNoSuchFileOrADirectory) {
   for (const std::string name : {"", "/nonexistent/image.bin", "/tmp"}) {
     Loader l;
-    Records.clear();
     ASSERT_TRUE(l.fw.LoadImage(name)) << name;
     TFirmHeader h;
     l.fw.GetHeader(h);
@@ -61,7 +60,9 @@ TEST(Loader, BuiltInImageWhenNoFileOrNoSuchFileOrADirectory) {
     EXPECT_EQ(h.Day, 16);
     EXPECT_EQ(h.Month, 12);
     EXPECT_EQ(h.Year, 26);
-    EXPECT_GT(Records.size(), 1000u);
+    ASSERT_TRUE(l.fw.Image());
+    EXPECT_GT(l.fw.Image()->Records.size(), 1000u);
+    EXPECT_EQ(l.fw.Image()->Header.Version, "1.02");
     EXPECT_TRUE(l.sink.shown.empty());
   }
 }
@@ -81,6 +82,8 @@ TEST(Loader, FileImageHeaderFieldsAndRecordsAsStored) {
   EXPECT_EQ(h.Day, 1);
   EXPECT_EQ(h.Month, 1);
   EXPECT_EQ(h.Year, 10);
+  ASSERT_TRUE(l.fw.Image());
+  const std::vector<TLDane>& Records = l.fw.Image()->Records;
   ASSERT_EQ(Records.size(), 2u);
   EXPECT_EQ(Records[0].Seed, 0xA1B2);
   EXPECT_EQ(Records[0].Data, rec0.substr(2));
@@ -122,12 +125,12 @@ TEST(Loader, RefusesAFileLargerThan32MiBBeforeParsingIt) {
   };
   for (const Case& c : cases) {
     Loader l;
-    Records.assign(1, TLDane{});
     EXPECT_EQ(l.Load(c.head + c.more), c.loads) << c.what;
     EXPECT_EQ(l.sink.shown, c.loads ? std::vector<std::string>{}
                                     : std::vector<std::string>{"Selected file is not valid"})
         << c.what;
-    EXPECT_EQ(Records.size(), c.loads ? fullCount + 1 : 1u) << c.what;
+    // A refused file leaves no image behind.
+    EXPECT_EQ(l.fw.Image() ? l.fw.Image()->Records.size() : 0u, c.loads ? fullCount + 1 : 0u) << c.what;
   }
 }
 
@@ -136,7 +139,8 @@ TEST(Loader, ExactlyTheHeaderGivesNoRecords) {
   const ByteString head = ImageHead("1.0", kJan2010);
   ASSERT_EQ(head.size(), 60u);
   EXPECT_TRUE(l.Load(head));
-  EXPECT_TRUE(Records.empty());
+  ASSERT_TRUE(l.fw.Image());
+  EXPECT_TRUE(l.fw.Image()->Records.empty());
 }
 
 TEST(Loader, YearBefore2000Wraps) {
@@ -167,12 +171,12 @@ TEST(Loader, RefusesBadImages) {
   };
   for (const Case& c : cases) {
     Loader l;
-    Records.assign(1, TLDane{});
+    ASSERT_TRUE(l.Load(ImageHead("1.0", kJan2010) + good));
     EXPECT_FALSE(l.Load(c.image)) << c.what;
     EXPECT_EQ(l.sink.shown, c.message ? std::vector<std::string>{"Selected file is not valid"}
                                       : std::vector<std::string>{})
         << c.what;
-    EXPECT_EQ(Records.size(), 1u) << c.what << ": a refused image leaves the old lines";
+    EXPECT_FALSE(l.fw.Image()) << c.what << ": a refused image leaves no lines to send, not the ones before";
   }
 }
 

@@ -29,6 +29,8 @@ struct EngineProbe {
   }
 
   CommPort& Comm() { return dm.Comm; }
+  // The image whose lines the update steps send, for steps driven by hand.
+  void SetImage(std::shared_ptr<const FirmwareImage> Image) { dm.UpdateImage = std::move(Image); }
   bool startProc(uint8_t Mode, bool RunHere = false) { return dm.startProc(static_cast<EngineStep>(Mode), RunHere); }
   // The stop path of the Abort button, without its closing of the port.
   void breakProc() { dm.breakProc(); }

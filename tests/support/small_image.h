@@ -2,6 +2,7 @@
 // Small firmware images for engine tests: Lines program lines of 32 bytes,
 // the first holding the identity block of the firmware.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "firmware/image_info.h"
@@ -12,6 +13,8 @@ namespace velt::testing {
 struct SmallImage {
   std::vector<TLDane> Lines;
   Payload Data;
+  // The same lines as the loader gives them, for an update to send.
+  std::shared_ptr<const FirmwareImage> Image;
 };
 
 inline SmallImage MakeSmallImage(int Lines, const char* Version = "305", const char* Date = "24122026") {
@@ -28,6 +31,7 @@ inline SmallImage MakeSmallImage(int Lines, const char* Version = "305", const c
   std::string why;
   BuildImage(img.Data, {"3.05", 1798070400, 32, 77}, image, why);
   img.Lines = ParseImage({reinterpret_cast<const uint8_t*>(image.data()), image.size()}).Records;
+  img.Image = std::make_shared<const FirmwareImage>(FirmwareImage{{}, img.Lines});
   return img;
 }
 

@@ -176,7 +176,7 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
   EXPECT_EQ(cards[5].Status, 29) << "the engine's record of the cards stays until the next process";
   EXPECT_EQ(c.Cell(3, RowOf(c, 3), cards).Text, "Updating completed");
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Text, "No firmware: update it again");
-  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Bar, 451.0 / static_cast<double>(Records.size())) << "how far it got";
+  EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Bar, 451.0 / static_cast<double>(c.Firmware().Image()->Records.size())) << "how far it got";
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Colour, kRed);
   EXPECT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Not updated");
   v->Screenshot("after-abort");

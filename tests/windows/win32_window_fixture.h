@@ -95,7 +95,7 @@ struct Win32Window {
   }
   // What a cell of the card table shows now.
   CellLook Cell(int Col, int Row) const {
-    return window.Model().Grid().Cell(Col, Row, window.Snapshot(), Records.size());
+    return window.Model().Grid().Cell(Col, Row, window.Snapshot(), window.Firmware().Image()->Records.size());
   }
   uint8_t State() const { return window.Model().State(); }
   // The text of a part of the status bar (1: the elapsed time, 2: the image).

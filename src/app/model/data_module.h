@@ -9,8 +9,8 @@ namespace velt {
 
 class TDataModule {
  public:
-  TDataModule(UiThread& Ui, EngineHost& Host, const std::vector<TLDane>& Lines, Clock& Clk)
-      : Comm(Ui), Engine((Configure(Comm), Comm), Ui, Host, Lines, Clk) {}
+  TDataModule(UiThread& Ui, EngineHost& Host, Clock& Clk)
+      : Comm(Ui), Engine((Configure(Comm), Comm), Ui, Host, Clk) {}
   TComm64 Comm;
   TDataMod Engine;
 

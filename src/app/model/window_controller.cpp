@@ -23,7 +23,7 @@ std::string Trimmed(const std::string& Text) {
 WindowController::WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn, Clock& Clk)
     : view_(View),
       firmware_(std::make_unique<TFirmWare>(*this, BuiltIn)),
-      data_(Ui, *this, Records, Clk) {}
+      data_(Ui, *this, Clk) {}
 
 WindowController::~WindowController() {
   data_.Engine.Shutdown();
@@ -45,6 +45,7 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
     return false;
   }
   firmware_->GetHeader(header_);
+  image_ = firmware_->Image();
   const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(header_)));
   view_.ShowImageText(
       ImageStatusText(header_.Version, view_.ShortDate(d.Year, d.Month, d.Day), header_.Source != 0, header_.FileName));
@@ -74,7 +75,8 @@ void WindowController::SetState(EngineStep N) { SetState(static_cast<uint8_t>(N)
 void WindowController::SetState(uint8_t N) {
   // A No to the events question stops the update here, before the engine
   // has heard the answer.
-  model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : data_.Engine.Ending(), data_.Engine.DisconnectedCard());
+  const ProcessRecord last = data_.Engine.LastProcess();
+  model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : last.Ending, last.DisconnectedCard);
   Apply(model_.SetState(N, Snapshot()));
 }
 
@@ -199,7 +201,7 @@ void WindowController::ButProgClick() {
   if (press == UpdatePress::Refuse) view_.Message(message);
   if (press != UpdatePress::Start) return;
   SetState(kModeUpdate);
-  data_.Engine.StartUpdate(model_.PortName());
+  data_.Engine.StartUpdate(model_.PortName(), image_);
 }
 
 void WindowController::StopPath(bool AbortEngine) {
@@ -257,14 +259,13 @@ void WindowController::Timer2Timer() {
   if (t.Show) {
     view_.ShowSearchProgress(0);
     view_.ShowSearchPanel(true);
-    data_.Engine.ResetSearchProgress();
   }
   if (t.Hide) view_.ShowSearchPanel(false);
-  if (t.ReadProgress) view_.ShowSearchProgress(WindowModel::SearchBarPosition(data_.Engine.GetSearchProgress()));
+  if (t.ReadProgress) view_.ShowSearchProgress(WindowModel::SearchBarPosition(data_.Engine.Progress().SearchProgress));
 }
 
 CellLook WindowController::Cell(int Col, int Row, const TCards& Cards) {
-  CellLook look = model_.Grid().Cell(Col, Row, Cards, Records.size());
+  CellLook look = model_.Grid().Cell(Col, Row, Cards, image_ ? image_->Records.size() : 0);
   if (look.NewStatusText) model_.Grid().RememberStateText(model_.Grid().Address(Row), *look.NewStatusText);
   return look;
 }

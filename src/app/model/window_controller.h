@@ -119,6 +119,8 @@ class WindowController : public EngineHost, public MessageSink {
   WindowModel model_;
   std::unique_ptr<TFirmWare> firmware_;
   TFirmHeader header_;
+  // The loaded image, which each update sends.
+  std::shared_ptr<const FirmwareImage> image_;
   std::string preselectPort_;  // from C=
   std::string commandLineTrial_;  // the port of C= while its trial runs
   TDataModule data_;
