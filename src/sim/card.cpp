@@ -53,6 +53,7 @@ SimCard::SimCard(CardConfig Config, Timing Times)
     : cfg_(std::move(Config)),
       times_(Times),
       boot_(cfg_.StartInBoot),
+      firmware_(!cfg_.StartInBoot),
       version_(cfg_.Version),
       date_(cfg_.Date),
       events_(cfg_.Events),
@@ -161,6 +162,7 @@ void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<O
     case 0x01:
       flash_.Erase();
       erased_ = true;
+      firmware_ = false;
       invited_ = false;
       seenLines_.clear();
       if (cfg_.Fault.EraseNever) {
@@ -179,8 +181,9 @@ void SimCard::OnBootFrame(const ByteString& Frame, uint64_t NowMs, std::vector<O
       BootReply(Out, k1, "\x12", 0);
       break;
     case 0x10:
+      // Without an application to start the boot loader stays.
       BootReply(Out, k1, "\x10", 0);
-      StartApplication(NowMs);
+      if (firmware_) StartApplication(NowMs);
       break;
   }
 }
@@ -205,6 +208,7 @@ void SimCard::ProgramLine(const ByteString& Frame, uint64_t NowMs, std::vector<O
   if (!flash_.Write(rec.Address, rec.Data.data(), rec.Data.size()))
     Fault("program line " + std::to_string(number) + " overwrote other data");
   if (fresh) ++linesWritten_;
+  if (rec.Type == kRecordTypeLast) firmware_ = true;
   if (cfg_.Fault.PullCableAfter == number) pullCable_ = true;
   if (cfg_.Fault.DropAckAlways == number) return;
   if (cfg_.Fault.DropAckOnce == number && droppedOnce_.insert(number).second) return;

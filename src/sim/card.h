@@ -121,6 +121,9 @@ class SimCard {
   uint64_t lateAckAt_ = 0;  // when the late acknowledgement of the DelayAck line goes out
   bool erased_ = false;
   bool invited_ = false;
+  // It holds an application to start: not when it came without firmware,
+  // from its memory's clearing until the last line of an image is written.
+  bool firmware_;
   bool pullCable_ = false;
   int linesWritten_ = 0;
   std::map<std::string, int> seenLines_;  // line bytes -> its number (from 1)

@@ -42,7 +42,7 @@ TEST(Search, FindsCardsOfEachKindWithTheirFields) {
       EXPECT_EQ(f.Bytes.substr(0, 3), std::string("\xEE\xEE\x07", 3));
     }
   EXPECT_EQ(boot, 1);
-  EXPECT_FALSE(e.port.Card(3).InBoot()) << "the rescued card runs its application again";
+  EXPECT_TRUE(e.port.Card(3).InBoot()) << "without firmware it has no application to start";
   for (int a : {2, 3, 5, 15}) EXPECT_EQ(c[static_cast<size_t>(a)].Present, 0) << a;
   // Pass 3 polls only absent addresses, three times each, and skips the
   // rescued card for its remaining ticks.

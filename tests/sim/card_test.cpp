@@ -129,6 +129,42 @@ TEST(SimCard, BootLoaderProgramsAnImageAndReportsTheNewFirmware) {
   EXPECT_TRUE(k.card.ProtocolFaults().size() == 1u);  // the early invitation
 }
 
+// The boot loader acknowledges a reset either way, but starts only an
+// application it holds: a card without firmware stays in its boot loader.
+TEST(SimCard, AResetStartsTheApplicationOnlyWhenTheCardHoldsOne) {
+  const ByteString line =
+      ByteString("\xEE\xEE\x00\x55\x55", 5) + ScrambleRecord(EncodeRecord({kRecordTypeData, 0x10, {1, 2, 3}}), 0x5555);
+  struct Row {
+    const char* what;
+    bool startInBoot, clear, writeALine;
+    bool inBootAfter;
+  } rows[] = {
+      {"came without firmware", true, false, false, true},
+      {"its memory cleared, a line written", false, true, true, true},
+      {"entered its boot loader holding its firmware", false, false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CardConfig c;
+    c.StartInBoot = r.startInBoot;
+    Card k(c);
+    if (!r.startInBoot) k.App(Poll(0, "ISE"));
+    ASSERT_TRUE(k.card.InBoot());
+    uint16_t k1 = 0;
+    if (r.clear) {
+      k.Boot(Request(0, 0x01, 0x1111, k1));
+      k.now += 10;
+      k.Boot(Request(0, 0x12, 0x2222, k1));
+    }
+    if (r.writeALine) ASSERT_EQ(k.Boot(line).size(), 1u) << "the line is acknowledged";
+    const auto out = k.Boot(Request(0, 0x10, 0x7777, k1));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Bytes, Expected(0, 0x10, k1)) << "the reset is acknowledged";
+    EXPECT_EQ(k.card.InBoot(), r.inBootAfter);
+    EXPECT_TRUE(k.card.ProtocolFaults().empty());
+  }
+}
+
 TEST(SimCard, AProgramLineThatDoesNotCheckIsRefused) {
   CardConfig c;
   c.StartInBoot = true;
