@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/card_texts.h"
 #include "tools/version_text.h"
 
 namespace velt::flash {
@@ -31,6 +32,7 @@ const char* ResultWord(CardResult Result) {
     case CardResult::Failed: return "failed";
     case CardResult::NotUpdated: return "not updated";
     case CardResult::NotStarted: return "not started";
+    case CardResult::RestartUnconfirmed: return "restart not confirmed";
     case CardResult::NotTicked: break;
   }
   return "skipped";
@@ -49,6 +51,9 @@ std::string RowResult(int Addr, const UpdateOutcome& Update) {
       return o.StepFailed ? result + " (Error! " + stage + ")" : result;
     case CardResult::Updated:
       result = "Updating completed";
+      break;
+    case CardResult::RestartUnconfirmed:
+      result = std::string("written, restart not confirmed: ") + kPowerCycleAdvice;
       break;
     default:
       result = ResultWord(o.Result);

@@ -182,7 +182,8 @@ class FlashRun {
   }
 
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
-  bool AnyFailed() const { return dm_.Cards().AnyFailed(); }
+  // Not every ticked card was left updated.
+  bool AnyNotUpdated() const { return !EveryTickedCardUpdated(dm_.LastProcess().Outcomes); }
   std::string EndMessage() const { return host_.EndMessage(); }
   std::string OpenError() const { return comm_.LastOpenError(); }
   int InProgress() const { return Outcome().InProgress; }
@@ -362,7 +363,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
   run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
-  const bool failed = run.AnyFailed();
+  const bool failed = run.AnyNotUpdated();
   switch (end) {
     case ProcessEnd::Interrupted:
       run.PrintJson("aborted");

@@ -7,7 +7,7 @@ namespace velt {
 
 void HeadlessHost::SetState(EngineStep N) {
   if (N == kStepUpdateEnd && engine_) {
-    const std::string message = velt::EndMessage(engine_->Cards().Snapshot());
+    const std::string message = velt::EndMessage(engine_->LastProcess().Outcomes);
     std::lock_guard lock(m_);
     endMessage_ = message;
   }

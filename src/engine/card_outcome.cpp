@@ -29,6 +29,9 @@ CardOutcome OutcomeOf(const TCard& Card, ProcessEnd End) {
     o.StepFailed = Card.Status == kStepFailed;
     return o;
   }
+  // A reset given up on after its time limit sends the steps on to the
+  // card's events (34) as an acknowledged one does (32): its image is whole,
+  // but it was never heard leaving its boot loader.
   switch (Card.Status) {
     case kStepFailed:
       o.Result = CardResult::Failed;
@@ -36,16 +39,18 @@ CardOutcome OutcomeOf(const TCard& Card, ProcessEnd End) {
     case kStepAppLine:
     case kStepQuiet:
     case kStepEvents:
-      // Past its reset: acknowledged (32, 33), or at 34 also given up on
-      // after its time limit, as the steps themselves go on to the events.
-      // Stopped before its stored events were removed: they stay, after a
-      // No whatever the card held, otherwise when it held some to remove.
-      o.Result = End == ProcessEnd::Declined || Card.ClearEvents ? CardResult::UpdatedEventsKept
-                                                                 : CardResult::Updated;
+      // Past its reset, stopped before its stored events were removed: they
+      // stay, after a No whatever the card held, otherwise when it held some
+      // to remove.
+      if (Card.ResetUnanswered)
+        o.Result = CardResult::RestartUnconfirmed;
+      else
+        o.Result = End == ProcessEnd::Declined || Card.ClearEvents ? CardResult::UpdatedEventsKept
+                                                                   : CardResult::Updated;
       break;
     case kStepEventsRemoved:
     case kStepQuietNext:
-      o.Result = CardResult::Updated;
+      o.Result = Card.ResetUnanswered ? CardResult::RestartUnconfirmed : CardResult::Updated;
       break;
     default:
       // Identified or asked its boot loader's version, its memory untouched;
@@ -61,6 +66,12 @@ CardOutcomes OutcomesOf(const TCards& Cards, ProcessEnd End) {
   CardOutcomes out;
   for (size_t a = 0; a < Cards.size(); ++a) out[a] = OutcomeOf(Cards[a], End);
   return out;
+}
+
+bool EveryTickedCardUpdated(const CardOutcomes& Outcomes) {
+  for (const CardOutcome& o : Outcomes)
+    if (o.Result != CardResult::NotTicked && !o.IsUpdated()) return false;
+  return true;
 }
 
 uint16_t ReadBackCards(ProcessEnd End, const CardOutcomes& Outcomes) {

@@ -24,6 +24,7 @@ enum class CardResult : uint8_t {
   NotUpdated,         // reached, and left holding firmware that is not known to run the image: stopped
                       // before its memory was cleared, or once written but before its restart was confirmed
   Updated,            // written and restarted in its application
+  RestartUnconfirmed, // written, its reset into the application unanswered: it may wait in its boot loader
   UpdatedEventsKept,  // written and restarted, its stored events not removed (a No, or stopped before)
   NoFirmware,         // its memory cleared and its last program line not acknowledged
   Failed,             // a step failed before its memory was cleared
@@ -53,6 +54,9 @@ bool ImageWritten(const TCard& Card);
 // The one answer: what the process that ended so made of Card.
 CardOutcome OutcomeOf(const TCard& Card, ProcessEnd End);
 CardOutcomes OutcomesOf(const TCards& Cards, ProcessEnd End);
+
+// Every ticked card was left updated (with its events or without).
+bool EveryTickedCardUpdated(const CardOutcomes& Outcomes);
 
 // The cards whose versions are read back after the update (bit N: address
 // N): those it left updated, none when the port's device has gone or the

@@ -25,6 +25,10 @@ void CardTable::SetStatus(int Addr, EngineStep Step) {
   });
 }
 
+void CardTable::SetResetUnanswered(int Addr) {
+  Edit(Addr, [](TCard& c) { c.ResetUnanswered = true; });
+}
+
 void CardTable::SetLinesDone(int Addr, int32_t Lines) {
   Edit(Addr, [Lines](TCard& c) { c.LinesDone = Lines; });
 }
@@ -99,7 +103,7 @@ void CardTable::ClearStatuses() {
 
 void CardTable::BeginUpdate() {
   std::lock_guard lock(m_);
-  for (TCard& c : cards_) c.Status = kStepNone, c.LinesDone = 0;
+  for (TCard& c : cards_) c.Status = kStepNone, c.LinesDone = 0, c.ResetUnanswered = false;
 }
 
 void CardTable::Clear() {
@@ -107,6 +111,5 @@ void CardTable::Clear() {
   cards_ = TCards{};
 }
 
-bool CardTable::AnyFailed() const { return velt::AnyFailed(Snapshot()); }
 
 }  // namespace velt

@@ -36,6 +36,10 @@ struct TCard {
   // outcome of an update (card_outcome.h), the state and type texts read
   // it. Kept from one update to the next; a search starts it anew.
   bool Erased = false;
+  // Its reset into the application went unanswered within its time limit in
+  // this update: the steps went on, but nothing says that it left its boot
+  // loader. An update starts it anew.
+  bool ResetUnanswered = false;
 };
 
 inline constexpr int kCardCount = 16;
@@ -78,6 +82,8 @@ class CardTable {
   void SetStatus(int Addr, EngineStep Step);
   // How many of the image's program lines the card has acknowledged.
   void SetLinesDone(int Addr, int32_t Lines);
+  // Its reset into the application went unanswered.
+  void SetResetUnanswered(int Addr);
   // Search pass 1: a card of Kind answered, with its version's digits; it is
   // present and not ticked.
   void RecordType(int Addr, const char (&Digits)[3], CardKind Kind, std::string VersionText);
@@ -103,14 +109,11 @@ class CardTable {
   // Every card's Status back to 0 (before a listing, after a stopped
   // search).
   void ClearStatuses();
-  // An update begins: every card's Status and lines back to 0 (what the
-  // cards hold, Erased, stays).
+  // An update begins: every card's Status, lines and unanswered reset back
+  // to 0 (what the cards hold, Erased, stays).
   void BeginUpdate();
   // All cards empty (the start of a search).
   void Clear();
-
-  // True when any card's Status is the failed step.
-  bool AnyFailed() const;
 
  private:
   friend struct testing::EngineProbe;

@@ -24,20 +24,14 @@ std::string StateText(const TCard& Card) {
     case kStepEventsRemoved:
       return "Events removed!";
     case kStepQuietNext:
-      return "Updating completed";
+      return Card.ResetUnanswered ? "Restart not confirmed" : "Updating completed";
     default:
       return "";
   }
 }
 
-bool AnyFailed(const TCards& Cards) {
-  for (const TCard& c : Cards)
-    if (c.Status == kStepFailed) return true;
-  return false;
-}
-
-std::string EndMessage(const TCards& Cards) {
-  return AnyFailed(Cards) ? "Updating completed with errorrs!" : "Updating completed successfully.";
+std::string EndMessage(const CardOutcomes& Outcomes) {
+  return EveryTickedCardUpdated(Outcomes) ? "Updating completed successfully." : "Updating completed with errorrs!";
 }
 
 std::string ProgressText(int32_t LinesDone, size_t Total) {

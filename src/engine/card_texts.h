@@ -2,6 +2,7 @@
 // What a card's state reads as, for the card table and the command line.
 #include <string>
 
+#include "engine/card_outcome.h"
 #include "engine/card_table.h"
 
 namespace velt {
@@ -12,12 +13,15 @@ namespace velt {
 // firmware" for a card that holds none (Erased).
 std::string StateText(const TCard& Card);
 
-// True when any card's Status is the failed step.
-bool AnyFailed(const TCards& Cards);
+// The message at the end of an update: "Updating completed successfully."
+// when it left every ticked card updated, otherwise "Updating completed with
+// errorrs!" (a card failed, holds no firmware, or its restart went
+// unconfirmed).
+std::string EndMessage(const CardOutcomes& Outcomes);
 
-// The message at the end of an update: "Updating completed successfully.",
-// or "Updating completed with errorrs!" when any card failed.
-std::string EndMessage(const TCards& Cards);
+// What to do with a card written whose restart went unconfirmed: a card
+// that stays in its boot loader then is found there and updated again.
+inline constexpr const char* kPowerCycleAdvice = "power the card off and on, then search again";
 
 // "Firmware updating 42%" for LinesDone of Total; "Firmware updating" for 0.
 std::string ProgressText(int32_t LinesDone, size_t Total);

@@ -185,6 +185,8 @@ class TDataMod {
   // The reply keys of the boot loader version questions of the current card,
   // oldest first (each question has a key of its own).
   std::vector<uint16_t> VersionReplyKeys;
+  // Replies that read version 9 while more than one question was out.
+  int32_t NineReplies = 0;
   std::atomic<bool> StopFlag{false};
   // Received bytes are kept while ReadAppVersion waits, whatever the step.
   std::atomic<bool> ReadingBack{false};

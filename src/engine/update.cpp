@@ -13,6 +13,7 @@ void TDataMod::IdentifyCard() {
   if (FindInBuffer("ise", buf, len)) {
     SetBootLine(cbr57600, true);
     VersionReplyKeys.clear();
+    NineReplies = 0;
     SetStep(kStepBootVersion);
   } else if (static_cast<uint32_t>(Now() - StepStart) > kIdentifyTimeoutMs) {
     SetStep(kStepFailed);
@@ -41,6 +42,15 @@ void TDataMod::czytajWersjeBoota() {
       ByteString plain;
       DescrambleBuf({buf + start + 2, static_cast<size_t>(len - start - 2)}, len - start - 3, plain, 1, *k);
       nine = (static_cast<uint8_t>(plain[0]) & 0x7F) == kBootLoaderVersion;
+    }
+    // Read with the key of another question, any reply reads 9 one time in
+    // 128: once more than one question is out, a 9 counts only when a
+    // second reply reads it too (another version still fails the card at
+    // once, as it is safe to).
+    if (nine && VersionReplyKeys.size() > 1 && ++NineReplies < 2) {
+      LogLine("czytajWersjeBoota(): version 9 read with one of several keys: waiting for a second reply");
+      ClearRx();
+      return;
     }
     SetBootLine(cbr57600, true);
     SetStep(nine ? kStepClearing : kStepFailed);
@@ -128,7 +138,15 @@ void TDataMod::resetBootBrixIWejscieWAppli() {
     SetStep(kStepAppLine);
     return;
   }
-  if (CheckTimeOut(kResetTimeoutMs, kResetResendMs, kStepEvents)) return;
+  if (CheckTimeOut(kResetTimeoutMs, kResetResendMs, kStepEvents)) {
+    // Given up on: the steps go on to its events, but the card may still
+    // wait in its boot loader.
+    if (Step == kStepEvents) {
+      cards_.SetResetUnanswered(CurAddr);
+      LogLine("resetBootBrixIWejscieWAppli(): no answer: the card's restart is not confirmed");
+    }
+    return;
+  }
   // The first send: what came before it answers the last line.
   if (FrameKey < 0) ClearRx();
   ByteString frame;

@@ -76,6 +76,8 @@ TEST(CardReport, VeltFlashsWordsForEachOutcome) {
       {{CardResult::NotUpdated, 39, true}, "Updating completing", "not updated", "not updated"},
       {{CardResult::NotUpdated, 0, false}, "Device identification", "not updated", "not updated"},
       {{CardResult::NotStarted, 0, false}, "", "not started", "not started"},
+      {{CardResult::RestartUnconfirmed, 39, true}, "Updating completed",
+       "written, restart not confirmed: power the card off and on, then search again", "restart not confirmed"},
       {{CardResult::NotTicked, 0, false}, "", "skipped", "skipped"},
   };
   for (const Row& row : rows) {

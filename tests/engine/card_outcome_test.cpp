@@ -17,12 +17,14 @@ namespace {
 constexpr int kAddr = 5;
 
 // The steps a card goes through, in order, from its pick to its last wait
-// (34 only when its events are to be removed; 28 and 29 once a line).
-std::vector<EngineStep> Path(bool ClearEvents) {
+// (34 only when its events are to be removed; 28 and 29 once a line; a reset
+// given up on goes on to 34 at once).
+std::vector<EngineStep> Path(bool ClearEvents, bool ResetUnanswered) {
   std::vector<EngineStep> p = {kStepNextCard, kStepIdentify, kStepBootVersion, kStepClearing, kStepCleared,
                                kStepProgStart, kStepInvite};
   for (int line = 0; line < 3; ++line) p.insert(p.end(), {kStepLine, kStepLineAcked});
-  p.insert(p.end(), {kStepLine, kStepReset, kStepAppLine, kStepQuiet});
+  p.insert(p.end(), {kStepLine, kStepReset});
+  if (!ResetUnanswered) p.insert(p.end(), {kStepAppLine, kStepQuiet});
   if (ClearEvents) p.insert(p.end(), {kStepEvents, kStepEventsRemoved});
   p.push_back(kStepQuietNext);
   return p;
@@ -35,6 +37,7 @@ struct Card {
   bool inBootLoader = false; // the search found it in its boot loader
   bool ticked = true;
   int atLine = 0;            // stopped at 28 or 29: once this many lines were acknowledged
+  bool resetUnanswered = false;  // its reset into the application was given up on
 };
 
 // The card as the engine's table leaves it.
@@ -45,8 +48,11 @@ TCard Walked(const Card& C) {
   table.BeginUpdate();
   int lines = 0;
   if (C.stop != kStepNone) {
-    for (EngineStep s : Path(C.clearEvents)) {
+    for (EngineStep s : Path(C.clearEvents, C.resetUnanswered)) {
       table.SetStatus(kAddr, s);
+      if (s == kStepEvents || (s == kStepQuietNext && !C.clearEvents)) {
+        if (C.resetUnanswered) table.SetResetUnanswered(kAddr);
+      }
       if (s == kStepProgStart) table.SetLinesDone(kAddr, lines = 0);
       if (s == kStepLineAcked) table.SetLinesDone(kAddr, ++lines);
       if (s == C.stop && lines >= C.atLine) break;
@@ -88,6 +94,10 @@ const Ending kEndings[] = {
      true, false},
     {"completed: not ticked", E::Completed, {36, false, false, false, false}, R::NotTicked, 0, false, false, false},
     {"completed: never reached", E::Completed, {0}, R::NotStarted, 0, false, false, false},
+    {"completed: its reset unanswered", E::Completed, {.stop = 36, .resetUnanswered = true}, R::RestartUnconfirmed,
+     3, true, false, false},
+    {"completed: its reset unanswered, events to remove", E::Completed,
+     {.stop = 36, .clearEvents = true, .resetUnanswered = true}, R::RestartUnconfirmed, 3, true, false, false},
 
     // The operator's Abort (or velt-flash's stop signal).
     {"abort: never reached", E::Interrupted, {0}, R::NotStarted, 0, false, false, false},
@@ -111,6 +121,8 @@ const Ending kEndings[] = {
     {"abort: its events removed", E::Interrupted, {35, false, true}, R::Updated, 3, true, false, true},
     {"abort: the last wait", E::Interrupted, {36}, R::Updated, 3, true, false, true},
     {"abort: failed before", E::Interrupted, {22, true}, R::NoFirmware, 0, false, true, false},
+    {"abort: removing its events, its reset unanswered", E::Interrupted,
+     {.stop = 34, .clearEvents = true, .resetUnanswered = true}, R::RestartUnconfirmed, 3, true, false, false},
 
     // A No to the events question (asked in the quiet waits, 33 and 36).
     {"No: never reached", E::Declined, {0}, R::NotStarted, 0, false, false, false},
@@ -120,6 +132,8 @@ const Ending kEndings[] = {
     {"No: the last wait", E::Declined, {36}, R::Updated, 3, true, false, true},
     {"No: written before", E::Declined, {36, false, true}, R::Updated, 3, true, false, true},
     {"No: failed before", E::Declined, {15, true}, R::Failed, 0, false, false, false},
+    {"No: the last wait, its reset unanswered", E::Declined, {.stop = 36, .resetUnanswered = true},
+     R::RestartUnconfirmed, 3, true, false, false},
 
     // The adapter was disconnected: from identification to the reset the
     // engine marks the card failed.

@@ -147,13 +147,14 @@ TEST(ReadBack, AnUpdatesLastPartAsksTheCardsItLeftUpdatedWhenTheFrontEndWantsThe
 TEST(ReadBack, OnlyTheCardsTheUpdateLeftUpdatedAreAsked) {
   // Ticked by hand (no search: every version question is the read-back's):
   // 1 and 4 written; 2 fails on its boot loader's version, its firmware
-  // untouched; 3 fails on its second line, left without firmware; the
+  // untouched; 3 fails on its second line, left without firmware; 5 is
+  // written but never answers its reset (it stays in its boot loader); the
   // operator aborts while 6's memory is cleared; 7 is never reached; 8 is
   // present but not ticked.
   VirtualEngine e({CardAt(1), CardAt(2, "boot-version=8"), CardAt(3, "drop-ack-always=2"), CardAt(4),
-                   CardAt(6, "erase-never"), CardAt(7), CardAt(8)},
+                   CardAt(5, "no-answer=10"), CardAt(6, "erase-never"), CardAt(7), CardAt(8)},
                   12);
-  for (int a : {1, 2, 3, 4, 6, 7, 8}) e.Select(a);
+  for (int a : {1, 2, 3, 4, 5, 6, 7, 8}) e.Select(a);
   e.probe.EditCard(8, [](TCard& c) { c.Selected = 0; });
   auto bus = e.clock.OnAdvance;
   bool aborted = false;
@@ -177,11 +178,12 @@ TEST(ReadBack, OnlyTheCardsTheUpdateLeftUpdatedAreAsked) {
   EXPECT_EQ(static_cast<int>(told->How), static_cast<int>(ProcessEnd::Interrupted));
   const CardResult expected[kCardCount] = {
       CardResult::NotTicked,  CardResult::Updated,    CardResult::Failed,    CardResult::NoFirmware,
-      CardResult::Updated,    CardResult::NotTicked,  CardResult::NoFirmware, CardResult::NotStarted,
+      CardResult::Updated,    CardResult::RestartUnconfirmed, CardResult::NoFirmware, CardResult::NotStarted,
       CardResult::NotTicked,  CardResult::NotTicked,  CardResult::NotTicked, CardResult::NotTicked,
       CardResult::NotTicked,  CardResult::NotTicked,  CardResult::NotTicked, CardResult::NotTicked};
   for (int a = 0; a < kCardCount; ++a)
     EXPECT_EQ(static_cast<int>(told->Outcomes[static_cast<size_t>(a)].Result), static_cast<int>(expected[a])) << a;
+  EXPECT_TRUE(e.port.Card(4).InBoot()) << "card 5 never left its boot loader";
   // Each card written answers the first question; no other card is asked.
   EXPECT_EQ(e.PolledAddresses("VRZ"), (std::vector<int>{1, 4}));
   EXPECT_EQ(answers, (Answers{{1, AppVersion{"305", "24122026"}}, {4, AppVersion{"305", "24122026"}}}));

@@ -476,21 +476,26 @@ TEST(Update, ALateBootVersionReplyAnswersTheQuestionItWasAskedWith) {
   // Every answer to a version question comes 1.5 s late, after the question
   // has been asked again with a new key: the first question's answer is read
   // with the first question's key. A boot loader of another version still
-  // fails the card.
+  // fails the card, whatever keys are drawn: read with another question's
+  // key, its reply reads 9 one time in 128 (seven of these seeds drew keys
+  // with which a version 8 reply once passed for a 9).
   struct Row {
     int bootVersion;
     int status;
   } rows[] = {{9, kStepQuietNext}, {8, kStepFailed}};
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.bootVersion);
-    sim::CardConfig card = CardAt(1);
-    card.Fault.BootVersion = r.bootVersion;
-    VirtualEngine e({card}, 3);
-    e.port.ReplyLateMs = [&](const std::string&) { return e.dm.Progress().Step == kStepBootVersion ? 1500u : 0u; };
-    e.Select(1);
-    ASSERT_TRUE(e.Update());
-    EXPECT_GE(e.port.Card(0).Commands().at("00"), 2);
-    EXPECT_EQ(e.dm.Cards().Card(1).Status, r.status);
+    for (uint32_t seed = 1; seed <= 600; ++seed) {
+      SCOPED_TRACE(std::to_string(r.bootVersion) + ", keys from seed " + std::to_string(seed));
+      sim::CardConfig card = CardAt(1);
+      card.Fault.BootVersion = r.bootVersion;
+      VirtualEngine e({card}, 3);
+      e.probe.SeedKeys(seed);
+      e.port.ReplyLateMs = [&](const std::string&) { return e.dm.Progress().Step == kStepBootVersion ? 1500u : 0u; };
+      e.Select(1);
+      ASSERT_TRUE(e.Update());
+      EXPECT_GE(e.port.Card(0).Commands().at("00"), 2);
+      ASSERT_EQ(e.dm.Cards().Card(1).Status, r.status);
+    }
   }
 }
 

@@ -29,6 +29,8 @@ struct EngineProbe {
   }
 
   CommPort& Comm() { return dm.Comm; }
+  // The frame keys drawn from Seed on: a run that depends on them repeats.
+  void SeedKeys(uint32_t Seed) { dm.rng_.seed(Seed); }
   // The image whose lines the update steps send, for steps driven by hand.
   void SetImage(std::shared_ptr<const FirmwareImage> Image) { dm.UpdateImage = std::move(Image); }
   bool startProc(uint8_t Mode, bool RunHere = false) { return dm.startProc(static_cast<EngineStep>(Mode), RunHere); }

@@ -18,6 +18,7 @@ constexpr size_t kMaxVersionCell = 21;
 constexpr const char* kNoFirmwareText = "No firmware: update it again";
 constexpr const char* kUpdatedText = "Updating completed";
 constexpr const char* kNotStartedText = "Not updated";
+constexpr const char* kRestartUnconfirmedText = "Written, restart not confirmed";
 
 // The version cell's text: as the search writes it.
 std::string VersionCellText(const AppVersion& V) { return CardVersionText(V.Digits) + " " + CardDateText(V.Date); }
@@ -46,7 +47,7 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
       states.push_back(StateText(c));
     }
     for (int pct : {100, 88}) states.push_back(ProgressText(pct, 100));
-    states.insert(states.end(), {kNoFirmwareText, kUpdatedText, kNotStartedText});
+    states.insert(states.end(), {kNoFirmwareText, kUpdatedText, kNotStartedText, kRestartUnconfirmedText});
     for (const std::string& t : states) texts.insert(texts.end(), {t, "Error! " + t});
   }
   return texts;
@@ -170,6 +171,10 @@ CellLook CardGridModel::OutcomeLook(const CardOutcome& Outcome, const std::strin
       look.Colour = kRed;
       look.Text = "Error! " + Stage;
       break;
+    case CardResult::RestartUnconfirmed:
+      look.Colour = kRed;
+      look.Text = kRestartUnconfirmedText;
+      break;
     case CardResult::NoFirmware:
       look.Colour = kRed;
       look.Text = kNoFirmwareText;
@@ -193,10 +198,12 @@ CardResult CardGridModel::Outcome(int Addr) const {
   return IsCardAddress(Addr) ? outcomes_[static_cast<size_t>(Addr)].Result : CardResult::NotTicked;
 }
 
-std::vector<int> CardGridModel::CardsWithoutFirmware() const {
+std::vector<int> CardGridModel::CardsWithoutFirmware() const { return CardsWith(CardResult::NoFirmware); }
+
+std::vector<int> CardGridModel::CardsWith(CardResult Result) const {
   std::vector<int> cards;
   for (int a = 0; a < kCardCount; ++a)
-    if (Outcome(a) == CardResult::NoFirmware) cards.push_back(a);
+    if (Outcome(a) == Result) cards.push_back(a);
   return cards;
 }
 

@@ -93,8 +93,11 @@ class CardGridModel {
   void ForgetOutcomes();
   // NotTicked also while no update has ended since the last process began.
   CardResult Outcome(int Addr) const;
+  const CardOutcomes& Outcomes() const { return outcomes_; }
   // The cards the last update left without firmware, in address order.
   std::vector<int> CardsWithoutFirmware() const;
+  // The cards the last update left with Result, in address order.
+  std::vector<int> CardsWith(CardResult Result) const;
   // The window's words for an outcome in the state cell: its text (Stage:
   // the text the cell showed last, named by a failure), its colour, and the
   // share of lines written for a card left without firmware (Records: the

@@ -21,7 +21,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   StateActions a;
   const bool disconnected = end_ == ProcessEnd::Disconnected;
   // Each ticked card keeps what became of it until the next process.
-  if (updateEnds) grid_.RecordOutcomes(OutcomesOf(Cards, end_));
+  if (updateEnds || N == kStepUpdateEnd) grid_.RecordOutcomes(OutcomesOf(Cards, end_));
   if (N == kModeSearch || N == kModeUpdate) grid_.ForgetOutcomes();
   if (N == kStateStopped) {
     a.Timer1 = ElapsedTimer::Stop;
@@ -74,7 +74,8 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
     a.Message = disconnected ? DisconnectedMessage(false, disconnectedCard_)
-                              : EndMessage(Cards) + NoFirmwareLines(grid_.CardsWithoutFirmware());
+                              : EndMessage(grid_.Outcomes()) + NoFirmwareLines(grid_.CardsWithoutFirmware()) +
+                                    RestartUnconfirmedLines(grid_.CardsWith(CardResult::RestartUnconfirmed));
   }
   a.State = state_;
   a.Enabled = enabled_;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/card_texts.h"
+
 namespace velt {
 
 std::string DisconnectedMessage(bool Search, int InProgress) {
@@ -17,6 +19,13 @@ std::string DisconnectedMessage(bool Search, int InProgress) {
 std::string NoFirmwareLines(const std::vector<int>& Cards) {
   std::string s;
   for (int a : Cards) s += "\rCard " + std::to_string(a) + " holds no firmware now: update it again.";
+  return s;
+}
+
+std::string RestartUnconfirmedLines(const std::vector<int>& Cards) {
+  std::string s;
+  for (int a : Cards)
+    s += "\rCard " + std::to_string(a) + " is written, but its restart was not confirmed: " + kPowerCycleAdvice + ".";
   return s;
 }
 

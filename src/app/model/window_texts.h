@@ -39,6 +39,11 @@ inline constexpr const char* kNothingTickedMessage = "No card is ticked for upda
 // The lines that close an update's message for the cards it left without
 // firmware: one a card, "Card N holds no firmware now: update it again."
 std::string NoFirmwareLines(const std::vector<int>& Cards);
+
+// A line for each card written whose restart went unconfirmed, each after a
+// line break, with what to do.
+std::string RestartUnconfirmedLines(const std::vector<int>& Cards);
+
 // An update the operator stopped (Abort, or No to the events question) that
 // left cards without firmware: what to do; empty when it left none.
 std::string StoppedUpdateMessage(const std::vector<int>& WithoutFirmware);

@@ -217,6 +217,7 @@ TEST(CardGridModel, TheWindowsWordsForEachOutcome) {
       {{CardResult::NotUpdated, 119, true}, "Not updated", kBlue, -1},
       {{CardResult::NotUpdated, 0, false}, "Not updated", kBlue, -1},
       {{CardResult::NotStarted, 0, false}, "Not updated", kBlue, -1},
+      {{CardResult::RestartUnconfirmed, 119, true}, "Written, restart not confirmed", kRed, -1},
       {{CardResult::Failed, 0, false}, "Error! Memory clearing", kRed, -1},
       {{CardResult::NoFirmware, 30, false}, "No firmware: update it again", kRed, 0.25},
       {{CardResult::NoFirmware, 30, false, true}, "No firmware: update it again", kRed, 0.25},

@@ -19,7 +19,8 @@ TCards With(std::initializer_list<std::pair<int, int>> PresentKinds, int FailedA
     c[static_cast<size_t>(addr)].Present = 1;
     c[static_cast<size_t>(addr)].Kind = static_cast<CardKind>(kind);
   }
-  if (FailedAddr >= 0) c[static_cast<size_t>(FailedAddr)].Status = 2;
+  // A card fails only when ticked for the update.
+  if (FailedAddr >= 0) c[static_cast<size_t>(FailedAddr)].Status = 2, c[static_cast<size_t>(FailedAddr)].Selected = 1;
   return c;
 }
 
@@ -413,6 +414,34 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
     m.SetState(8, shown);
     EXPECT_EQ(m.Grid().Outcome(2), CardResult::NotTicked);
     EXPECT_EQ(m.Grid().Cell(2, 1, shown, 1568).Text, " ");
+  }
+}
+
+// A card written whose reset into its application went unanswered is not a
+// success: its cell and the end message say so, with what to do.
+TEST(WindowModel, AnUnconfirmedRestartIsNoSuccess) {
+  struct Case {
+    bool secondConfirmed;
+    std::string message;
+  } cases[] = {
+      {true, "Updating completed successfully."},
+      {false,
+       "Updating completed with errorrs!\rCard 2 is written, but its restart was not confirmed: power the card off "
+       "and on, then search again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TCards cards = Ticked({{1, 1}, {2, 1}});
+    cards[1].Status = cards[2].Status = 36;
+    cards[2].ResetUnanswered = !c.secondConfirmed;
+    WindowModel m;
+    m.Grid().ListFoundCards(cards);
+    m.AssignState(36);
+    m.ProcessEndedBy(ProcessEnd::Completed, -1);
+    const StateActions a = m.SetState(37, cards);
+    ASSERT_TRUE(a.Message.has_value());
+    EXPECT_EQ(*a.Message, c.message);
+    EXPECT_EQ(m.Grid().Cell(3, 2, cards, 1568).Text, c.secondConfirmed ? "Updating completed" : "Written, restart not confirmed");
   }
 }
 
