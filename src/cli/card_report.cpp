@@ -64,7 +64,7 @@ std::string RowResult(int Addr, const UpdateOutcome& Update) {
 }
 
 bool ReadBackDiffers(const ReadBack& Read, const std::string& ImageVersion) {
-  return Read.Reported && !ImageVersion.empty() && Read.Reported->VersionText() != ImageVersion;
+  return Read.Reported && OtherThanImage(*Read.Reported, ImageVersion);
 }
 
 std::string ReadBackText(const ReadBack& Read, const std::string& ImageVersion) {

@@ -160,8 +160,7 @@ class FlashRun {
     read.Reported = v;
     const std::string imageVersion = image_ ? image_->CardVersion : "";
     if (ReadBackDiffers(read, imageVersion))
-      Warn("card " + std::to_string(a) + " reports version " + read.Reported->VersionText() +
-           " after the update, but the image's firmware is " + imageVersion);
+      Warn(OtherVersionWarning(a, *read.Reported, imageVersion));
     else if (!read.Reported)
       Warn("card " + std::to_string(a) + " did not answer when asked for its version");
   }

@@ -31,6 +31,7 @@ class HeadlessHost : public EngineHost {
   void PortTried(const std::string& Port, bool Opened) override {
     if (OnPortTried) OnPortTried(Port, Opened);
   }
+  void ProcessNotStarted() override { ++notStarted_; }
 
   // Set before a process starts.
   Answer EventsAnswer = Answer::No;
@@ -49,6 +50,8 @@ class HeadlessHost : public EngineHost {
   void BeginProcess();
   std::vector<std::string> Log() const;
   bool EventsDeclined() const { return declined_; }
+  // The processes that did not begin, their port not opening.
+  int NotStarted() const { return notStarted_; }
   std::string EndMessage() const;  // the window's message at state 37
 
  private:
@@ -58,6 +61,7 @@ class HeadlessHost : public EngineHost {
   std::vector<std::string> log_;
   std::string endMessage_;
   bool declined_ = false;
+  int notStarted_ = 0;  // on the UI thread
 };
 
 }  // namespace velt

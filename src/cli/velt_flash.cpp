@@ -68,7 +68,8 @@ int Main(int argc, char** argv) {
     try {
       if (!firmware.LoadImage(o.image)) {
         const std::string hint = o.image.empty() ? "" : HexImageHint(o.image);
-        return ImageError(o, hint.empty() ? "the image does not load" : "the image does not load: " + hint);
+        const std::string why = hint.empty() ? firmware.Refusal() : hint;
+        return ImageError(o, why.empty() ? "the image does not load" : "the image does not load: " + why);
       }
     } catch (const std::exception& e) {
       return ImageError(o, e.what());
@@ -77,9 +78,7 @@ int Main(int argc, char** argv) {
     if (!o.image.empty() && h.Source != 0) return ImageError(o, o.image + ": cannot be read as a file");
     firmwareImage = firmware.Image();
     const std::vector<TLDane>& lines = firmwareImage->Records;
-    const auto identity = FindIdentity(PayloadOf(lines));
-    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, lines.size(),
-                      identity ? identity->VersionText() : ""};
+    image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, lines.size(), CardVersionOf(lines)};
     const std::optional<int64_t> seconds = BuildTimeSeconds(h.DateText);
     const std::string date = seconds ? ", built " + cli::IsoDate(*seconds) : "";
     if (!o.json)

@@ -145,20 +145,20 @@ bool TDataMod::BeginProcess(EngineStep Mode, uint32_t Process, const std::option
     std::lock_guard lock(Lock);
     Echo.Reset();
   }
-  // An update's table marks its start before the port opens: what the
-  // cards' statuses and lines tell from now on is this update's.
-  if (Mode == kModeUpdate) {
-    cards_.BeginUpdate();
-    SetStep(kModeUpdate);
-  }
   SetAppLine();
   if (!OpenPort()) {
+    // Nothing began: no card is marked, and the front end hears why (the
+    // start itself says false when it ran here).
     LogLine("startProc()->not Comm.Open(): Start process");
     StartFailed = true;
-    SetStep(kStepFailed);
+    Step = kStepFailed;
+    RunOnUi([this] { Host.ProcessNotStarted(); });
     return false;
   }
   LogLine("startProc(): Start process");
+  // An update's table marks its start: what the cards' statuses and lines
+  // tell from now on is this update's.
+  if (Mode == kModeUpdate) cards_.BeginUpdate();
   CurAddr = 0;
   SetStep(Mode);
   RunOnUi([this, Mode] { Host.SetState(Mode); });

@@ -28,6 +28,10 @@ class EngineHost {
   virtual bool UpdateEnded(const UpdateEnd& /*End*/) { return false; }
   // One of those cards' answer, as it comes (nothing: it did not answer).
   virtual void VersionReadBack(int /*Addr*/, const std::optional<AppVersion>& /*Version*/) {}
+  // A search or update did not begin: its port did not open (why is the
+  // port's own last open error); no card was touched. Told also when the
+  // process waited for the worker before it, once that one has ended.
+  virtual void ProcessNotStarted() {}
   // The port's trial opening (TDataMod::StartPortTrial) has ended: Opened
   // tells whether Port opened; the port is closed and rested again.
   virtual void PortTried(const std::string& /*Port*/, bool /*Opened*/) {}

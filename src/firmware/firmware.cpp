@@ -152,10 +152,12 @@ bool ReadAtMost(const std::string& name, size_t Limit, std::vector<uint8_t>& out
 bool TFirmWare::LoadImage(const std::string& FileName) {
   std::vector<uint8_t> image;
   image_.reset();
+  refusal_.clear();
   Header.Source = 0;
   if (IsRegularFile(FileName)) {
     Header.FileName = FileName.substr(0, 255);
     if (!ReadAtMost(FileName, kMaxImageFileSize, image)) {
+      refusal_ = "larger than " + std::to_string(kMaxImageFileSize >> 20) + " MiB: no image is";
       messages_.ShowMessage(kInvalidImageMessage);
       return false;
     }
@@ -176,6 +178,7 @@ bool TFirmWare::LoadImage(const std::string& FileName) {
     Header.Year = parsed.Header.Year;
     Header.FormatVersion = parsed.Header.FormatVersion;
   }
+  refusal_ = parsed.Reason;
   switch (parsed.Result) {
     case V::Valid:
       image_ = std::make_shared<const FirmwareImage>(FirmwareImage{Header, std::move(parsed.Records)});

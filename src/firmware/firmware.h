@@ -98,11 +98,15 @@ class TFirmWare {
   void GetHeader(TFirmHeader& Out) const { Out = Header; }
   // The image LoadImage read; none before it, or when it gave False.
   std::shared_ptr<const FirmwareImage> Image() const { return image_; }
+  // Why the last LoadImage gave False or threw ("format version '10' is
+  // not 09", ...), said before its message is shown; empty after a load.
+  const std::string& Refusal() const { return refusal_; }
 
   TFirmHeader Header;
 
  private:
   std::shared_ptr<const FirmwareImage> image_;
+  std::string refusal_;
   MessageSink& messages_;
   std::span<const uint8_t> builtIn_;
 };

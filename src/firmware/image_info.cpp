@@ -1,5 +1,6 @@
 #include "firmware/image_info.h"
 
+#include "firmware/identity_block.h"
 #include "firmware/record_layout.h"
 
 namespace velt {
@@ -48,6 +49,11 @@ size_t ImageInfo::OverlapBytes() const {
     seen.Overwrite(o.Addresses.Address, mark.data(), mark.size());
   }
   return seen.Size();
+}
+
+std::string CardVersionOf(const std::vector<TLDane>& Lines) {
+  const auto identity = FindIdentity(PayloadOf(Lines));
+  return identity ? identity->VersionText() : "";
 }
 
 }  // namespace velt

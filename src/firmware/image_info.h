@@ -33,4 +33,8 @@ ImageInfo ReadImageInfo(std::span<const uint8_t> Image);
 // The payload of loaded program lines (records known to be valid).
 Payload PayloadOf(const std::vector<TLDane>& Lines);
 
+// The version a card reports once written with Lines ("1.02"), from the
+// firmware's identity block; empty when it has none.
+std::string CardVersionOf(const std::vector<TLDane>& Lines);
+
 }  // namespace velt

@@ -14,8 +14,8 @@ using namespace velt;
 using namespace velt::testing;
 
 TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
-  // A small image file (P=), a bus of two of our cards, the engine's clock five
-  // times as fast as real time.
+  // A small image file (P=), a bus of two of our cards and one without
+  // firmware, the engine's clock five times as fast as real time.
   const SmallImage image = MakeSmallImage(12);
   ByteString bytes;
   std::string why;
@@ -30,7 +30,10 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   sim::CardConfig expansion;
   expansion.Address = 1;
   expansion.Version = "102";
-  sim::BusSimulator bus({true, "", {1, 20, 0, 600}}, {base, expansion});  // a message within the first quiet wait
+  sim::CardConfig empty;
+  empty.Address = 3;
+  empty.StartInBoot = true;
+  sim::BusSimulator bus({true, "", {1, 20, 0, 600}}, {base, expansion, empty});  // a message within the first quiet wait
   ASSERT_TRUE(bus.Start(why));
 
   ScaledClock clock(5);
@@ -54,6 +57,9 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   EXPECT_TRUE(w.boxes.messages.last().startsWith("If the base card"));
   EXPECT_EQ(w.RowAddress(1), 0);
   EXPECT_EQ(w.RowAddress(2), 1);
+  EXPECT_EQ(w.RowAddress(3), 3);
+  EXPECT_EQ(w.window.Cell(3, 3, w.window.Snapshot()).Text, "No firmware");
+  EXPECT_TRUE(bus.Report().Cards.at(2).InBoot) << "the search's reset leaves a card without firmware in its boot loader";
   if (qEnvironmentVariableIsSet("VELT_SCREENSHOTS"))
     w.form.grab().save(qEnvironmentVariable("VELT_SCREENSHOTS") + "/after-search.png");
 
@@ -68,7 +74,7 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
         return w.boxes.messages.size() >= 3;
       },
       30000));
-  EXPECT_EQ(w.boxes.messages.last(), "Updating completed successfully.");
+  EXPECT_TRUE(w.boxes.messages.last().startsWith("Updating completed successfully.")) << w.boxes.messages.last().toStdString();
   EXPECT_EQ(w.window.Model().State(), 37);
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(0), "Updating completed");
   EXPECT_EQ(w.window.Model().Grid().ShownStateText(1), "Updating completed");
@@ -80,7 +86,8 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   for (int row : {1, 2})
     EXPECT_EQ(w.window.Cell(2, row, w.window.Snapshot()).Text, "v 3.05 24-12-2026") << "row " << row;
   const auto report = bus.Report();
-  for (const auto& c : report.Cards) EXPECT_TRUE(SameBytes(c.FlashSegments, image.Data.Segments())) << report.Json();
+  for (size_t i : {0u, 1u}) EXPECT_TRUE(SameBytes(report.Cards[i].FlashSegments, image.Data.Segments())) << report.Json();
+  EXPECT_TRUE(report.Cards[2].InBoot) << "not ticked: it waits in its boot loader still";
   // The events question: asked in the search, and at most once per process.
   EXPECT_GE(w.boxes.questions.size(), 1);
   EXPECT_LE(w.boxes.questions.size(), 2);

@@ -67,6 +67,7 @@ class QtView : public ViewUnderTest {
   bool TableHasKeyboard() override { return w_.form.GridVelt->hasFocus(); }
   void ClickAbort() override { QTest::mouseClick(w_.form.ButStop, Qt::LeftButton); }
   void ClickUpdate() override { QTest::mouseClick(w_.form.ButProg, Qt::LeftButton); }
+  void ClickSearch() override { QTest::mouseClick(w_.form.ButSzukaj, Qt::LeftButton); }
   void Answer(bool Yes) override { w_.boxes.answer = Yes; }
   int LogRowsOf(const std::string& Line) override {
     QTest::mouseClick(w_.form.Button4, Qt::LeftButton);
@@ -107,3 +108,11 @@ TEST(QtViewExpectations, UpdateWithNothingTickedStartsNothing) { ExpectUpdateWit
 TEST(QtViewExpectations, TheLogWrapsLongLines) { ExpectTheLogWrapsLongLines(kQt); }
 
 TEST(QtViewExpectations, TheTableWorksFromTheKeyboard) { ExpectTheTableWorksFromTheKeyboard(kQt); }
+
+TEST(QtViewExpectations, AProcessThatCannotStartSaysWhy) { ExpectAProcessThatCannotStartSaysWhy(kQt); }
+
+TEST(QtViewExpectations, AnUnconfirmedRestartIsNoSuccess) { ExpectAnUnconfirmedRestartIsNoSuccess(kQt); }
+
+TEST(QtViewExpectations, ASecondUpdateStartsFromCleanCells) { ExpectASecondUpdateStartsFromCleanCells(kQt); }
+
+TEST(QtViewExpectations, ABadImageIsNamedWithWhy) { ExpectABadImageIsNamedWithWhy(kQt, "/tmp"); }

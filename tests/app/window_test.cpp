@@ -9,7 +9,10 @@
 
 #include <vector>
 
+#include <fstream>
+
 #include "app/window_fixture.h"
+#include "firmware/image_fixture.h"
 #include "support/pty.h"
 #include "support/window_expectations.h"
 #include "velt_version.h"
@@ -58,6 +61,7 @@ TEST(MainWindow, StateTableRowByRow) {
     EXPECT_EQ(w.Pending(), "Updating completed successfully.");
     EXPECT_TRUE(w.form.ButSzukaj->isEnabled() && w.form.ButProg->isEnabled() && !w.form.ButStop->isEnabled());
   }
+  w.Card(5).Present = w.Card(5).Selected = 1;
   w.Card(5).Status = 2;
   w.window.SetState(37);
   EXPECT_EQ(w.Pending(), "Updating completed with errorrs!");
@@ -182,22 +186,14 @@ TEST(MainWindow, UpdateIsOffWhileASearchRuns) {
     w.window.SetState(s);
     EXPECT_FALSE(w.form.ButProg->isEnabled());
   }
-  // The operator's way in: a port that fails to open when the process starts
-  // leaves the window in 8 with no worker; Update must do nothing there.
+  // A search whose port does not open never runs: the window is back as it
+  // was, Update on again.
   w.window.SetState(37);
   w.window.Model().SetPort("/dev/ttyFAKE0", true);
   w.window.ButSzukajClick();
-  ASSERT_EQ(w.window.Model().State(), 8);
-  EXPECT_FALSE(w.form.ButProg->isEnabled());
-  const qsizetype logged = w.log.Lines().size();
-  QTest::mouseClick(w.form.ButProg, Qt::LeftButton);
-  w.window.ButProgClick();
-  EXPECT_EQ(w.window.Model().State(), 8);
-  EXPECT_EQ(w.log.Lines().size(), logged) << "no update was started: " << w.log.Lines().join(" | ").toStdString();
-  // Abort ends the search; nothing found, so Update stays off.
-  w.window.ButStopClick();
-  EXPECT_EQ(w.window.Model().State(), 1);
-  EXPECT_FALSE(w.form.ButProg->isEnabled());
+  EXPECT_EQ(w.window.Model().State(), 37);
+  EXPECT_TRUE(w.form.ButProg->isEnabled());
+  EXPECT_FALSE(w.window.Engine().Busy());
 }
 
 // The title is the window's own text: Qt appends the application display
@@ -389,13 +385,26 @@ TEST(MainWindow, AboutAndLogWindows) {
   EXPECT_TRUE(w.log.Lines().isEmpty());
 }
 
+// An image named by P= that does not load is named, with why, and the
+// program ends: never without a word (an image of another format version
+// made the loader give up silently).
 TEST(MainWindow, ABadImageEndsTheProgramWithItsMessage) {
   const std::string bad = "/tmp/velt-app-bad-" + std::to_string(::getpid()) + ".img";
-  FILE* f = std::fopen(bad.c_str(), "w");
-  std::fputs("not an image at all, but long enough to have a whole header of sixty bytes......", f);
-  std::fclose(f);
-  Window w({"P=" + bad});
-  std::remove(bad.c_str());
-  EXPECT_FALSE(w.loaded);
-  EXPECT_EQ(w.boxes.messages, QStringList({"Selected file is not valid"}));
+  const struct {
+    ByteString bytes;
+    std::string why;
+  } rows[] = {
+      {"not an image at all, but long enough to have a whole header of sixty bytes......", "header checksum is wrong"},
+      {ImageHead("1.0", "1262304000", "10"), "format version '10' is not 09"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::ofstream(bad, std::ios::binary) << r.bytes;
+    Window w({"P=" + bad});
+    std::remove(bad.c_str());
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(w.boxes.messages,
+              QStringList({QString::fromStdString("Selected file is not valid\r" + bad + ":\r" + r.why +
+                                                  "\rThe program ends; start it again with a valid image.")}));
+  }
 }

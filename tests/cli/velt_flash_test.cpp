@@ -351,7 +351,7 @@ TEST(VeltFlash, ErrorsBeforeTheBusAreJsonWithJson) {
        "velt-flash: /nonexistent/ttyX: no such device"},
       {{"update", "--port", "/nonexistent/ttyX", "--json", "--image", bad}, 2,
        {{"command", "update"}, {"port", "/nonexistent/ttyX"}, {"result", "image error"},
-        {"error", "the image does not load"}},
+        {"error", "the image does not load: file too short for an image header"}},
        "Selected file is not valid"},
       // Firmware as Intel HEX, given where an image is expected: the command that packs it.
       {{"update", "--port", "/nonexistent/ttyX", "--json", "--image", hex}, 2,

@@ -401,6 +401,7 @@ TEST(Reports, ThePortsTrialOpeningRunsOnAWorkerAndAProcessStartedMeanwhileFollow
     } else {
       EXPECT_EQ(*toldAt, from) << "no rest after a port that did not open";
       EXPECT_TRUE(e.host.States().empty());
+      EXPECT_EQ(e.host.NotStarted(), 1) << "the search queued behind the trial did not begin, and said so";
     }
   }
 }

@@ -123,14 +123,20 @@ TEST(Update, NothingSelectedRunsStraightToTheEnd) {
   EXPECT_TRUE(e.port.Sent.empty());
 }
 
+// The port does not open: nothing begins, no card is marked (the card at the
+// address the engine was at keeps what the update before left), and the
+// front end is told.
 TEST(Update, APortThatDoesNotOpenStartsNothing) {
   VirtualEngine e({CardAt(0)});
   e.port.OpenWorks = false;
   e.probe.CurAddr() = 4;
   e.Select(4);
-  EXPECT_FALSE(e.probe.startProc(14, true));
+  e.probe.EditCard(4, [](TCard& c) { c.Status = kStepQuietNext, c.LinesDone = 11; });
+  EXPECT_FALSE(e.Update());
   EXPECT_EQ(e.host.Log().back(), "startProc()->not Comm.Open(): Start process");
-  EXPECT_EQ(e.dm.Cards().Card(4).Status, 2) << "the card at CurAddr";
+  EXPECT_EQ(e.dm.Cards().Card(4).Status, kStepQuietNext) << "the card at CurAddr is untouched";
+  EXPECT_EQ(e.dm.Cards().Card(4).LinesDone, 11);
+  EXPECT_EQ(e.host.NotStarted(), 1);
   EXPECT_TRUE(e.host.States().empty());
   EXPECT_FALSE(e.dm.Busy());
   EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Ending), static_cast<int>(ProcessEnd::NotStarted));

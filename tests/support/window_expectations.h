@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/model/window_controller.h"
+#include "app/model/window_texts.h"
+#include "firmware/image_fixture.h"
 #include "support/engine_probe.h"
 
 namespace velt::testing {
@@ -81,6 +85,7 @@ class ViewUnderTest {
   virtual bool TableHasKeyboard() = 0;
   virtual void ClickAbort() = 0;
   virtual void ClickUpdate() = 0;
+  virtual void ClickSearch() = 0;
   virtual void Answer(bool Yes) = 0;
   // Shows the log with Line written last, and how many rows of the log's
   // text area that line takes.
@@ -182,8 +187,8 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
   v->Screenshot("after-abort");
 }
 
-// After an aborted search Update stays on; with no card ticked it starts
-// nothing and says why.
+// After an aborted search the window says the list may be incomplete, and
+// Update stays on; with no card ticked it starts nothing and says why.
 inline void ExpectUpdateWithNothingTickedStartsNothing(const ViewFactory& Make) {
   auto v = Make({});
   v->Show();
@@ -198,6 +203,8 @@ inline void ExpectUpdateWithNothingTickedStartsNothing(const ViewFactory& Make) 
   v->ClickAbort();
   ASSERT_EQ(c.Model().State(), 1);
   ASSERT_TRUE(c.Model().Enabled().Update);
+  ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 5000)) << "the stopped search says nothing";
+  EXPECT_EQ(v->Messages().back().text, "Search stopped: the list may be incomplete; search again.");
   v->ClickUpdate();
   ASSERT_FALSE(v->Messages().empty());
   EXPECT_EQ(v->Messages().back().text, "No card is ticked for updating.");
@@ -252,6 +259,133 @@ inline void ExpectTheTableWorksFromTheKeyboard(const ViewFactory& Make) {
   v->Press(ViewUnderTest::Key::Space);
   EXPECT_TRUE(ticked(3));
   EXPECT_TRUE(v->TableHasKeyboard()) << "the arrows stay in the table";
+}
+
+// Search or Update pressed while the port does not open (its adapter pulled
+// out since it was picked): the window says why and is as it was before the
+// press; no card's cell changes (the card the engine would have begun with
+// is not marked failed).
+inline void ExpectAProcessThatCannotStartSaysWhy(const ViewFactory& Make) {
+  for (bool update : {false, true}) {
+    SCOPED_TRACE(update ? "Update" : "Search");
+    auto v = Make({});
+    v->Show();
+    WindowController& c = v->Controller();
+    EngineProbe p(c.Engine());
+    for (int a : {0, 3}) {
+      TickAsOurs(c.Engine(), a);
+      p.EditCard(a, [](TCard& card) { card.VersionText = "v 1.01", card.AppDate = "12-05-2009"; });
+    }
+    c.ListFoundCards();
+    c.SetState(12);
+    ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 5000)) << "the search's hint";
+    c.Model().SetPort(v->NoSuchPort(), true);
+    const size_t boxes = v->Messages().size();
+    const Controls buttons = c.Model().Enabled();
+    auto cells = [&] {
+      std::vector<std::string> texts;
+      const TCards cards = c.Snapshot();
+      for (int a : {0, 3})
+        for (int col = 1; col <= 3; ++col) texts.push_back(c.Cell(col, RowOf(c, a), cards).Text);
+      return texts;
+    };
+    const std::vector<std::string> before = cells();
+    if (update)
+      v->ClickUpdate();
+    else
+      v->ClickSearch();  // its warning first
+    const std::string said = PortNotOpenMessage(v->NoSuchPort(), c.Port().LastOpenError());
+    ASSERT_TRUE(v->RunUntil([&] { return v->Messages().size() > boxes && v->Messages().back().text == said; }, 10000))
+        << "no word of the port: " << (v->Messages().size() > boxes ? v->Messages().back().text : "");
+    EXPECT_NE(said.find(v->NoSuchPort()), std::string::npos);
+    EXPECT_EQ(c.Model().State(), 12) << "back as before the press";
+    EXPECT_EQ(c.Model().Enabled(), buttons);
+    EXPECT_FALSE(v->SearchPanelVisible());
+    EXPECT_EQ(cells(), before);
+    EXPECT_FALSE(c.Engine().Busy());
+  }
+}
+
+// A card written whose reset into its application went unanswered (it may
+// wait in its boot loader) is no success: its cell and the end message say
+// so, with what to do.
+inline void ExpectAnUnconfirmedRestartIsNoSuccess(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  EngineProbe p(c.Engine());
+  for (int a : {2, 6}) TickAsOurs(c.Engine(), a);
+  c.ListFoundCards();
+  c.Port().DeviceName = v->NoSuchPort();
+  c.SetState(14);
+  p.EditCard(2, [](TCard& card) { card.Status = kStepQuietNext; });
+  p.EditCard(6, [](TCard& card) { card.Status = kStepQuietNext, card.ResetUnanswered = true; });
+  c.SetState(37);
+  ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 10000));
+  EXPECT_EQ(v->Messages().back().text,
+            "Updating completed with errorrs!\rCard 6 is written, but its restart was not confirmed: power the card "
+            "off and on, then search again.");
+  const TCards cards = c.Snapshot();
+  EXPECT_EQ(c.Cell(3, RowOf(c, 2), cards).Text, "Updating completed");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 6), cards).Text, "Written, restart not confirmed");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 6), cards).Colour, kRed);
+}
+
+// A second update after an aborted one starts from clean cells: no outcome,
+// stage or version read back of the first shows as the second's, and a card
+// the second never reaches ends not updated.
+inline void ExpectASecondUpdateStartsFromCleanCells(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  EngineProbe p(c.Engine());
+  for (int a : {3, 9}) {
+    TickAsOurs(c.Engine(), a);
+    p.EditCard(a, [](TCard& card) { card.VersionText = "v 1.01", card.AppDate = "12-05-2009"; });
+  }
+  c.ListFoundCards();
+  c.Port().DeviceName = v->NoSuchPort();
+  // The first update writes both cards; card 3 reads back its new version.
+  c.SetState(14);
+  for (int a : {3, 9}) p.EditCard(a, [](TCard& card) { card.Status = kStepQuietNext; });
+  c.SetState(37);
+  c.VersionReadBack(3, AppVersion{"305", "24122026"});
+  ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 10000));
+  TCards cards = c.Snapshot();
+  ASSERT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Updating completed");
+  ASSERT_EQ(c.Cell(2, RowOf(c, 3), cards).Text, "v 3.05 24-12-2026");
+  // The second begins (every status and line count back to 0, as the engine
+  // begins an update) and is aborted while card 3 is identified.
+  for (int a : {3, 9}) p.EditCard(a, [](TCard& card) { card.Status = 0, card.LinesDone = 0; });
+  c.SetState(14);
+  cards = c.Snapshot();
+  for (int a : {3, 9}) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(c.Cell(3, RowOf(c, a), cards).Text, "") << "the first update's outcome shows as the second's";
+    EXPECT_EQ(c.Cell(2, RowOf(c, a), cards).Text, "v 1.01 12-05-2009") << "the search's version until a read-back";
+  }
+  p.EditCard(3, [](TCard& card) { card.Status = kStepIdentify; });
+  c.SetState(15);
+  v->Answer(true);  // "Terminate updating?"
+  v->ClickAbort();
+  ASSERT_EQ(c.Model().State(), 1);
+  cards = c.Snapshot();
+  EXPECT_EQ(c.Cell(3, RowOf(c, 3), cards).Text, "Not updated");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Not updated") << "never reached by the second update";
+}
+
+// An image named by P= that does not load is named, with why, before the
+// program ends.
+inline void ExpectABadImageIsNamedWithWhy(const ViewFactory& Make, const std::string& Folder) {
+  const std::string bad = Folder + "/velt-bad-format.img";
+  // A valid header of format version 10, which this program does not read.
+  std::ofstream(bad, std::ios::binary) << ImageHead("1.0", "1262304000", "10");
+  auto v = Make({"P=" + bad});
+  std::remove(bad.c_str());
+  ASSERT_EQ(v->Messages().size(), 1u) << "the program ended without a word";
+  EXPECT_EQ(v->Messages()[0].text, "Selected file is not valid\r" + bad +
+                                       ":\rformat version '10' is not 09\rThe program ends; start it again with a "
+                                       "valid image.");
 }
 
 }  // namespace velt::testing

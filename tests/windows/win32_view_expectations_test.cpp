@@ -83,6 +83,7 @@ class Win32View : public ViewUnderTest {
   bool TableHasKeyboard() override { return GetFocus() == w_.form.Grid().Handle(); }
   void ClickAbort() override { w_.Click(kButStop); }
   void ClickUpdate() override { w_.Click(kButProg); }
+  void ClickSearch() override { w_.Click(kButSzukaj); }
   void Answer(bool Yes) override { w_.boxes.answer = Yes; }
   int LogRowsOf(const std::string& Line) override {
     w_.Click(kButton4);
@@ -124,3 +125,11 @@ TEST(Win32ViewExpectations, UpdateWithNothingTickedStartsNothing) {
 TEST(Win32ViewExpectations, TheLogWrapsLongLines) { ExpectTheLogWrapsLongLines(kWin32); }
 
 TEST(Win32ViewExpectations, TheTableWorksFromTheKeyboard) { ExpectTheTableWorksFromTheKeyboard(kWin32); }
+
+TEST(Win32ViewExpectations, AProcessThatCannotStartSaysWhy) { ExpectAProcessThatCannotStartSaysWhy(kWin32); }
+
+TEST(Win32ViewExpectations, AnUnconfirmedRestartIsNoSuccess) { ExpectAnUnconfirmedRestartIsNoSuccess(kWin32); }
+
+TEST(Win32ViewExpectations, ASecondUpdateStartsFromCleanCells) { ExpectASecondUpdateStartsFromCleanCells(kWin32); }
+
+TEST(Win32ViewExpectations, ABadImageIsNamedWithWhy) { ExpectABadImageIsNamedWithWhy(kWin32, "."); }

@@ -192,6 +192,7 @@ void CardGridModel::RecordOutcomes(const CardOutcomes& Outcomes) { outcomes_ = O
 void CardGridModel::ForgetOutcomes() {
   outcomes_ = {};
   readBack_ = {};
+  stateTexts_ = {};  // an error names a stage of this process, not of the one before
 }
 
 CardResult CardGridModel::Outcome(int Addr) const {

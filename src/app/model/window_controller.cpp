@@ -5,6 +5,7 @@
 #include "app/model/window_states.h"
 #include "app/model/window_texts.h"
 #include "engine/steps.h"
+#include "firmware/image_info.h"
 #include "serial/adapter_latency.h"
 #include "tools/files.h"
 
@@ -38,14 +39,25 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
     view_.Message(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
     return false;
   }
+  // An image that does not load is named with why, never a silent end.
+  imageMessage_.reset();
+  loadingImage_ = true;
+  bool loaded = false;
   try {
-    if (!firmware_->LoadImage(cl.FirmwareFile)) return false;
+    loaded = firmware_->LoadImage(cl.FirmwareFile);
   } catch (const std::exception& e) {
-    view_.Message(e.what());
+    loadingImage_ = false;
+    view_.Message(ImageRefusedMessage("", cl.FirmwareFile, e.what()));
+    return false;
+  }
+  loadingImage_ = false;
+  if (!loaded) {
+    view_.Message(ImageRefusedMessage(imageMessage_.value_or(""), cl.FirmwareFile, firmware_->Refusal()));
     return false;
   }
   firmware_->GetHeader(header_);
   image_ = firmware_->Image();
+  imageCardVersion_ = CardVersionOf(image_->Records);
   const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(header_)));
   view_.ShowImageText(
       ImageStatusText(header_.Version, view_.ShortDate(d.Year, d.Month, d.Day), header_.Source != 0, header_.FileName));
@@ -98,6 +110,14 @@ void WindowController::VersionReadBack(int Addr, const std::optional<AppVersion>
   }
   model_.Grid().RecordReadBack(Addr, *Version);
   view_.RepaintCards(true);
+  // Named as velt-flash names it: in the log, and in a box of its own.
+  if (OtherThanImage(*Version, imageCardVersion_)) {
+    std::string warning = OtherVersionWarning(Addr, *Version, imageCardVersion_) + ".";
+    warning[0] = 'C';
+    LogLine(warning);
+    model_.QueueMessage(warning);
+    ShowPendingSoon();
+  }
 }
 
 void WindowController::Apply(const StateActions& A) {
@@ -138,7 +158,8 @@ void WindowController::ShowPendingMessage() {
   messageOpen_ = true;
   view_.Message(text);
   messageOpen_ = false;
-  model_.DropPendingMessage();
+  // What came while the box was open (a version read back) follows it.
+  ShowPendingSoon();
 }
 
 std::vector<PortItem> WindowController::PortItems() const {
@@ -191,6 +212,7 @@ void WindowController::ButSzukajClick() {
   const SearchPress press = model_.SearchPressed(message);
   view_.Message(message);
   if (press != SearchPress::Start) return;
+  beforeStart_ = model_;
   SetState(kModeSearch);
   data_.Engine.StartSearch(model_.PortName());
 }
@@ -200,8 +222,18 @@ void WindowController::ButProgClick() {
   const UpdatePress press = model_.UpdatePressed(message, Snapshot());
   if (press == UpdatePress::Refuse) view_.Message(message);
   if (press != UpdatePress::Start) return;
+  beforeStart_ = model_;
   SetState(kModeUpdate);
   data_.Engine.StartUpdate(model_.PortName(), image_);
+}
+
+void WindowController::ProcessNotStarted() {
+  if (beforeStart_) model_ = *beforeStart_;
+  beforeStart_.reset();
+  view_.ShowSearchPanel(false);
+  view_.ShowEnabled(model_.Enabled());
+  view_.RepaintCards(true);
+  view_.Message(PortNotOpenMessage(model_.PortName(), data_.Comm.LastOpenError()));
 }
 
 void WindowController::StopPath(bool AbortEngine) {
@@ -310,6 +342,13 @@ bool WindowController::AskEventsQuestion() {
   return yes;
 }
 
-void WindowController::ShowMessage(const std::string& Text) { view_.Message(Text); }
+void WindowController::ShowMessage(const std::string& Text) {
+  // The loader's own box is shown once it has said why, with the file.
+  if (loadingImage_) {
+    imageMessage_ = Text;
+    return;
+  }
+  view_.Message(Text);
+}
 
 }  // namespace velt

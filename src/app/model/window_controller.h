@@ -51,6 +51,9 @@ class WindowController : public EngineHost, public MessageSink {
   bool UpdateEnded(const UpdateEnd& End) override;
   void VersionReadBack(int Addr, const std::optional<AppVersion>& Version) override;
   void PortTried(const std::string& Device, bool Opened) override;
+  // The port did not open for the search or update just pressed: the window
+  // is as it was before the press, and says why.
+  void ProcessNotStarted() override;
   // The image loader's message box.
   void ShowMessage(const std::string& Text) override;
 
@@ -121,6 +124,14 @@ class WindowController : public EngineHost, public MessageSink {
   TFirmHeader header_;
   // The loaded image, which each update sends.
   std::shared_ptr<const FirmwareImage> image_;
+  std::string imageCardVersion_;  // what a card written with it reports
+  // The window as it was when Search or Update was pressed, until its
+  // process begins.
+  std::optional<WindowModel> beforeStart_;
+  // While the image loads: the loader's message, shown with the file's name
+  // and why once it has given up.
+  bool loadingImage_ = false;
+  std::optional<std::string> imageMessage_;
   std::string preselectPort_;  // from C=
   std::string commandLineTrial_;  // the port of C= while its trial runs
   TDataModule data_;

@@ -17,6 +17,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   if (N == kStepNone) N = kStateReset;
   if (N >= kStepUpdateEnd) N = kStepUpdateEnd;
   const bool updateEnds = IsUpdating(state_) && (N == kStateStopped || N == kStepUpdateEnd);
+  const bool searchStops = IsSearching(state_) && N == kStateStopped;
   state_ = N;
   StateActions a;
   const bool disconnected = end_ == ProcessEnd::Disconnected;
@@ -34,6 +35,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
       const std::string stopped = StoppedUpdateMessage(grid_.CardsWithoutFirmware());
       if (!stopped.empty()) a.Message = stopped;
     }
+    if (searchStops && !disconnected) a.Message = kSearchStoppedMessage;
     enabled_.Update = grid_.ListFoundCards(Cards);
     enabled_.Abort = false;
   } else if (N == kStepFailed) {
@@ -117,7 +119,7 @@ std::vector<std::string> WindowModel::AdapterLatencyRead(const std::optional<Ada
 }
 
 void WindowModel::CommandLinePortFailed(const std::string& Reason) {
-  pending_ = CommandLinePortMessage(portName_, Reason);
+  pending_ = PortNotOpenMessage(portName_, Reason);
 }
 
 SearchPress WindowModel::SearchPressed(std::string& Message) const {

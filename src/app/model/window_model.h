@@ -125,6 +125,8 @@ class WindowModel {
   // The message waiting for the idle application; taking it empties it.
   const std::string& PendingMessage() const { return pending_; }
   std::string TakePendingMessage();
+  // Adds Text to the message waiting, on a line of its own.
+  void QueueMessage(const std::string& Text) { pending_ += (pending_.empty() ? "" : "\r") + Text; }
   void DropPendingMessage() { pending_.clear(); }
 
   CardGridModel& Grid() { return grid_; }

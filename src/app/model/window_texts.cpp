@@ -46,8 +46,15 @@ std::string BadPortMessage(const std::string& PortName) {
   return f.substr(0, at) + PortName + f.substr(at + 2);
 }
 
-std::string CommandLinePortMessage(const std::string& PortName, const std::string& Reason) {
+std::string PortNotOpenMessage(const std::string& PortName, const std::string& Reason) {
   return BadPortMessage(PortName) + "\r" + Reason + "\rConnect the adapter, then pick its port in the list.";
+}
+
+std::string ImageRefusedMessage(const std::string& Text, const std::string& File, const std::string& Why) {
+  std::string s = (Text.empty() ? std::string("Selected file is not valid") : Text) + "\r" +
+                  (File.empty() ? std::string("the image built into the program") : File);
+  if (!Why.empty()) s += ":\r" + Why;
+  return s + "\rThe program ends; start it again with a valid image.";
 }
 
 std::string UnusableFileMessage(const std::string& Name, bool Exists) {

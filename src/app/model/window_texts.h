@@ -33,6 +33,10 @@ inline constexpr const char* kSearchHint =
 // -1 for none, or a search): what became of the cards and how to finish.
 std::string DisconnectedMessage(bool Search, int InProgress);
 
+// A search the operator stopped: the cards it had not reached yet (those in
+// their boot loader are looked for last) are missing from the list.
+inline constexpr const char* kSearchStoppedMessage = "Search stopped: the list may be incomplete; search again.";
+
 // Update pressed with no card ticked that an update would write.
 inline constexpr const char* kNothingTickedMessage = "No card is ticked for updating.";
 
@@ -68,10 +72,15 @@ Captions WindowCaptions(const std::string& Version);
 // "    Error opening port NAME!    ".
 std::string BadPortMessage(const std::string& PortName);
 
-// The port named by C= that did not open when the window showed: the
-// message of BadPortMessage, a line break, the reason, a line break, what to
-// do.
-std::string CommandLinePortMessage(const std::string& PortName, const std::string& Reason);
+// A port that did not open (named by C= when the window showed, or when a
+// search or update was to begin): the message of BadPortMessage, a line
+// break, the reason, a line break, what to do.
+std::string PortNotOpenMessage(const std::string& PortName, const std::string& Reason);
+
+// The image named by P= (or the built-in one, File empty) that did not load:
+// the loader's message Text (or "Selected file is not valid" where it shows
+// none), the file, why, and that the program ends.
+std::string ImageRefusedMessage(const std::string& Text, const std::string& File, const std::string& Why);
 
 // The file named by P= that cannot be used: "Selected file is not valid" or
 // "Selected file not found", a line break, the name.
