@@ -93,8 +93,10 @@ class CardGridModel {
   void ForgetOutcomes();
   // NotTicked also while no update has ended since the last process began.
   CardResult Outcome(int Addr) const;
-  // The cards the last update left without firmware, in address order.
-  std::vector<int> CardsWithoutFirmware() const;
+  // The cards on the bus without firmware, in address order: those the
+  // last update left so, and any other that holds none (Cards: the
+  // engine's cards now), ticked or not.
+  std::vector<int> CardsWithoutFirmware(const TCards& Cards) const;
   // The window's words for an outcome in the state cell: its text (Stage:
   // the text the cell showed last, named by a failure), its colour, and the
   // share of lines written for a card left without firmware (Records: the

@@ -31,7 +31,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     // (their outcomes are shown over them).
     a.ClearStatuses = !updateEnds;
     if (updateEnds && !disconnected) {
-      const std::string stopped = StoppedUpdateMessage(grid_.CardsWithoutFirmware());
+      const std::string stopped = StoppedUpdateMessage(WithoutFirmware(Cards));
       if (!stopped.empty()) a.Message = stopped;
     }
     enabled_.Update = grid_.ListFoundCards(Cards);
@@ -74,7 +74,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
     a.Message = disconnected ? DisconnectedMessage(false, disconnectedCard_)
-                              : EndMessage(Cards) + NoFirmwareLines(grid_.CardsWithoutFirmware());
+                              : EndMessage(Cards) + NoFirmwareLines(WithoutFirmware(Cards));
   }
   a.State = state_;
   a.Enabled = enabled_;
@@ -176,6 +176,12 @@ SearchPanelTick WindowModel::Timer2Tick() {
     panelShown_ = false;
   }
   return t;
+}
+
+std::vector<NoFirmwareCard> WindowModel::WithoutFirmware(const TCards& Cards) const {
+  std::vector<NoFirmwareCard> cards;
+  for (int a : grid_.CardsWithoutFirmware(Cards)) cards.push_back({a, grid_.Outcome(a)});
+  return cards;
 }
 
 int WindowModel::SearchBarPosition(int32_t Progress) { return std::clamp(Progress, 0, kSearchBarMax); }
