@@ -35,13 +35,13 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
   const CommandLine cl = ParseCommandLine(Args);
   preselectPort_ = cl.PortName;
   if (!cl.NotAFile.empty()) {
-    view_.Message(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
+    ShowBox(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
     return false;
   }
   try {
     if (!firmware_->LoadImage(cl.FirmwareFile)) return false;
   } catch (const std::exception& e) {
-    view_.Message(e.what());
+    ShowBox(e.what());
     return false;
   }
   firmware_->GetHeader(header_);
@@ -76,6 +76,9 @@ void WindowController::SetState(uint8_t N) {
   // has heard the answer.
   model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : data_.Engine.Ending(), data_.Engine.DisconnectedCard());
   Apply(model_.SetState(N, Snapshot()));
+  // The question whether to stop a process does not outlive it: the
+  // process's own message follows once it has closed.
+  if (terminateOpen_ && !model_.ProcessRunning()) view_.CloseQuestion();
 }
 
 // Once an update's steps have ended (it may have gone a step on after the
@@ -120,7 +123,7 @@ void WindowController::Apply(const StateActions& A) {
 // pause has passed (a window just shown is active by then): never inside a
 // state the engine's worker waits on.
 void WindowController::ShowPendingSoon() {
-  if (model_.PendingMessage().empty() || showQueued_ || messageOpen_) return;
+  if (model_.PendingMessage().empty() || showQueued_ || boxOpen_) return;
   showQueued_ = true;
   view_.Later(
       [this] {
@@ -131,12 +134,26 @@ void WindowController::ShowPendingSoon() {
 }
 
 void WindowController::ShowPendingMessage() {
-  if (model_.PendingMessage().empty() || messageOpen_) return;
+  if (model_.PendingMessage().empty() || boxOpen_) return;
   const std::string text = model_.TakePendingMessage();
-  messageOpen_ = true;
-  view_.Message(text);
-  messageOpen_ = false;
+  ShowBox(text);
   model_.DropPendingMessage();
+}
+
+void WindowController::ShowBox(const std::string& Text) {
+  if (Text.empty()) return;
+  boxOpen_ = true;
+  view_.Message(Text);
+  boxOpen_ = false;
+  ShowPendingSoon();
+}
+
+bool WindowController::AskBox(const std::string& Text) {
+  boxOpen_ = true;
+  const bool yes = view_.Question(Text);
+  boxOpen_ = false;
+  ShowPendingSoon();
+  return yes;
 }
 
 std::vector<PortItem> WindowController::PortItems() const {
@@ -187,7 +204,7 @@ void WindowController::PortTried(const std::string& Device, bool Opened) {
 void WindowController::ButSzukajClick() {
   std::string message;
   const SearchPress press = model_.SearchPressed(message);
-  view_.Message(message);
+  ShowBox(message);
   if (press != SearchPress::Start) return;
   SetState(kModeSearch);
   data_.Engine.StartSearch(model_.PortName());
@@ -196,7 +213,7 @@ void WindowController::ButSzukajClick() {
 void WindowController::ButProgClick() {
   std::string message;
   const UpdatePress press = model_.UpdatePressed(message, Snapshot());
-  if (press == UpdatePress::Refuse) view_.Message(message);
+  if (press == UpdatePress::Refuse) ShowBox(message);
   if (press != UpdatePress::Start) return;
   SetState(kModeUpdate);
   data_.Engine.StartUpdate(model_.PortName());
@@ -219,9 +236,15 @@ void WindowController::ButStopClick() {
     case AbortPress::Stop:
       StopPath();
       break;
-    case AbortPress::AskThenStop:
-      if (view_.Question(kTerminateQuestion)) StopPath();
+    case AbortPress::AskThenStop: {
+      terminateOpen_ = true;
+      const bool yes = AskBox(kTerminateQuestion);
+      terminateOpen_ = false;
+      // A Yes that came as the process ended (the box closing with it)
+      // stops nothing.
+      if (yes && model_.AbortPressed() == AbortPress::AskThenStop) StopPath();
       break;
+    }
     case AbortPress::Nothing:
       break;
   }
@@ -298,7 +321,7 @@ bool WindowController::ListFoundCards() {
 void WindowController::LogLine(const std::string& Line) { view_.ShowLogLine(Line); }
 
 bool WindowController::AskEventsQuestion() {
-  const bool yes = view_.Question(kEventsQuestion);
+  const bool yes = AskBox(kEventsQuestion);
   // No: the engine ends the process itself as after an Abort; the window
   // shows it so before the engine goes on (and tells how the update ended).
   if (!yes) {
@@ -309,6 +332,6 @@ bool WindowController::AskEventsQuestion() {
   return yes;
 }
 
-void WindowController::ShowMessage(const std::string& Text) { view_.Message(Text); }
+void WindowController::ShowMessage(const std::string& Text) { ShowBox(Text); }
 
 }  // namespace velt
