@@ -234,6 +234,7 @@ inline void ExpectOneBoxAtATime(const ViewFactory& Make) {
           const uint32_t before = p.LastSend();
           p.WaitBusQuiet(ask);
           if (p.LastSend() != before) ++looks;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's cycle
         }
         waiting = false;
       });
