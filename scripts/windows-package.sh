@@ -2,7 +2,8 @@
 # Makes the Windows downloads from a Windows build's release folder:
 #   velt1flash-VERSION-windows-x64.zip   the three programs (stripped),
 #                                        README-windows.txt, LICENSE.txt and
-#                                        CHANGELOG.txt
+#                                        CHANGELOG.txt (its "Unreleased"
+#                                        section headed as this version's)
 #   velt1flash-VERSION-setup.exe         the installer (resources/windows/installer.nsi)
 #   velt1flash-VERSION-SHA256SUMS.txt    the SHA-256 sums of both
 #   scripts/windows-package.sh WINDOWS_BUILD [OUT_FOLDER]   (default WINDOWS_BUILD/dist)
@@ -61,9 +62,27 @@ for exe in FlashVelt1PE.exe velt-flash.exe velt-image.exe; do
   "$strip" -o "$stage/$exe" "$win/release/$exe"
   [ -z "$signing" ] || sign "$stage/$exe"
 done
-cp "$win/release/README-windows.txt" "$stage/"
+# README-windows.txt says the download is unsigned; a signed one says so.
+if [ -z "$signing" ]; then
+  cp "$win/release/README-windows.txt" "$stage/"
+else
+  signed='Signature: the programs and the installer of this download are signed\r
+(Authenticode, SHA-256): Windows names the publisher of the certificate in\r
+its prompts and in each file'"'"'s Properties, "Digital Signatures"; the SHA-256\r
+sums above show as well that a file is the one made.\r'
+  awk -v signed="$signed" '/^Signature: / { skip = 1; print signed } skip && /^\r?$/ { skip = 0 } !skip' \
+    "$win/release/README-windows.txt" >"$stage/README-windows.txt"
+fi
 sed 's/\r*$/\r/' "$src/LICENSE" >"$stage/LICENSE.txt"
-sed 's/\r*$/\r/' "$src/CHANGELOG.md" >"$stage/CHANGELOG.txt"
+# The release's changelog: what is "Unreleased" in the sources is this
+# version's, dated by the sources' last commit (today without git), unless
+# the version has its section already.
+release_date=$(git -C "$src" log -1 --format=%cs 2>/dev/null || date -u +%F)
+if grep -q "^## \[$version\]" "$src/CHANGELOG.md"; then
+  sed 's/\r*$/\r/' "$src/CHANGELOG.md"
+else
+  sed -e "s/^## \[Unreleased\]\r*\$/## [$version] - $release_date/" -e 's/\r*$/\r/' "$src/CHANGELOG.md"
+fi >"$stage/CHANGELOG.txt"
 
 zip_file=$out/$name-windows-x64.zip
 setup=$out/$name-setup.exe

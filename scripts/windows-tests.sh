@@ -283,6 +283,17 @@ if [ "$zip_list" = "$expected" ] && [ -z "$unstripped" ]; then
 else
   check no "the zip $name-windows-x64.zip: holds $zip_list; not stripped:${unstripped:- none}"
 fi
+# The release's changelog has its version's section; its README says the
+# files are unsigned.
+zip_changelog=$(unzip -p "$dist/$name-windows-x64.zip" CHANGELOG.txt | tr -d '\r') || zip_changelog=
+zip_readme=$(unzip -p "$dist/$name-windows-x64.zip" README-windows.txt | tr -d '\r') || zip_readme=
+if grep -qE "^## \[$version\] - [0-9]{4}-[0-9]{2}-[0-9]{2}\$" <<<"$zip_changelog" &&
+  ! grep -q '^## \[Unreleased\]' <<<"$zip_changelog" &&
+  grep -q '^Signature: the programs and the installer of this download are not signed$' <<<"$zip_readme"; then
+  check ok "the zip's CHANGELOG.txt heads its changes as version $version; its README says they are unsigned"
+else
+  check no "the zip's CHANGELOG.txt has no section $version, or its README does not say they are unsigned"
+fi
 if [ "$(cut -d' ' -f3 "$dist/$name-SHA256SUMS.txt" | tr '\n' ' ')" = "$name-windows-x64.zip $name-setup.exe " ] &&
   (cd "$dist" && sha256sum --quiet -c "$name-SHA256SUMS.txt"); then
   check ok "$name-SHA256SUMS.txt sums the zip and the installer"
@@ -302,6 +313,9 @@ if openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=test \
   for f in "$sign_dir"/unzipped/*.exe "$sign_dir/dist/$name-setup.exe"; do
     osslsigncode verify -CAfile "$sign_dir/cert.pem" -in "$f" >/dev/null 2>&1 || sign_failed+=" $(basename "$f")"
   done
+  signed_readme=$(tr -d '\r' <"$sign_dir/unzipped/README-windows.txt")
+  grep -q '^Signature: the programs and the installer of this download are signed$' <<<"$signed_readme" &&
+    ! grep -q 'are not signed' <<<"$signed_readme" || sign_failed+=" (the README does not say they are signed)"
   flipped=$sign_dir/flipped.exe
   cp "$sign_dir/dist/$name-setup.exe" "$flipped"
   python3 -c 'import sys
@@ -325,9 +339,10 @@ rm -rf "$sign_dir"
 # administrator) it installs for every user, into Program Files.
 inst_win='C:\Program Files\VELT-1 Flash'
 inst=$WINEPREFIX/drive_c/Program\ Files/VELT-1\ Flash
-lnk="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/FlashVelt1PE.lnk"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/VELT-1 Flash"
+lnk=$menu/FlashVelt1PE.lnk
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velt1flash'
-installed=(FlashVelt1PE.exe velt-flash.exe velt-image.exe README-windows.txt uninst.exe)
+installed=(FlashVelt1PE.exe velt-flash.exe velt-image.exe README-windows.txt LICENSE.txt CHANGELOG.txt uninst.exe)
 set +e
 run "$dist/$name-setup.exe" /S
 rc=$?
@@ -339,12 +354,15 @@ if [ "$rc" -eq 0 ] && [ -z "$missing" ]; then
 else
   check no "the silent install (exit $rc): missing in $inst_win:${missing:- nothing}"
 fi
-# The shortcut names the installed program (target and icon).
+# The Start-menu folder "VELT-1 Flash": the shortcuts name the installed
+# program (target and icon) and README.
 lnk_strings=$( (strings -a "$lnk"; strings -a -el "$lnk") 2>/dev/null) || true
-if grep -qiF "$inst_win\FlashVelt1PE.exe" <<<"$lnk_strings"; then
-  check ok "the Start-menu shortcut FlashVelt1PE.lnk to $inst_win\FlashVelt1PE.exe"
+readme_strings=$( (strings -a "$menu/README-windows.lnk"; strings -a -el "$menu/README-windows.lnk") 2>/dev/null) || true
+if grep -qiF "$inst_win\FlashVelt1PE.exe" <<<"$lnk_strings" &&
+  grep -qiF "$inst_win\README-windows.txt" <<<"$readme_strings"; then
+  check ok "the Start-menu folder VELT-1 Flash: FlashVelt1PE.lnk and README-windows.lnk into $inst_win"
 else
-  check no "the Start-menu shortcut FlashVelt1PE.lnk to $inst_win\FlashVelt1PE.exe"
+  check no "the Start-menu folder VELT-1 Flash: FlashVelt1PE.lnk and README-windows.lnk into $inst_win"
 fi
 entry=$(run reg query "$key" 2>/dev/null | tr -d '\r') || entry=
 entry_missing=
@@ -384,7 +402,7 @@ left=
 for _ in $(seq 240); do
   left=
   [ ! -e "$inst" ] || left+=" $(ls -A "$inst" | tr '\n' ' ')(in $inst_win)"
-  [ ! -e "$lnk" ] || left+=" FlashVelt1PE.lnk"
+  [ ! -e "$menu" ] || left+=" the Start-menu folder ($(ls -A "$menu" | tr '\n' ' '))"
   run reg query "$key" >/dev/null 2>&1 && left+=" the registry entry"
   [ -n "$left" ] || break
   sleep 0.5

@@ -2,11 +2,14 @@
 ; scripts/windows-package.sh:
 ;   makensis -DVERSION=0.1 -DVERSION4=0.1.0.0 -DSTAGE=FOLDER -DICON=velt.ico -DOUTFILE=setup.exe
 ;     [-DSIGN_COMMAND=COMMAND] installer.nsi
-; STAGE holds the three programs and README-windows.txt. An administrator
+; STAGE holds the three programs, README-windows.txt, LICENSE.txt and
+; CHANGELOG.txt. The licence is shown to agree to first. An administrator
 ; installs for every user into Program Files; any other user installs for
 ; himself into %LOCALAPPDATA%\Programs, without administrator rights. /S
 ; installs silently, /D=FOLDER (last on the command line) picks the folder.
-; The uninstaller (uninst.exe, /S silent) is registered in "Apps & features".
+; The Start-menu folder "VELT-1 Flash" holds the window's shortcut and the
+; README's. The uninstaller (uninst.exe, /S silent) is registered in "Apps &
+; features".
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -36,6 +39,8 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 the VELT-1 flash updater developers (MIT License)"
 
+LicenseData "${STAGE}\LICENSE.txt"
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -72,8 +77,13 @@ Section "Install"
   File "${STAGE}\velt-flash.exe"
   File "${STAGE}\velt-image.exe"
   File "${STAGE}\README-windows.txt"
+  File "${STAGE}\LICENSE.txt"
+  File "${STAGE}\CHANGELOG.txt"
   WriteUninstaller "$INSTDIR\uninst.exe"
-  CreateShortcut "$SMPROGRAMS\FlashVelt1PE.lnk" "$INSTDIR\FlashVelt1PE.exe" "" "$INSTDIR\FlashVelt1PE.exe" 0
+  Delete "$SMPROGRAMS\FlashVelt1PE.lnk"  ; where an earlier version put it
+  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\FlashVelt1PE.lnk" "$INSTDIR\FlashVelt1PE.exe" "" "$INSTDIR\FlashVelt1PE.exe" 0
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\README-windows.lnk" "$INSTDIR\README-windows.txt"
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -96,11 +106,16 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  Delete "$SMPROGRAMS\${PRODUCT}\FlashVelt1PE.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\README-windows.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$SMPROGRAMS\FlashVelt1PE.lnk"
   Delete "$INSTDIR\FlashVelt1PE.exe"
   Delete "$INSTDIR\velt-flash.exe"
   Delete "$INSTDIR\velt-image.exe"
   Delete "$INSTDIR\README-windows.txt"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\CHANGELOG.txt"
   Delete "$INSTDIR\uninst.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -51,6 +51,11 @@ using CardOutcomes = std::array<CardOutcome, kCardCount>;
 // (its memory cleared no more): from its reset on, failed or not.
 bool ImageWritten(const TCard& Card);
 
+// The card is on the bus and holds no firmware now, ticked or not: the
+// search found it in its boot loader, or an update cleared its memory and
+// did not write it whole (Erased).
+inline bool HoldsNoFirmware(const TCard& Card) { return Card.Present && Card.Erased; }
+
 // The one answer: what the process that ended so made of Card.
 CardOutcome OutcomeOf(const TCard& Card, ProcessEnd End);
 CardOutcomes OutcomesOf(const TCards& Cards, ProcessEnd End);

@@ -319,11 +319,24 @@ bool TDataMod::WaitBusQuiet(bool& Ask) {
     StepStart = LastSend;
     if (events) EventsSeen |= static_cast<uint16_t>(1u << addr);
     if (Ask && events && !AbortRequested) {
-      Ask = false;
-      bool yes = false;
+      bool yes = false, later = false;
       // Not asked when the operator aborts while the question waits for the
       // window: that reads as a No, and the process as aborted.
-      const bool asked = RunOnUi([&] { yes = Host.AskEventsQuestion(); });
+      const bool asked = RunOnUi([&] {
+        later = !Host.CanAskNow();
+        if (!later) yes = Host.AskEventsQuestion();
+      });
+      if (asked && later) {
+        // The front end has a question of its own open (the operator's
+        // Abort asks first): the card's message stays unanswered and is
+        // asked about at a later look, unless an Abort ends the process.
+        if (!QuestionWaits) LogLine("the events question waits for the window's open question");
+        QuestionWaits = true;
+        Pause(kLookPauseMs);
+        return false;
+      }
+      Ask = false;
+      QuestionWaits = false;
       if (!yes) {
         // The card's stored events are never removed without consent: a No
         // ends the process as the operator's Abort does.

@@ -201,6 +201,7 @@ class TDataMod {
   std::atomic<int32_t> CurAddr{0};
   std::atomic<int32_t> SearchProgress{0};
   bool AskEvents = true;
+  bool QuestionWaits = false;  // the events question waits for the front end's own
   // Set by the operator's Abort (and by a No to the events question): from
   // then on no report of the worker reaches the front end, not even one
   // queued before (it is checked when the report is applied).

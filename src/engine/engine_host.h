@@ -20,6 +20,12 @@ class EngineHost {
   virtual void LogLine(const std::string& Line) = 0;
   // "There are events for monitoring station..." Yes: true.
   virtual bool AskEventsQuestion() = 0;
+  // False while the front end cannot put the events question (it shows a
+  // question of its own): the engine leaves the card's message unanswered
+  // and asks again at a later look at the bus; an Abort meanwhile ends the
+  // process without the question. Checked on the UI thread just before the
+  // question.
+  virtual bool CanAskNow() { return true; }
   // Once an update's steps have ended (at its end, or stopped by an Abort, a
   // No or a lost adapter, after the state that tells so), with the port
   // closed and rested: how it ended and what became of each card. True: the

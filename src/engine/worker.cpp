@@ -42,6 +42,7 @@ void TMyThr::Begin() {
   stepChanged_ = false;
   last_ = dm_.Step.load();
   dm_.AskEvents = true;
+  dm_.QuestionWaits = false;
   firstLine_ = false;
   period_ = kCyclePeriodMs;
 }

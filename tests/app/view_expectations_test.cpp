@@ -69,6 +69,14 @@ class QtView : public ViewUnderTest {
   void ClickUpdate() override { QTest::mouseClick(w_.form.ButProg, Qt::LeftButton); }
   void ClickSearch() override { QTest::mouseClick(w_.form.ButSzukaj, Qt::LeftButton); }
   void Answer(bool Yes) override { w_.boxes.answer = Yes; }
+  std::vector<std::string> Questions() override {
+    std::vector<std::string> asked;
+    for (const QString& q : w_.boxes.questions) asked.push_back(q.toStdString());
+    return asked;
+  }
+  void WhileAsked(std::function<bool(const std::string&)> During) override { w_.boxes.whileOpen = std::move(During); }
+  int MostBoxesOpen() override { return w_.boxes.mostOpen; }
+  bool QuestionClosedByWindow() override { return w_.boxes.closeAsked; }
   int LogRowsOf(const std::string& Line) override {
     QTest::mouseClick(w_.form.Button4, Qt::LeftButton);
     w_.log.LogLine(Line);
@@ -102,6 +110,8 @@ TEST(QtViewExpectations, ABadCommandLinePortIsSaidAtOnce) {
 TEST(QtViewExpectations, NoTextIsClipped) { ExpectNoTextClipped(kQt); }
 
 TEST(QtViewExpectations, OutcomesStayAfterAnAbortedUpdate) { ExpectOutcomesStayAfterAnAbortedUpdate(kQt); }
+
+TEST(QtViewExpectations, OneBoxAtATime) { ExpectOneBoxAtATime(kQt); }
 
 TEST(QtViewExpectations, UpdateWithNothingTickedStartsNothing) { ExpectUpdateWithNothingTickedStartsNothing(kQt); }
 

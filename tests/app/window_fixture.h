@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -22,14 +23,25 @@ struct RecordingDialogs : Dialogs {
   QStringList messages, questions;
   std::vector<bool> ownerActive;  // for each message: its window was the active one
   bool answer = false;
+  // When set, a question stays open while it runs (the window's events
+  // running meanwhile, as a box's own loop runs them) and takes its answer.
+  std::function<bool(const std::string&)> whileOpen;
+  int open = 0, mostOpen = 0;  // the boxes open now, the most ever open at once
+  bool closeAsked = false;     // the window closed its open question itself
   void Message(QWidget* parent, const QString& text) override {
+    mostOpen = std::max(mostOpen, open + 1);
     messages << text;
     ownerActive.push_back(parent && parent->isActiveWindow());
   }
   bool Question(QWidget*, const QString& text) override {
+    mostOpen = std::max(mostOpen, ++open);
     questions << text;
-    return answer;
+    closeAsked = false;
+    const bool yes = whileOpen ? whileOpen(text.toStdString()) : answer;
+    --open;
+    return yes;
   }
+  void CloseQuestion() override { closeAsked = open > 0; }
 };
 
 struct Window {

@@ -408,3 +408,23 @@ TEST(MainWindow, ABadImageEndsTheProgramWithItsMessage) {
                                                   "\rThe program ends; start it again with a valid image.")}));
   }
 }
+
+// The program's own question box, shown for real: the window closes it as
+// its No would, from inside the box's own loop.
+TEST(QtDialogs, TheWindowClosesItsOpenQuestionAsItsNoWould) {
+  Dialogs boxes;
+  QWidget owner;
+  owner.show();
+  bool closed = false;
+  QTimer::singleShot(50, [&] {
+    closed = QApplication::activeModalWidget() != nullptr;
+    boxes.CloseQuestion();
+  });
+  // Should it stay open, the test still ends.
+  QTimer::singleShot(20000, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(QMessageBox::Yes);
+  });
+  EXPECT_FALSE(boxes.Question(&owner, kTerminateQuestion));
+  EXPECT_TRUE(closed) << "the box was not open";
+  boxes.CloseQuestion();  // none is open: nothing happens
+}

@@ -36,8 +36,9 @@ inline sim::CardConfig CardAt(int addr, const std::string& more = "") {
 // The device name the fixture's processes give the engine.
 inline const std::string kBusDevice = "virtual-bus";
 
-// Ui is the UI thread's queue: a plain one, or one that a test intercepts.
-template <class Ui>
+// Ui is the UI thread's queue: a plain one, or one that a test intercepts;
+// Host the front end (a headless one, or one a test derives from it).
+template <class Ui, class Host = HeadlessHost>
 struct BasicVirtualEngine {
   explicit BasicVirtualEngine(std::vector<sim::CardConfig> cards, int lines = 12)
       : image(MakeSmallImage(lines)), port(clock, std::move(cards)),
@@ -67,7 +68,7 @@ struct BasicVirtualEngine {
   Ui ui;
   SmallImage image;
   VirtualBusPort port;
-  HeadlessHost host;
+  Host host;
   TDataMod dm;
   EngineProbe probe{dm};
 };

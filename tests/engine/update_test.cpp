@@ -116,6 +116,49 @@ TEST(Update, NoToTheEventsQuestionEndsTheProcessWithoutRemovingThem) {
   EXPECT_EQ(std::count(s.begin(), s.end(), 37), 0);
 }
 
+// A front end that shows a question of its own (the window's "Terminate
+// updating?") for 3 s from the first look at a card's stored events: the
+// events question waits for it and is asked once after it; an Abort given
+// meanwhile ends the process with the question never asked and the events
+// kept.
+TEST(Update, TheEventsQuestionWaitsForTheFrontEndsOwnQuestion) {
+  struct BusyHost : HeadlessHost {
+    std::function<bool()> Free;
+    int Looks = 0;
+    bool CanAskNow() override {
+      ++Looks;
+      return Free();
+    }
+  };
+  for (const bool abortMeanwhile : {false, true}) {
+    SCOPED_TRACE(abortMeanwhile ? "aborted meanwhile" : "asked after it");
+    BasicVirtualEngine<QueueUiThread, BusyHost> e({CardAt(1, "events,version=101"), CardAt(2)}, 4);
+    e.Select(1);
+    e.Select(2);
+    e.probe.EditCard(1, [](TCard& c) { c.ClearEvents = 1; });
+    uint32_t openUntil = 0;
+    e.host.Free = [&] {
+      if (openUntil == 0) openUntil = e.clock.Ticks() + 3000;
+      if (e.clock.Ticks() < openUntil) return false;
+      if (!abortMeanwhile) return true;
+      e.probe.breakProc();  // the operator's Yes to "Terminate updating?"
+      return false;
+    };
+    int asked = 0;
+    e.host.EventsAnswer = HeadlessHost::Answer::Ask;
+    e.host.AskOperator = [&] { return ++asked, true; };
+    ASSERT_TRUE(e.Update());
+    EXPECT_GE(e.host.Looks, 10) << "the card's message is looked at again while the question waits";
+    EXPECT_EQ(asked, abortMeanwhile ? 0 : 1);
+    EXPECT_EQ(e.port.Card(0).Events(), abortMeanwhile ? 'e' : 0);
+    EXPECT_EQ(e.port.Card(1).Commands().count("ISE"), abortMeanwhile ? 0u : 1u) << "the next card";
+    const auto log = e.host.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "the events question waits for the window's open question"), 1);
+    EXPECT_EQ(static_cast<int>(e.dm.LastProcess().Outcomes[1].Result),
+              static_cast<int>(abortMeanwhile ? CardResult::UpdatedEventsKept : CardResult::Updated));
+  }
+}
+
 TEST(Update, NothingSelectedRunsStraightToTheEnd) {
   VirtualEngine e({CardAt(1)});
   ASSERT_TRUE(e.Update());

@@ -28,6 +28,13 @@ struct EngineProbe {
     return dm.RxBuf[I];
   }
 
+  // Bytes as if the port had just received them, after those waiting.
+  void PutRx(const ByteString& Bytes) {
+    std::lock_guard lock(dm.Lock);
+    for (char b : Bytes)
+      if (dm.RxLen < static_cast<int32_t>(sizeof dm.RxBuf)) dm.RxBuf[dm.RxLen++] = static_cast<uint8_t>(b);
+  }
+
   CommPort& Comm() { return dm.Comm; }
   // The frame keys drawn from Seed on: a run that depends on them repeats.
   void SeedKeys(uint32_t Seed) { dm.rng_.seed(Seed); }

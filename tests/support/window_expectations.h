@@ -5,12 +5,15 @@
 // meet, run against the Qt and the Win32 view through ViewUnderTest.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/model/window_controller.h"
@@ -87,6 +90,14 @@ class ViewUnderTest {
   virtual void ClickUpdate() = 0;
   virtual void ClickSearch() = 0;
   virtual void Answer(bool Yes) = 0;
+  // The questions asked so far. While During is set, each question stays
+  // open while During(its text) runs the window's events (as the box's own
+  // loop runs them) and takes its answer. The most boxes ever open at once;
+  // whether the window has closed its open question itself.
+  virtual std::vector<std::string> Questions() = 0;
+  virtual void WhileAsked(std::function<bool(const std::string&)> During) = 0;
+  virtual int MostBoxesOpen() = 0;
+  virtual bool QuestionClosedByWindow() = 0;
   // Shows the log with Line written last, and how many rows of the log's
   // text area that line takes.
   virtual int LogRowsOf(const std::string& Line) = 0;
@@ -185,6 +196,99 @@ inline void ExpectOutcomesStayAfterAnAbortedUpdate(const ViewFactory& Make) {
   EXPECT_EQ(c.Cell(3, RowOf(c, 5), cards).Colour, kRed);
   EXPECT_EQ(c.Cell(3, RowOf(c, 9), cards).Text, "Not updated");
   v->Screenshot("after-abort");
+}
+
+// Abort during an update asks "Terminate updating?". The events question
+// the engine comes to meanwhile (a card just restarted tells of its stored
+// events) waits for that box: after its No the events question is asked
+// alone, after its Yes the stop path answers it and it is never asked. A
+// process that ends while the box is open closes it (a Yes given as it
+// closed stops nothing), and the end's message follows it, naming the card
+// on the bus that holds no firmware though it was not ticked. Never are two
+// boxes open at once.
+inline void ExpectOneBoxAtATime(const ViewFactory& Make) {
+  enum class Then { No, Yes, ProcessEnds };
+  for (const Then then : {Then::No, Then::Yes, Then::ProcessEnds}) {
+    SCOPED_TRACE(then == Then::No ? "No to Terminate" : then == Then::Yes ? "Yes to Terminate" : "the process ends");
+    auto v = Make({});
+    v->Show();
+    WindowController& c = v->Controller();
+    EngineProbe p(c.Engine());
+    TickAsOurs(c.Engine(), 0);
+    p.EditCard(0, [](TCard& card) { card.ClearEvents = 1; });
+    p.EditCard(7, [](TCard& card) { card.Present = 1, card.Erased = true; });  // in its boot loader
+    c.ListFoundCards();
+    c.Port().DeviceName = v->NoSuchPort();
+    c.SetState(14);
+    p.EditCard(0, [](TCard& card) { card.Status = 31; });
+    c.SetState(31);
+
+    // The engine's worker in its quiet wait after card 0's restart, the card
+    // telling of its stored events; it counts its looks at the message.
+    std::atomic<int> looks{0};
+    std::atomic<bool> waiting{false};
+    std::thread worker;
+    auto engineWaits = [&] {
+      p.LastSend() = 0;
+      p.PutRx(ByteString("\x00" "e", 2));
+      waiting = true;
+      worker = std::thread([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool ask = true;
+        while (ask && !p.AbortRequested() && std::chrono::steady_clock::now() < end) {
+          const uint32_t before = p.LastSend();
+          p.WaitBusQuiet(ask);
+          if (p.LastSend() != before) ++looks;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the worker's cycle
+        }
+        waiting = false;
+      });
+    };
+    v->WhileAsked([&](const std::string& text) {
+      if (text == kEventsQuestion) return true;
+      if (then == Then::ProcessEnds) {
+        // Card 0 has gone on to its last wait and the update ends; the
+        // engine's report comes while the box is open.
+        p.EditCard(0, [](TCard& card) { card.Status = kStepQuietNext; });
+        c.SetState(37);
+        EXPECT_TRUE(v->RunUntil([&] { return v->QuestionClosedByWindow(); }, 5000)) << "the box stays open";
+        // The end's message waits while the box is still on the screen.
+        EXPECT_FALSE(v->RunUntil([&] { return !v->Messages().empty(); }, 1000)) << "a message over the open box";
+        return true;
+      }
+      engineWaits();
+      EXPECT_TRUE(v->RunUntil([&] { return looks >= 3; }, 10000)) << "the engine looked " << looks << " times";
+      EXPECT_EQ(v->Questions().size(), 1u) << "a question over the open one";
+      return then == Then::Yes;
+    });
+    v->ClickAbort();
+    EXPECT_TRUE(v->RunUntil([&] { return !waiting; }, 15000)) << "the engine still waits for its answer";
+    if (worker.joinable()) worker.join();
+    const std::vector<std::string> asked = v->Questions();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], kTerminateQuestion);
+    switch (then) {
+      case Then::No:
+        EXPECT_EQ(asked, (std::vector<std::string>{kTerminateQuestion, kEventsQuestion}));
+        EXPECT_EQ(c.Model().State(), 31) << "the update goes on";
+        break;
+      case Then::Yes:
+        EXPECT_EQ(asked.size(), 1u) << "the events question after the stop";
+        EXPECT_TRUE(p.AbortRequested());
+        EXPECT_EQ(c.Model().State(), 1);
+        break;
+      case Then::ProcessEnds:
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(c.Model().State(), 37) << "the late Yes stopped a finished run";
+        EXPECT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 10000)) << "no end message";
+        if (!v->Messages().empty())
+          EXPECT_EQ(v->Messages().back().text,
+                    "Updating completed successfully.\rCard 7 holds no firmware and was not ticked: tick it and "
+                    "update it.");
+        break;
+    }
+    EXPECT_EQ(v->MostBoxesOpen(), 1);
+  }
 }
 
 // After an aborted search the window says the list may be incomplete, and

@@ -85,6 +85,12 @@ class Win32View : public ViewUnderTest {
   void ClickUpdate() override { w_.Click(kButProg); }
   void ClickSearch() override { w_.Click(kButSzukaj); }
   void Answer(bool Yes) override { w_.boxes.answer = Yes; }
+  std::vector<std::string> Questions() override {
+    return w_.boxes.questions;
+  }
+  void WhileAsked(std::function<bool(const std::string&)> During) override { w_.boxes.whileOpen = std::move(During); }
+  int MostBoxesOpen() override { return w_.boxes.mostOpen; }
+  bool QuestionClosedByWindow() override { return w_.boxes.closeAsked; }
   int LogRowsOf(const std::string& Line) override {
     w_.Click(kButton4);
     w_.log.LogLine(Line);
@@ -117,6 +123,8 @@ TEST(Win32ViewExpectations, ABadCommandLinePortIsSaidAtOnce) { ExpectABadCommand
 TEST(Win32ViewExpectations, NoTextIsClipped) { ExpectNoTextClipped(kWin32); }
 
 TEST(Win32ViewExpectations, OutcomesStayAfterAnAbortedUpdate) { ExpectOutcomesStayAfterAnAbortedUpdate(kWin32); }
+
+TEST(Win32ViewExpectations, OneBoxAtATime) { ExpectOneBoxAtATime(kWin32); }
 
 TEST(Win32ViewExpectations, UpdateWithNothingTickedStartsNothing) {
   ExpectUpdateWithNothingTickedStartsNothing(kWin32);

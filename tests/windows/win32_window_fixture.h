@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,14 +30,25 @@ struct RecordingBoxes : MessageBoxes {
   std::vector<std::string> messages, questions;
   std::vector<bool> ownerActive;  // for each message: its owner was the active window
   bool answer = false;
+  // When set, a question stays open while it runs (the window's messages
+  // running meanwhile, as a box's own loop runs them) and takes its answer.
+  std::function<bool(const std::string&)> whileOpen;
+  int open = 0, mostOpen = 0;  // the boxes open now, the most ever open at once
+  bool closeAsked = false;     // the window closed its open question itself
   void Message(HWND Owner, const std::string& Text) override {
+    mostOpen = std::max(mostOpen, open + 1);
     messages.push_back(Text);
     ownerActive.push_back(Owner && GetActiveWindow() == Owner);
   }
   bool Question(HWND, const std::string& Text) override {
+    mostOpen = std::max(mostOpen, ++open);
     questions.push_back(Text);
-    return answer;
+    closeAsked = false;
+    const bool yes = whileOpen ? whileOpen(Text) : answer;
+    --open;
+    return yes;
   }
+  void CloseQuestion() override { closeAsked = open > 0; }
 };
 
 struct Win32Window {

@@ -411,3 +411,47 @@ TEST(Win32Window, TheCardTablesColumnsHaveRoomForTheirTextsInTheFontInUse) {
   DeleteObject(font);
   ReleaseDC(grid, dc);
 }
+
+// The program's own question box, shown for real: the window closes it as
+// its No would, from inside the box's own loop.
+namespace {
+MessageBoxes* gBoxes = nullptr;
+bool gBoxWasOpen = false;
+// The box of this thread titled as the questions are.
+HWND OpenQuestionBox() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND Wnd, LPARAM P) -> BOOL {
+        if (WindowText(Wnd) != kQuestionTitle || !IsWindowVisible(Wnd)) return TRUE;
+        *reinterpret_cast<HWND*>(P) = Wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+}  // namespace
+
+TEST(Win32MessageBoxes, TheWindowClosesItsOpenQuestionAsItsNoWould) {
+  Win32Window w;
+  w.form.Show();
+  MessageBoxes boxes;
+  gBoxes = &boxes;
+  gBoxWasOpen = false;
+  const UINT_PTR closing = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    gBoxWasOpen = OpenQuestionBox() != nullptr;
+    gBoxes->CloseQuestion();
+  });
+  // Should it stay open, the test still ends.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    if (HWND box = OpenQuestionBox()) PostMessageW(box, WM_COMMAND, IDYES, 0);
+  });
+  EXPECT_FALSE(boxes.Question(w.form.Handle(), kTerminateQuestion));
+  KillTimer(nullptr, closing);
+  KillTimer(nullptr, guard);
+  EXPECT_TRUE(gBoxWasOpen) << "the box was not open";
+  boxes.CloseQuestion();  // none is open: nothing happens
+  gBoxes = nullptr;
+}

@@ -199,7 +199,12 @@ CardResult CardGridModel::Outcome(int Addr) const {
   return IsCardAddress(Addr) ? outcomes_[static_cast<size_t>(Addr)].Result : CardResult::NotTicked;
 }
 
-std::vector<int> CardGridModel::CardsWithoutFirmware() const { return CardsWith(CardResult::NoFirmware); }
+std::vector<int> CardGridModel::CardsWithoutFirmware(const TCards& Cards) const {
+  std::vector<int> cards;
+  for (int a = 0; a < kCardCount; ++a)
+    if (Outcome(a) == CardResult::NoFirmware || HoldsNoFirmware(Cards[static_cast<size_t>(a)])) cards.push_back(a);
+  return cards;
+}
 
 std::vector<int> CardGridModel::CardsWith(CardResult Result) const {
   std::vector<int> cards;

@@ -94,8 +94,10 @@ class CardGridModel {
   // NotTicked also while no update has ended since the last process began.
   CardResult Outcome(int Addr) const;
   const CardOutcomes& Outcomes() const { return outcomes_; }
-  // The cards the last update left without firmware, in address order.
-  std::vector<int> CardsWithoutFirmware() const;
+  // The cards on the bus without firmware, in address order: those the
+  // last update left so, and any other that holds none (Cards: the
+  // engine's cards now), ticked or not.
+  std::vector<int> CardsWithoutFirmware(const TCards& Cards) const;
   // The cards the last update left with Result, in address order.
   std::vector<int> CardsWith(CardResult Result) const;
   // The window's words for an outcome in the state cell: its text (Stage:

@@ -36,7 +36,7 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
   const CommandLine cl = ParseCommandLine(Args);
   preselectPort_ = cl.PortName;
   if (!cl.NotAFile.empty()) {
-    view_.Message(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
+    ShowBox(UnusableFileMessage(cl.NotAFile, PathExists(cl.NotAFile)));
     return false;
   }
   // An image that does not load is named with why, never a silent end.
@@ -47,12 +47,12 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
     loaded = firmware_->LoadImage(cl.FirmwareFile);
   } catch (const std::exception& e) {
     loadingImage_ = false;
-    view_.Message(ImageRefusedMessage("", cl.FirmwareFile, e.what()));
+    ShowBox(ImageRefusedMessage("", cl.FirmwareFile, e.what()));
     return false;
   }
   loadingImage_ = false;
   if (!loaded) {
-    view_.Message(ImageRefusedMessage(imageMessage_.value_or(""), cl.FirmwareFile, firmware_->Refusal()));
+    ShowBox(ImageRefusedMessage(imageMessage_.value_or(""), cl.FirmwareFile, firmware_->Refusal()));
     return false;
   }
   firmware_->GetHeader(header_);
@@ -90,6 +90,9 @@ void WindowController::SetState(uint8_t N) {
   const ProcessRecord last = data_.Engine.LastProcess();
   model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : last.Ending, last.DisconnectedCard);
   Apply(model_.SetState(N, Snapshot()));
+  // The question whether to stop a process does not outlive it: the
+  // process's own message follows once it has closed.
+  if (terminateOpen_ && !model_.ProcessRunning()) view_.CloseQuestion();
 }
 
 // Once an update's steps have ended (it may have gone a step on after the
@@ -142,7 +145,7 @@ void WindowController::Apply(const StateActions& A) {
 // pause has passed (a window just shown is active by then): never inside a
 // state the engine's worker waits on.
 void WindowController::ShowPendingSoon() {
-  if (model_.PendingMessage().empty() || showQueued_ || messageOpen_) return;
+  if (model_.PendingMessage().empty() || showQueued_ || boxOpen_) return;
   showQueued_ = true;
   view_.Later(
       [this] {
@@ -153,13 +156,26 @@ void WindowController::ShowPendingSoon() {
 }
 
 void WindowController::ShowPendingMessage() {
-  if (model_.PendingMessage().empty() || messageOpen_) return;
+  if (model_.PendingMessage().empty() || boxOpen_) return;
   const std::string text = model_.TakePendingMessage();
-  messageOpen_ = true;
-  view_.Message(text);
-  messageOpen_ = false;
-  // What came while the box was open (a version read back) follows it.
+  // What comes while the box is open (a version read back) follows it.
+  ShowBox(text);
+}
+
+void WindowController::ShowBox(const std::string& Text) {
+  if (Text.empty()) return;
+  boxOpen_ = true;
+  view_.Message(Text);
+  boxOpen_ = false;
   ShowPendingSoon();
+}
+
+bool WindowController::AskBox(const std::string& Text) {
+  boxOpen_ = true;
+  const bool yes = view_.Question(Text);
+  boxOpen_ = false;
+  ShowPendingSoon();
+  return yes;
 }
 
 std::vector<PortItem> WindowController::PortItems() const {
@@ -210,7 +226,7 @@ void WindowController::PortTried(const std::string& Device, bool Opened) {
 void WindowController::ButSzukajClick() {
   std::string message;
   const SearchPress press = model_.SearchPressed(message);
-  view_.Message(message);
+  ShowBox(message);
   if (press != SearchPress::Start) return;
   beforeStart_ = model_;
   SetState(kModeSearch);
@@ -220,7 +236,7 @@ void WindowController::ButSzukajClick() {
 void WindowController::ButProgClick() {
   std::string message;
   const UpdatePress press = model_.UpdatePressed(message, Snapshot());
-  if (press == UpdatePress::Refuse) view_.Message(message);
+  if (press == UpdatePress::Refuse) ShowBox(message);
   if (press != UpdatePress::Start) return;
   beforeStart_ = model_;
   SetState(kModeUpdate);
@@ -233,7 +249,7 @@ void WindowController::ProcessNotStarted() {
   view_.ShowSearchPanel(false);
   view_.ShowEnabled(model_.Enabled());
   view_.RepaintCards(true);
-  view_.Message(PortNotOpenMessage(model_.PortName(), data_.Comm.LastOpenError()));
+  ShowBox(PortNotOpenMessage(model_.PortName(), data_.Comm.LastOpenError()));
 }
 
 void WindowController::StopPath(bool AbortEngine) {
@@ -253,9 +269,15 @@ void WindowController::ButStopClick() {
     case AbortPress::Stop:
       StopPath();
       break;
-    case AbortPress::AskThenStop:
-      if (view_.Question(kTerminateQuestion)) StopPath();
+    case AbortPress::AskThenStop: {
+      terminateOpen_ = true;
+      const bool yes = AskBox(kTerminateQuestion);
+      terminateOpen_ = false;
+      // A Yes that came as the process ended (the box closing with it)
+      // stops nothing.
+      if (yes && model_.AbortPressed() == AbortPress::AskThenStop) StopPath();
       break;
+    }
     case AbortPress::Nothing:
       break;
   }
@@ -331,7 +353,7 @@ bool WindowController::ListFoundCards() {
 void WindowController::LogLine(const std::string& Line) { view_.ShowLogLine(Line); }
 
 bool WindowController::AskEventsQuestion() {
-  const bool yes = view_.Question(kEventsQuestion);
+  const bool yes = AskBox(kEventsQuestion);
   // No: the engine ends the process itself as after an Abort; the window
   // shows it so before the engine goes on (and tells how the update ended).
   if (!yes) {
@@ -348,7 +370,7 @@ void WindowController::ShowMessage(const std::string& Text) {
     imageMessage_ = Text;
     return;
   }
-  view_.Message(Text);
+  ShowBox(Text);
 }
 
 }  // namespace velt

@@ -48,6 +48,9 @@ class WindowController : public EngineHost, public MessageSink {
   void SetState(uint8_t N);
   void LogLine(const std::string& Line) override;
   bool AskEventsQuestion() override;
+  // Not while another box of the window is open: the window shows one box
+  // at a time.
+  bool CanAskNow() override { return !boxOpen_; }
   bool UpdateEnded(const UpdateEnd& End) override;
   void VersionReadBack(int Addr, const std::optional<AppVersion>& Version) override;
   void PortTried(const std::string& Device, bool Opened) override;
@@ -114,6 +117,10 @@ class WindowController : public EngineHost, public MessageSink {
   // The window's side of a stopped process; AbortEngine: the engine is told
   // to stop too (not after a No, when it stops by itself).
   void StopPath(bool AbortEngine = true);
+  // Every box of the window, one at a time; a message that waited for a
+  // box is shown after it.
+  void ShowBox(const std::string& Text);
+  bool AskBox(const std::string& Text);
   void ShowPendingSoon();
   void StartElapsedTimer();
   void StopElapsedTimer();
@@ -138,7 +145,8 @@ class WindowController : public EngineHost, public MessageSink {
   std::chrono::steady_clock::time_point startTime_;
   bool elapsedRunning_ = false;
   bool shown_ = false;
-  bool messageOpen_ = false;
+  bool boxOpen_ = false;
+  bool terminateOpen_ = false;  // "Terminate updating?" is open
   bool showQueued_ = false;
   bool declining_ = false;  // stopping for a No to the events question
 };

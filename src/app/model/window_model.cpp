@@ -32,7 +32,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     // (their outcomes are shown over them).
     a.ClearStatuses = !updateEnds;
     if (updateEnds && !disconnected) {
-      const std::string stopped = StoppedUpdateMessage(grid_.CardsWithoutFirmware());
+      const std::string stopped = StoppedUpdateMessage(WithoutFirmware(Cards));
       if (!stopped.empty()) a.Message = stopped;
     }
     if (searchStops && !disconnected) a.Message = kSearchStoppedMessage;
@@ -76,7 +76,7 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
     a.Message = disconnected ? DisconnectedMessage(false, disconnectedCard_)
-                              : EndMessage(grid_.Outcomes()) + NoFirmwareLines(grid_.CardsWithoutFirmware()) +
+                              : EndMessage(grid_.Outcomes()) + NoFirmwareLines(WithoutFirmware(Cards)) +
                                     RestartUnconfirmedLines(grid_.CardsWith(CardResult::RestartUnconfirmed));
   }
   a.State = state_;
@@ -179,6 +179,12 @@ SearchPanelTick WindowModel::Timer2Tick() {
     panelShown_ = false;
   }
   return t;
+}
+
+std::vector<NoFirmwareCard> WindowModel::WithoutFirmware(const TCards& Cards) const {
+  std::vector<NoFirmwareCard> cards;
+  for (int a : grid_.CardsWithoutFirmware(Cards)) cards.push_back({a, grid_.Outcome(a)});
+  return cards;
 }
 
 int WindowModel::SearchBarPosition(int32_t Progress) { return std::clamp(Progress, 0, kSearchBarMax); }

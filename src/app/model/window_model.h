@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/card_grid_model.h"
+#include "app/model/window_texts.h"
 #include "engine/card_table.h"
 #include "serial/adapter_latency.h"
 
@@ -133,6 +134,10 @@ class WindowModel {
   const CardGridModel& Grid() const { return grid_; }
 
  private:
+  // The cards on the bus without firmware, with the last update's outcome
+  // of each.
+  std::vector<NoFirmwareCard> WithoutFirmware(const TCards& Cards) const;
+
   ProcessEnd end_ = ProcessEnd::Completed;
   int disconnectedCard_ = -1;
   uint8_t state_ = 0;

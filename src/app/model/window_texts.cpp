@@ -16,9 +16,14 @@ std::string DisconnectedMessage(bool Search, int InProgress) {
   return s + "Reconnect the adapter, search again\rand update the cards not updated.";
 }
 
-std::string NoFirmwareLines(const std::vector<int>& Cards) {
+std::string NoFirmwareLines(const std::vector<NoFirmwareCard>& Cards) {
   std::string s;
-  for (int a : Cards) s += "\rCard " + std::to_string(a) + " holds no firmware now: update it again.";
+  for (const NoFirmwareCard& c : Cards) {
+    s += "\rCard " + std::to_string(c.Addr);
+    s += c.Outcome == CardResult::NotTicked    ? " holds no firmware and was not ticked: tick it and update it."
+         : c.Outcome == CardResult::NotStarted ? " holds no firmware and was not reached: update it again."
+                                               : " holds no firmware now: update it again.";
+  }
   return s;
 }
 
@@ -29,7 +34,7 @@ std::string RestartUnconfirmedLines(const std::vector<int>& Cards) {
   return s;
 }
 
-std::string StoppedUpdateMessage(const std::vector<int>& WithoutFirmware) {
+std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmware) {
   if (WithoutFirmware.empty()) return "";
   return "Updating stopped before its end." + NoFirmwareLines(WithoutFirmware);
 }

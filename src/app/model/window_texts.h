@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/card_outcome.h"
+
 namespace velt {
 
 // The title of the plain message boxes (and the application's).
@@ -40,17 +42,26 @@ inline constexpr const char* kSearchStoppedMessage = "Search stopped: the list m
 // Update pressed with no card ticked that an update would write.
 inline constexpr const char* kNothingTickedMessage = "No card is ticked for updating.";
 
-// The lines that close an update's message for the cards it left without
-// firmware: one a card, "Card N holds no firmware now: update it again."
-std::string NoFirmwareLines(const std::vector<int>& Cards);
+// A card on the bus that holds no firmware, and what the last update made
+// of it.
+struct NoFirmwareCard {
+  int Addr;
+  CardResult Outcome;
+};
+// The lines that close an update's message for the cards on the bus that
+// hold no firmware, one a card: "Card N holds no firmware now: update it
+// again." for one the update left so, "... and was not ticked: tick it and
+// update it." for one it was not to write, "... and was not reached: update
+// it again." for one it did not come to.
+std::string NoFirmwareLines(const std::vector<NoFirmwareCard>& Cards);
+// An update the operator stopped (Abort, or No to the events question) with
+// cards on the bus holding no firmware: what to do; empty when none holds
+// none.
+std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmware);
 
 // A line for each card written whose restart went unconfirmed, each after a
 // line break, with what to do.
 std::string RestartUnconfirmedLines(const std::vector<int>& Cards);
-
-// An update the operator stopped (Abort, or No to the events question) that
-// left cards without firmware: what to do; empty when it left none.
-std::string StoppedUpdateMessage(const std::vector<int>& WithoutFirmware);
 
 // The captions SetCaptions gives the window.
 struct Captions {

@@ -56,6 +56,10 @@ class WindowView {
   // Modal boxes owned by the main window; a question's Yes gives true.
   virtual void Message(const std::string& Text) = 0;
   virtual bool Question(const std::string& Text) = 0;
+  // The question now open closes as a No would close it (its Question then
+  // returns, false unless a Yes was already on its way); nothing when none
+  // is open.
+  virtual void CloseQuestion() = 0;
   // Runs Fn on the UI thread once the events now waiting have run and at
   // least DelayMs have passed, events running meanwhile (dropped with the
   // window).
@@ -85,4 +89,5 @@ class WindowView {
   void ShowAbout() override;                                                                 \
   void Message(const std::string& Text) override;                                            \
   bool Question(const std::string& Text) override;                                           \
+  void CloseQuestion() override;                                                             \
   void Later(std::function<void()> Fn, int DelayMs = 0) override

@@ -18,7 +18,14 @@ bool Dialogs::Question(QWidget* Parent, const QString& Text) {
   QMessageBox box(QMessageBox::Information, kQuestionTitle, WithLineBreaks(Text), QMessageBox::Yes | QMessageBox::No,
                   Parent);
   box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  question_ = &box;
+  const bool yes = box.exec() == QMessageBox::Yes;
+  question_ = nullptr;
+  return yes;
+}
+
+void Dialogs::CloseQuestion() {
+  if (question_) question_->done(QMessageBox::No);
 }
 
 }  // namespace velt

@@ -6,6 +6,7 @@
 
 #include "app/model/window_texts.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace velt {
@@ -18,6 +19,11 @@ class Dialogs {
   virtual ~Dialogs() = default;
   virtual void Message(QWidget* Parent, const QString& Text);
   virtual bool Question(QWidget* Parent, const QString& Text);
+  // The open question closes as its No closes it.
+  virtual void CloseQuestion();
+
+ private:
+  QMessageBox* question_ = nullptr;
 };
 
 QString WithLineBreaks(const QString& Text);

@@ -314,6 +314,8 @@ void TForm1::Message(const std::string& Text) { boxes_.Message(this, Q(Text)); }
 
 bool TForm1::Question(const std::string& Text) { return boxes_.Question(this, Q(Text)); }
 
+void TForm1::CloseQuestion() { boxes_.CloseQuestion(); }
+
 void TForm1::Later(std::function<void()> Fn, int DelayMs) { QTimer::singleShot(DelayMs, this, std::move(Fn)); }
 
 }  // namespace velt

@@ -263,6 +263,8 @@ void MainWindow::Message(const std::string& Text) { boxes_.Message(window_, Text
 
 bool MainWindow::Question(const std::string& Text) { return boxes_.Question(window_, Text); }
 
+void MainWindow::CloseQuestion() { boxes_.CloseQuestion(); }
+
 void MainWindow::Later(std::function<void()> Fn, int DelayMs) {
   if (DelayMs > 0) {
     const UINT_PTR id = nextTimer_++;

@@ -14,6 +14,11 @@ class MessageBoxes {
   virtual void Message(HWND Owner, const std::string& Text);
   // True for Yes.
   virtual bool Question(HWND Owner, const std::string& Text);
+  // The open question closes as its No closes it.
+  virtual void CloseQuestion();
+
+ private:
+  HWND questionOwner_ = nullptr;  // while a question is open
 };
 
 }  // namespace velt

@@ -239,7 +239,7 @@ TEST(CardGridModel, TheWindowsWordsForEachOutcome) {
     EXPECT_EQ(l.Bar.has_value(), r.bar >= 0);
     if (l.Bar && r.bar >= 0) EXPECT_DOUBLE_EQ(*l.Bar, r.bar);
     EXPECT_FALSE(l.NewStatusText.has_value()) << "the stage a failure names stays";
-    EXPECT_EQ(t.grid.CardsWithoutFirmware(),
+    EXPECT_EQ(t.grid.CardsWithoutFirmware(t.cards),
               r.outcome.Result == CardResult::NoFirmware ? std::vector<int>{3} : std::vector<int>{});
   }
   // Not ticked: the cell shows the card's state as before.

@@ -346,26 +346,30 @@ TEST(WindowModel, SlowAdapterNoteOnceForEachPort) {
 
 // When an update ends (completed, or stopped by Abort or a No), each ticked
 // card keeps what became of it in its state cell, even once the statuses are
-// cleared, until the next search or update; the message names each card left
-// without firmware.
+// cleared, until the next search or update; the message names each card on
+// the bus left without firmware, ticked or not.
 TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
-  TCards cards = Ticked({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}});
+  TCards cards = Ticked({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 0}, {8, 1}});
   cards[1].Status = 36;  // written
   cards[2].Status = 29, cards[2].LinesDone = 451, cards[2].Erased = true;  // stopped while written
   cards[3].Status = 2, cards[3].Erased = true;  // failed after its memory was cleared
   cards[4].Status = 0;  // not reached
   cards[5].Selected = 0;  // not ticked
   cards[6].Status = 2;  // failed before its memory was cleared
+  cards[7].Selected = 0, cards[7].Erased = true;  // found in its boot loader, not ticked
+  cards[8].Erased = true;  // in its boot loader, ticked, not reached
   struct Case {
     uint8_t end;
     std::string message;
   } cases[] = {
       {1,
        "Updating stopped before its end.\rCard 2 holds no firmware now: update it again.\rCard 3 holds no firmware "
-       "now: update it again."},
+       "now: update it again.\rCard 7 holds no firmware and was not ticked: tick it and update it.\rCard 8 holds no "
+       "firmware and was not reached: update it again."},
       {37,
        "Updating completed with errorrs!\rCard 2 holds no firmware now: update it again.\rCard 3 holds no firmware "
-       "now: update it again."},
+       "now: update it again.\rCard 7 holds no firmware and was not ticked: tick it and update it.\rCard 8 holds no "
+       "firmware and was not reached: update it again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.end));
@@ -394,6 +398,8 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
         {4, CardResult::NotStarted, "Not updated", kBlue},
         {5, CardResult::NotTicked, "", kBlue},
         {6, CardResult::Failed, "Error! Device identification", kRed},
+        {7, CardResult::NotTicked, "No firmware", kBlue},
+        {8, CardResult::NotStarted, "Not updated", kBlue},
     };
     for (const auto& r : rows) {
       SCOPED_TRACE(r.addr);
@@ -406,7 +412,7 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
         EXPECT_DOUBLE_EQ(*l.Bar, 451.0 / 1568);
       }
     }
-    EXPECT_EQ(m.Grid().CardsWithoutFirmware(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(m.Grid().CardsWithoutFirmware(shown), (std::vector<int>{2, 3, 7, 8}));
     // The version read back from a written card shows in its version cell.
     m.Grid().RecordReadBack(1, AppVersion{"103", "17122026"});
     EXPECT_EQ(m.Grid().Cell(2, 1, shown, 1568).Text, "v 1.03 17-12-2026");
