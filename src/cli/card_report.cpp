@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/card_texts.h"
+#include "engine/current_firmware.h"
 #include "tools/version_text.h"
 
 namespace velt::flash {
@@ -39,6 +40,7 @@ const char* ResultWord(CardResult Result) {
 }
 
 std::string RowResult(int Addr, const UpdateOutcome& Update) {
+  if ((Update.AlreadyCurrent >> Addr) & 1) return std::string(kAlreadyCurrentWord) + ", left out";
   const std::string& stage = Update.LastStage[static_cast<size_t>(Addr)];
   const CardOutcome& o = Update.Outcomes[static_cast<size_t>(Addr)];
   std::string result;
@@ -74,13 +76,14 @@ std::string ReadBackText(const ReadBack& Read, const std::string& ImageVersion) 
   return ReadBackDiffers(Read, ImageVersion) ? now + ", not the image's " + ImageVersion : now;
 }
 
-std::string CardReport(const TCards& Cards, const UpdateOutcome* After) {
+std::string CardReport(const TCards& Cards, const UpdateOutcome* After, const std::string& ImageVersion) {
   std::string out = Row("Addr", "Type", "Version", "Date", "Selected", After ? " Result" : "");
   for (int a = 0; a < kCardCount; ++a) {
     const TCard& c = Cards[static_cast<size_t>(a)];
     if (!c.Present) continue;
     std::string result;
     if (After) result.append(" ").append(RowResult(a, *After));
+    else if (RunsFirmware(c, ImageVersion)) result = " runs the image's firmware";
     out += Row(std::to_string(a).c_str(), KindName(c), c.VersionText.c_str(), c.AppDate.c_str(),
                c.Selected ? "yes" : "no", result);
   }

@@ -15,8 +15,11 @@ const char* KindName(const TCard& Card);
 
 // velt-flash's word for each outcome, as the JSON report gives it:
 // "updated", "updated, events kept", "no firmware", "failed", "not
-// updated", "not started", "skipped".
+// updated", "not started", "restart not confirmed", "skipped".
 const char* ResultWord(CardResult Result);
+
+// The word for a card the update left out running the image's firmware.
+inline constexpr const char* kAlreadyCurrentWord = "already current";
 
 // The result column of the card at Addr after an update, from its outcome:
 // "Error! " and the stage it failed in; "Updating completed" for a card
@@ -36,6 +39,9 @@ bool ReadBackDiffers(const ReadBack& Read, const std::string& ImageVersion);
 
 // The whole table, header first; After: the update's outcome for a Result
 // column (nullptr: none).
-std::string CardReport(const TCards& Cards, const UpdateOutcome* After);
+// Before an update, ImageVersion (the version a card written with the image
+// reports) marks each card that already runs it, "runs the image's
+// firmware".
+std::string CardReport(const TCards& Cards, const UpdateOutcome* After, const std::string& ImageVersion = "");
 
 }  // namespace velt::flash

@@ -14,11 +14,12 @@ const char* kUsage =
     "usage:\n"
     "  velt-flash ports [--json]\n"
     "  velt-flash search -p PORT [-y | --no] [--json] [--log FILE]\n"
-    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [-y | --no] [--json] [--log FILE]\n";
+    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [--skip-current] [-y | --no] [--json] [--log FILE]\n";
 
 const char* kFooter =
     "update searches the bus, then updates the cards the search selected; --cards\n"
-    "restricts the update to those addresses and adds any the search did not find.\n"
+    "restricts the update to those addresses and adds any the search did not find;\n"
+    "--skip-current leaves out the cards that already run the image's firmware.\n"
     "--yes/--no answer the question about a card's stored events (asked once on the\n"
     "terminal otherwise, and answered No without one); search never asks, it removes\n"
     "nothing. The port defaults to $VELT_PORT.\n"
@@ -87,6 +88,9 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
             return "";
           },
           ""));
+
+  update->add_flag("--skip-current", Out.skipCurrent,
+                   "Leave out the cards that already run the image's firmware (their version is the image's)");
 
   if (const int rc = options::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
   Out.command = app.get_subcommands().front()->get_name();

@@ -11,6 +11,8 @@ struct Options {
   std::string command, port, image, log;
   std::vector<int> cards;
   bool cardsGiven = false, json = false;
+  // Leave out the cards that already run the image's firmware.
+  bool skipCurrent = false;
   HeadlessHost::Answer answer = HeadlessHost::Answer::Ask;
 };
 

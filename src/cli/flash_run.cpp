@@ -13,6 +13,7 @@
 #include "cli/run_advice.h"
 #include "cli/search_progress.h"
 #include "cli/stop_signal.h"
+#include "engine/current_firmware.h"
 #include "engine/data_mod.h"
 #include "firmware/firmware.h"
 #include "serial/adapter_latency.h"
@@ -134,6 +135,24 @@ class FlashRun {
     if (o_.cardsGiven) flash::ChooseCards(dm_.Cards(), o_.cards);
   }
 
+  // --skip-current: the ticked cards that run the image's firmware already
+  // are left out, each named.
+  void SkipCurrent() {
+    if (!o_.skipCurrent) return;
+    const std::string version = ImageVersion();
+    if (version.empty()) {
+      Warn("the image does not tell its firmware's version: --skip-current leaves no card out");
+      return;
+    }
+    alreadyCurrent_ = CardsRunning(dm_.Cards().Snapshot(), version);
+    dm_.Cards().Untick(alreadyCurrent_);
+    for (int a = 0; a < kCardCount; ++a)
+      if ((alreadyCurrent_ >> a) & 1)
+        Note("card " + std::to_string(a) + " already runs the image's firmware " + version + ": left out");
+  }
+  // Every card --skip-current looked at runs the image's firmware.
+  bool OnlyCurrentLeft() const { return alreadyCurrent_ != 0 && Selected() == 0; }
+
   int Selected() const {
     int n = 0;
     for (const TCard& c : dm_.Cards().Snapshot()) n += c.Present && c.Selected;
@@ -202,7 +221,7 @@ class FlashRun {
   void PrintTable(bool afterUpdate) {
     if (o_.json) return;
     const UpdateOutcome outcome = Outcome();
-    std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr).c_str(), stdout);
+    std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr, ImageVersion()).c_str(), stdout);
     if (!afterUpdate) std::fputs(EventsLine(eventsCards_).c_str(), stdout);
   }
 
@@ -216,6 +235,11 @@ class FlashRun {
   }
 
  private:
+  std::string ImageVersion() const { return image_ ? image_->CardVersion : ""; }
+
+  // A note on stderr.
+  void Note(const std::string& Text) { std::cerr << "velt-flash: " << Text << "\n"; }
+
   // A warning on stderr, kept for the JSON report.
   void Warn(const std::string& Text) {
     std::cerr << "velt-flash: warning: " << Text << "\n";
@@ -227,7 +251,7 @@ class FlashRun {
     const ProcessRecord last = dm_.LastProcess();
     const int inProgress =
         end_ == ProcessEnd::Disconnected ? last.DisconnectedCard : CardInProgress(dm_.Progress().CurAddr, end_);
-    return {last.Outcomes, inProgress, progress_.LastStage(), readBacks_, image_ ? image_->CardVersion : "", lines_};
+    return {last.Outcomes, inProgress, progress_.LastStage(), readBacks_, ImageVersion(), lines_, alreadyCurrent_};
   }
 
   // An adapter that echoes is named once, after the process that found it.
@@ -263,6 +287,7 @@ class FlashRun {
   // How the update had ended when its read-back began (none: it has not).
   std::optional<ProcessEnd> readBackEnd_;
   uint16_t eventsCards_ = 0;  // the cards whose messages told of stored events in the search
+  uint16_t alreadyCurrent_ = 0;  // the cards --skip-current left out
   std::vector<std::string> warnings_;
 };
 
@@ -338,7 +363,14 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
   }
 
   run.ChooseCards();
+  run.SkipCurrent();
   run.PrintTable(false);
+  if (run.OnlyCurrentLeft()) {
+    run.WarnLeftWithoutFirmware();
+    if (!o.json) std::printf("every card selected already runs the image's firmware: nothing to update\n");
+    run.PrintJson(kAlreadyCurrentWord);
+    return kOk;
+  }
   if (run.Selected() == 0) {
     run.WarnLeftWithoutFirmware();
     std::cerr << "velt-flash: no card to update\n";

@@ -6,6 +6,7 @@
 #include "cli/build_dates.h"
 #include "cli/card_report.h"
 #include "cli/json_layout.h"
+#include "engine/current_firmware.h"
 #include "firmware/firmware.h"
 #include "tools/version_text.h"
 
@@ -76,7 +77,7 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
     card["selected"] = c.Selected != 0;
     if (Update) {
       const CardOutcome& o = Update->Outcomes[static_cast<size_t>(a)];
-      card["result"] = ResultWord(o.Result);
+      card["result"] = (Update->AlreadyCurrent >> a) & 1 ? kAlreadyCurrentWord : ResultWord(o.Result);
       // A card left without firmware because a step failed says so.
       if (o.StepFailed) card["failed"] = true;
       card["stage"] = Update->LastStage[static_cast<size_t>(a)];
@@ -99,6 +100,9 @@ std::string JsonReport(const JsonRun& Run, const TCards& Cards, const UpdateOutc
     card["version_number"] = TextOrNull(VersionNumber(c));
     card["date_iso"] = TextOrNull(IsoDay(c.AppDate));
     card["events"] = ((Run.CardsWithEvents >> a) & 1) != 0;
+    // It runs the image's firmware already (null: the image does not tell).
+    if (Run.Image)
+      card["current"] = Run.Image->CardVersion.empty() ? Json(nullptr) : Json(RunsFirmware(c, Run.Image->CardVersion));
     j["cards"].push_back(card);
   }
   return LaidOutJson(j);

@@ -34,6 +34,9 @@ struct UpdateOutcome {
   std::string ImageVersion;
   // The image's program lines.
   size_t TotalLines = 0;
+  // The cards --skip-current left out, running the image's firmware already
+  // (bit N: address N).
+  uint16_t AlreadyCurrent = 0;
 };
 
 // The card in progress for an engine at CurAddr after a process that ended

@@ -80,6 +80,12 @@ void CardTable::SelectOnly(const std::vector<int>& Wanted) {
   }
 }
 
+void CardTable::Untick(uint16_t Cards) {
+  std::lock_guard lock(m_);
+  for (int a = 0; a < kCardCount; ++a)
+    if ((Cards >> a) & 1) cards_[static_cast<size_t>(a)].Selected = 0;
+}
+
 bool CardTable::ToggleTick(int Addr) {
   return Edit(Addr, [](TCard& c) {
     if (c.Kind == CardKind::Other) return false;

@@ -103,6 +103,8 @@ class CardTable {
   // The operator's click on a tick box: Selected flips, except for a card of
   // another type. False when nothing changed.
   bool ToggleTick(int Addr);
+  // The cards Cards (bit N: address N) are left out of the update: unticked.
+  void Untick(uint16_t Cards);
   // The Add button: false when a card is present at Addr already; otherwise
   // the card is marked as added by hand.
   bool AddByHand(int Addr);

@@ -446,6 +446,20 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          for (const auto& p : progress) EXPECT_FALSE(p.is_discarded()) << r.err;
          EXPECT_LT(progress.size(), 80u) << r.err;
        }},
+      // The card already running the image's firmware (3.05) is left out and
+      // said to be; the older one is written.
+      {"--skip-current", {"--card", "1:version=305", "--card", "2:version=101"},
+       with({"--yes", "--json", "--skip-current"}), "", false, 0,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"already current\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 1), "\"current\": true")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"updated\"")) << r.out;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"current\": false")) << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: card 1 already runs the image's firmware 3.05: left out")) << r.err;
+         EXPECT_FALSE(Has(CardPart(report, 1), "\"01\"")) << "card 1's memory was cleared: " << report;
+         EXPECT_TRUE(Has(CardPart(report, 2), ranges)) << report;
+       }},
       {"an adapter that echoes", {"--echo", "--card", "1:version=101"}, with({"--yes", "--json"}), "", false, 0,
        [&](const FlashOutcome& r, const std::string& report) {
          EXPECT_TRUE(Has(CardPart(r.out, 1), "\"result\": \"updated\"")) << r.out;
