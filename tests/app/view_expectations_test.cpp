@@ -68,6 +68,7 @@ class QtView : public ViewUnderTest {
   void ClickAbort() override { QTest::mouseClick(w_.form.ButStop, Qt::LeftButton); }
   void ClickUpdate() override { QTest::mouseClick(w_.form.ButProg, Qt::LeftButton); }
   void ClickSearch() override { QTest::mouseClick(w_.form.ButSzukaj, Qt::LeftButton); }
+  void ClickSkipCurrent() override { QTest::mouseClick(w_.form.CheckSkipCurrent, Qt::LeftButton); }
   void Answer(bool Yes) override { w_.boxes.answer = Yes; }
   std::vector<std::string> Questions() override {
     std::vector<std::string> asked;
@@ -126,3 +127,5 @@ TEST(QtViewExpectations, AnUnconfirmedRestartIsNoSuccess) { ExpectAnUnconfirmedR
 TEST(QtViewExpectations, ASecondUpdateStartsFromCleanCells) { ExpectASecondUpdateStartsFromCleanCells(kQt); }
 
 TEST(QtViewExpectations, ABadImageIsNamedWithWhy) { ExpectABadImageIsNamedWithWhy(kQt, "/tmp"); }
+
+TEST(QtViewExpectations, SkipCurrentLeavesCurrentCardsOut) { ExpectSkipCurrentLeavesCurrentCardsOut(kQt); }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "app/model/window_controller.h"
 #include "app/model/window_texts.h"
 #include "firmware/image_fixture.h"
+#include "firmware/image_info.h"
+#include "tools/version_text.h"
 #include "support/engine_probe.h"
 
 namespace velt::testing {
@@ -89,6 +92,8 @@ class ViewUnderTest {
   virtual void ClickAbort() = 0;
   virtual void ClickUpdate() = 0;
   virtual void ClickSearch() = 0;
+  // The "Skip current" box clicked (checked, then cleared).
+  virtual void ClickSkipCurrent() = 0;
   virtual void Answer(bool Yes) = 0;
   // The questions asked so far. While During is set, each question stays
   // open while During(its text) runs the window's events (as the box's own
@@ -490,6 +495,56 @@ inline void ExpectABadImageIsNamedWithWhy(const ViewFactory& Make, const std::st
   EXPECT_EQ(v->Messages()[0].text, "Selected file is not valid\r" + bad +
                                        ":\rformat version '10' is not 09\rThe program ends; start it again with a "
                                        "valid image.");
+}
+
+// A card the search found running the image's firmware reads "Already
+// current"; with "Skip current" checked (it is not at first) Update leaves
+// such cards out, and with nothing else ticked starts nothing and says why.
+inline void ExpectSkipCurrentLeavesCurrentCardsOut(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  const std::string image = CardVersionOf(c.Firmware().Image()->Records);
+  ASSERT_EQ(image.size(), 4u) << "the built-in image tells its firmware's version";
+  const char digits[3] = {image[0], image[2], image[3]};
+  EngineProbe p(c.Engine());
+  for (int a : {2, 4}) {
+    TickAsOurs(c.Engine(), a);
+    p.EditCard(a, [&](TCard& card) {
+      std::copy(digits, digits + 3, card.VersionDigits);
+      if (a == 4) card.VersionDigits[2] = digits[2] == '0' ? '1' : '0';  // another version
+      card.VersionText = CardVersionText(std::string_view(card.VersionDigits, 3));
+      card.AppDate = "16-12-2026";
+    });
+  }
+  c.ListFoundCards();
+  c.SetState(12);
+  ASSERT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 5000)) << "the search's hint";
+  TCards cards = c.Snapshot();
+  EXPECT_EQ(c.Cell(3, RowOf(c, 2), cards).Text, "Already current");
+  EXPECT_EQ(c.Cell(3, RowOf(c, 4), cards).Text, "");
+  EXPECT_FALSE(c.Model().SkipCurrent()) << "off at first: every ticked card is written";
+  v->ClickSkipCurrent();
+  ASSERT_TRUE(c.Model().SkipCurrent());
+  // Only the current card ticked: nothing to update.
+  c.Model().SetPort(v->NoSuchPort(), true);
+  p.EditCard(4, [](TCard& card) { card.Selected = 0; });
+  const size_t boxes = v->Messages().size();
+  v->ClickUpdate();
+  ASSERT_TRUE(v->RunUntil([&] { return v->Messages().size() > boxes; }, 5000));
+  EXPECT_EQ(v->Messages().back().text, "Every card ticked already runs the image's firmware.");
+  EXPECT_EQ(c.Model().State(), 12) << "no update was started";
+  EXPECT_EQ(c.Snapshot()[2].Selected, 0) << "the current card is left out";
+  // Both ticked: only the older one stays for the update (which does not
+  // begin here: the port does not open).
+  p.EditCard(2, [](TCard& card) { card.Selected = 1; });
+  p.EditCard(4, [](TCard& card) { card.Selected = 1; });
+  v->ClickUpdate();
+  cards = c.Snapshot();
+  EXPECT_EQ(cards[2].Selected, 0);
+  EXPECT_EQ(cards[4].Selected, 1);
+  v->ClickSkipCurrent();
+  EXPECT_FALSE(c.Model().SkipCurrent());
 }
 
 }  // namespace velt::testing

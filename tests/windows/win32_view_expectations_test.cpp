@@ -84,6 +84,7 @@ class Win32View : public ViewUnderTest {
   void ClickAbort() override { w_.Click(kButStop); }
   void ClickUpdate() override { w_.Click(kButProg); }
   void ClickSearch() override { w_.Click(kButSzukaj); }
+  void ClickSkipCurrent() override { w_.Click(kCheckSkipCurrent); }
   void Answer(bool Yes) override { w_.boxes.answer = Yes; }
   std::vector<std::string> Questions() override {
     return w_.boxes.questions;
@@ -141,3 +142,5 @@ TEST(Win32ViewExpectations, AnUnconfirmedRestartIsNoSuccess) { ExpectAnUnconfirm
 TEST(Win32ViewExpectations, ASecondUpdateStartsFromCleanCells) { ExpectASecondUpdateStartsFromCleanCells(kWin32); }
 
 TEST(Win32ViewExpectations, ABadImageIsNamedWithWhy) { ExpectABadImageIsNamedWithWhy(kWin32, "."); }
+
+TEST(Win32ViewExpectations, SkipCurrentLeavesCurrentCardsOut) { ExpectSkipCurrentLeavesCurrentCardsOut(kWin32); }

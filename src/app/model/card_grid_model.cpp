@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/card_texts.h"
+#include "engine/current_firmware.h"
 #include "engine/steps.h"
 #include "tools/version_text.h"
 
@@ -19,6 +20,7 @@ constexpr const char* kNoFirmwareText = "No firmware: update it again";
 constexpr const char* kUpdatedText = "Updating completed";
 constexpr const char* kNotStartedText = "Not updated";
 constexpr const char* kRestartUnconfirmedText = "Written, restart not confirmed";
+constexpr const char* kAlreadyCurrentText = "Already current";
 
 // The version cell's text: as the search writes it.
 std::string VersionCellText(const AppVersion& V) { return CardVersionText(V.Digits) + " " + CardDateText(V.Date); }
@@ -47,7 +49,8 @@ std::vector<std::string> CardGridModel::ColumnTexts(int Col) {
       states.push_back(StateText(c));
     }
     for (int pct : {100, 88}) states.push_back(ProgressText(pct, 100));
-    states.insert(states.end(), {kNoFirmwareText, kUpdatedText, kNotStartedText, kRestartUnconfirmedText});
+    states.insert(states.end(),
+                  {kNoFirmwareText, kUpdatedText, kNotStartedText, kRestartUnconfirmedText, kAlreadyCurrentText});
     for (const std::string& t : states) texts.insert(texts.end(), {t, "Error! " + t});
   }
   return texts;
@@ -127,6 +130,8 @@ CellLook CardGridModel::Cell(int Col, int Row, const TCards& Cards, size_t Recor
       } else if (IsProgramming(card.Status) && Records > 0) {
         look.Bar = static_cast<double>(card.LinesDone) / static_cast<double>(Records);
         look.Text = ProgressText(card.LinesDone, Records);
+      } else if (card.Status == kStepNone && RunsFirmware(card, imageVersion_)) {
+        look.Text = kAlreadyCurrentText;
       } else {
         look.Text = StateText(card);
       }

@@ -108,6 +108,10 @@ class CardGridModel {
   // The version a card gave when asked after its update: its version cell
   // shows it until ForgetOutcomes.
   void RecordReadBack(int Addr, const AppVersion& Version);
+  // The version a card written with the image reports ("1.02"; empty: not
+  // known): a card found running it reads "Already current" until an update
+  // reaches it.
+  void SetImageVersion(std::string Version) { imageVersion_ = std::move(Version); }
 
   // The row the keyboard is on (0: none): EnsureCurrent puts it on the first
   // row with a card when it is on none; MoveCurrent goes Delta rows with a
@@ -126,6 +130,7 @@ class CardGridModel {
   int current_ = 0;
   CardOutcomes outcomes_;
   std::array<std::string, kCardCount> readBack_;  // the version cell's text after a read-back
+  std::string imageVersion_;
   int rows_[kRows] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 

@@ -5,6 +5,7 @@
 #include "app/model/window_states.h"
 #include "app/model/window_texts.h"
 #include "engine/steps.h"
+#include "engine/current_firmware.h"
 #include "firmware/image_info.h"
 #include "serial/adapter_latency.h"
 #include "tools/files.h"
@@ -58,6 +59,7 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
   firmware_->GetHeader(header_);
   image_ = firmware_->Image();
   imageCardVersion_ = CardVersionOf(image_->Records);
+  model_.Grid().SetImageVersion(imageCardVersion_);
   const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(header_)));
   view_.ShowImageText(
       ImageStatusText(header_.Version, view_.ShortDate(d.Year, d.Month, d.Day), header_.Source != 0, header_.FileName));
@@ -234,9 +236,21 @@ void WindowController::ButSzukajClick() {
 }
 
 void WindowController::ButProgClick() {
+  // "Skip current": the ticked cards that run the image's firmware already
+  // are left out (unticked), each named in the log.
+  uint16_t current = 0;
+  if (model_.SkipCurrent() && !model_.ProcessRunning()) {
+    current = CardsRunning(Snapshot(), imageCardVersion_);
+    data_.Engine.Cards().Untick(current);
+    for (int a = 0; a < kCardCount; ++a)
+      if ((current >> a) & 1)
+        LogLine("Card " + std::to_string(a) + " already runs the image's firmware " + imageCardVersion_ +
+                ": left out");
+    if (current != 0) view_.RepaintCards(true);
+  }
   std::string message;
   const UpdatePress press = model_.UpdatePressed(message, Snapshot());
-  if (press == UpdatePress::Refuse) ShowBox(message);
+  if (press == UpdatePress::Refuse) ShowBox(current != 0 && message == kNothingTickedMessage ? kAllCurrentMessage : message);
   if (press != UpdatePress::Start) return;
   beforeStart_ = model_;
   SetState(kModeUpdate);

@@ -74,6 +74,8 @@ class WindowController : public EngineHost, public MessageSink {
   void ButProgClick();
   void ButStopClick();
   void ButDodajClick(int Addr);
+  // The "Skip current" box was checked or cleared.
+  void SkipCurrentClick(bool Checked) { model_.SetSkipCurrent(Checked); }
   void SpeedButton1Click() { view_.ShowAbout(); }
   void Button4Click() { view_.ShowLog(); }
   void Timer1Timer();

@@ -130,6 +130,11 @@ class WindowModel {
   void QueueMessage(const std::string& Text) { pending_ += (pending_.empty() ? "" : "\r") + Text; }
   void DropPendingMessage() { pending_.clear(); }
 
+  // The "Skip current" box: Update leaves out the ticked cards that run the
+  // image's firmware already.
+  bool SkipCurrent() const { return skipCurrent_; }
+  void SetSkipCurrent(bool On) { skipCurrent_ = On; }
+
   CardGridModel& Grid() { return grid_; }
   const CardGridModel& Grid() const { return grid_; }
 
@@ -147,6 +152,7 @@ class WindowModel {
   std::set<std::string> latencyNoted_;  // ports whose adapter's latency timer was told
   bool panelShown_ = false;
   std::string pending_;
+  bool skipCurrent_ = false;
   CardGridModel grid_;
 };
 

@@ -39,6 +39,10 @@ std::string DisconnectedMessage(bool Search, int InProgress);
 // their boot loader are looked for last) are missing from the list.
 inline constexpr const char* kSearchStoppedMessage = "Search stopped: the list may be incomplete; search again.";
 
+// Update pressed with "Skip current" on and every card ticked running the
+// image's firmware already.
+inline constexpr const char* kAllCurrentMessage = "Every card ticked already runs the image's firmware.";
+
 // Update pressed with no card ticked that an update would write.
 inline constexpr const char* kNothingTickedMessage = "No card is ticked for updating.";
 
@@ -71,6 +75,7 @@ struct Captions {
   std::string Search = "Search";
   std::string Update = "Update";
   std::string Abort = "Abort";
+  std::string SkipCurrent = "Skip current";  // the check box beside Update
   std::string PortLabel = "Select COM port";
   std::string PortText = kNoPortText;
   std::string LogButton = "...";

@@ -22,8 +22,8 @@ class WindowView {
  public:
   virtual ~WindowView() = default;
 
-  // The three buttons as Enabled has them; the port box, the address box and
-  // Add follow Search.
+  // The three buttons as Enabled has them; the port box, the address box,
+  // Add and the "Skip current" box follow Search.
   virtual void ShowEnabled(const Controls& Enabled) = 0;
   // The title, the buttons' and labels' captions, the port box's text.
   virtual void ShowCaptions(const Captions& Texts) = 0;

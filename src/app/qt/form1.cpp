@@ -41,6 +41,9 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   ButSzukaj = button(Panel5, "ButSzukaj", 3, 3, 75, 25);
   ButProg = button(Panel5, "ButProg", 80, 3, 75, 25);
   ButStop = button(Panel5, "ButStop", 157, 3, 75, 25);
+  CheckSkipCurrent = new QCheckBox(Panel5);
+  CheckSkipCurrent->setObjectName("CheckSkipCurrent");
+  CheckSkipCurrent->setGeometry(238, 7, 118, 17);
   Label2 = new QLabel(Panel5);
   Label2->setObjectName("Label2");
   Label2->setGeometry(8, 32, 200, 14);
@@ -146,6 +149,9 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   connect(ButSzukaj, &QPushButton::clicked, this, to(&WindowController::ButSzukajClick));
   connect(ButProg, &QPushButton::clicked, this, to(&WindowController::ButProgClick));
   connect(ButStop, &QPushButton::clicked, this, to(&WindowController::ButStopClick));
+  connect(CheckSkipCurrent, &QCheckBox::toggled, this, [this](bool on) {
+    if (controller_) controller_->SkipCurrentClick(on);
+  });
   connect(ButDodaj, &QPushButton::clicked, this, [this] {
     if (controller_) controller_->ButDodajClick(SpinEdit1->value());
   });
@@ -212,6 +218,7 @@ void TForm1::ShowCaptions(const Captions& c) {
   ButSzukaj->setText(Q(c.Search));
   ButProg->setText(Q(c.Update));
   ButStop->setText(Q(c.Abort));
+  CheckSkipCurrent->setText(Q(c.SkipCurrent));
   Label2->setText(Q(c.PortLabel));
   SetComboText(Q(c.PortText));
   // The application title is that of the message boxes (kApplicationTitle).
@@ -224,6 +231,7 @@ void TForm1::ShowEnabled(const Controls& c) {
   ComboBox1->setEnabled(c.Search);
   SpinEdit1->setEnabled(c.Search);
   ButDodaj->setEnabled(c.Search);
+  CheckSkipCurrent->setEnabled(c.Search);
 }
 
 void TForm1::AddPorts(const std::vector<PortItem>& Items) {

@@ -2,6 +2,7 @@
 // The main window as Qt shows it: its controls, laid out, drawing what the
 // window controller asks and handing it the operator's clicks, keys and the
 // timers' ticks. The card table is drawn by its own view.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -46,6 +47,7 @@ class TForm1 : public QWidget, public WindowView {
   TStringGrid* GridVelt;
   QProgressBar* ProgressBar1;
   QSpinBox* SpinEdit1;
+  QCheckBox* CheckSkipCurrent;  // "Skip current", beside Update
   std::unique_ptr<CardGridView> CardGrid;
   QFrame* StatusBar1;
   QTimer *Timer1, *Timer2;

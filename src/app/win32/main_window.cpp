@@ -57,6 +57,7 @@ void MainWindow::CreateControls() {
   button(kButSzukaj, 3, 3, 75, 25);
   button(kButProg, 80, 3, 75, 25);
   button(kButStop, 157, 3, 75, 25);
+  button(kCheckSkipCurrent, 238, 7, 118, 17, BS_AUTOCHECKBOX);
   CreateChild(window_, L"STATIC", L"", SS_LEFT, 8, 32, 200, 14, kLabel2, font_);
   HWND combo = CreateChild(window_, L"COMBOBOX", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 8, 48,
                            240, 200, kComboBox1, font_);
@@ -135,6 +136,7 @@ void MainWindow::ShowCaptions(const Captions& c) {
   SetWindowTextW(Control(kButSzukaj), Wide(c.Search).c_str());
   SetWindowTextW(Control(kButProg), Wide(c.Update).c_str());
   SetWindowTextW(Control(kButStop), Wide(c.Abort).c_str());
+  SetWindowTextW(Control(kCheckSkipCurrent), Wide(c.SkipCurrent).c_str());
   SetWindowTextW(Control(kLabel2), Wide(c.PortLabel).c_str());
   SendMessageW(Control(kComboBox1), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   SetWindowTextW(Control(kComboBox1), Wide(c.PortText).c_str());
@@ -145,6 +147,7 @@ void MainWindow::ShowEnabled(const Controls& c) {
   EnableWindow(Control(kButSzukaj), c.Search);
   EnableWindow(Control(kButProg), c.Update);
   EnableWindow(Control(kButStop), c.Abort);
+  EnableWindow(Control(kCheckSkipCurrent), c.Search);
   EnableWindow(Control(kComboBox1), c.Search);
   EnableWindow(Control(kSpinEdit1), c.Search);
   EnableWindow(Control(kSpinEdit1Arrows), c.Search);
@@ -292,6 +295,9 @@ void MainWindow::Command(int Id, int Code) {
     case kButSzukaj: if (clicked) c.ButSzukajClick(); break;
     case kButProg: if (clicked) c.ButProgClick(); break;
     case kButStop: if (clicked) c.ButStopClick(); break;
+    case kCheckSkipCurrent:
+      if (clicked) c.SkipCurrentClick(SendMessageW(Control(kCheckSkipCurrent), BM_GETCHECK, 0, 0) == BST_CHECKED);
+      break;
     case kButDodaj: if (clicked) c.ButDodajClick(AddressBoxNumber()); break;
     case kSpeedButton1: if (clicked) c.SpeedButton1Click(); break;
     case kButton4: if (clicked) c.Button4Click(); break;

@@ -42,6 +42,7 @@ enum ControlId : int {
   kLabel1,
   kStatusBar1,
   kGridVelt,
+  kCheckSkipCurrent,  // "Skip current", beside Update
 };
 
 class MainWindow : public WindowView {
