@@ -21,8 +21,10 @@ bool WaitForLine() {
 
 }  // namespace
 
+bool CanAskOnTerminal() { return IsTerminal(StdStream::In); }
+
 bool AskEventsOnTerminal() {
-  if (!IsTerminal(StdStream::In)) return false;
+  if (!CanAskOnTerminal()) return false;
   std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
             << std::flush;
   std::string line;

@@ -9,6 +9,9 @@
 
 namespace velt::flash {
 
+// True when the question can be asked: the standard input is a terminal.
+bool CanAskOnTerminal();
+
 // Asks on the terminal of the standard input, the question on the standard
 // error; true only for "y", "Y" or "yes". No terminal, or no answer: false.
 bool AskEventsOnTerminal();

@@ -52,6 +52,17 @@ std::string FailureNextStep(EngineStep Step, const std::string& Command) {
   }
 }
 
+std::string EventsStopText(bool InSearch, bool NoTerminal) {
+  const std::string stopped = InSearch ? "search stopped: " : "update stopped: ";
+  if (NoTerminal)
+    return stopped +
+           "a card holds stored events, and with no terminal to ask whether to remove them they are kept. Run the "
+           "command again with --yes to remove them and update the card, or with --no to keep them (the update "
+           "then stops at such a card)";
+  return stopped + (InSearch ? "a card holds stored events and removing them was declined (--yes to allow)"
+                             : "the card's stored events were not to be removed (--yes to allow)");
+}
+
 std::string HexImageHint(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
   if (!in || in.peek() != ':') return "";

@@ -2,14 +2,27 @@
 
 #include <csignal>
 
+#include "tools/console_events.h"
+
 namespace velt::flash {
 
 namespace {
 
+// Windows' C runtime's number for Ctrl-Break (SIGBREAK).
+constexpr int kBreakSignal = 21;
+
 volatile std::sig_atomic_t gSignal = 0;
+// The console event that stopped the run, plus one; 0: a signal or none.
+volatile std::sig_atomic_t gEvent = 0;
 
 extern "C" void OnStopSignal(int Signal) {
   if (gSignal == 0) gSignal = Signal;
+}
+
+void OnConsoleEvent(ConsoleEvent Event) {
+  if (gSignal != 0) return;
+  gEvent = static_cast<int>(Event) + 1;
+  gSignal = Event == ConsoleEvent::CtrlC ? SIGINT : kBreakSignal;
 }
 
 }  // namespace
@@ -20,9 +33,27 @@ void CatchStopSignals() {
 #ifdef SIGHUP
   std::signal(SIGHUP, OnStopSignal);
 #endif
+  CatchConsoleEvents(OnConsoleEvent);
 }
 
 int StopSignal() { return gSignal; }
+
+std::string StopName() {
+  if (gEvent == 0) return gSignal == 0 ? "" : SignalName(gSignal);
+  switch (static_cast<ConsoleEvent>(gEvent - 1)) {
+    case ConsoleEvent::CtrlC:
+      return "Ctrl-C";
+    case ConsoleEvent::CtrlBreak:
+      return "Ctrl-Break";
+    case ConsoleEvent::Close:
+      return "the console's close";
+    case ConsoleEvent::Logoff:
+      return "logoff";
+    case ConsoleEvent::Shutdown:
+      return "shutdown";
+  }
+  return "";
+}
 
 std::string SignalName(int Signal) {
   switch (Signal) {
@@ -37,6 +68,14 @@ std::string SignalName(int Signal) {
     default:
       return "signal " + std::to_string(Signal);
   }
+}
+
+std::string StopExitCodes(HostSystem System) {
+  if (System == HostSystem::Windows)
+    return std::to_string(128 + SIGINT) + " Ctrl-C, " + std::to_string(128 + kBreakSignal) +
+           " Ctrl-Break, the console closed, logoff or shutdown";
+  // The POSIX numbers, the same on every system that has these signals.
+  return "128+N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)";
 }
 
 }  // namespace velt::flash
