@@ -32,7 +32,7 @@ std::string CmdQuoted(const std::string& Word, bool Program) {
   static const char* kLiteralProgram = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@+:./\\-";
   if (AllIn(Word, Program ? kLiteralProgram : kLiteral)) return Word;
   // Inside the quotes both cmd.exe and the C runtime are in a quoted
-  // stretch; a % or a " closes it for a moment, the same for both.
+  // stretch; a % closes it for a moment, the same for both.
   std::string out = "\"";
   size_t backslashes = 0;  // held back: their number depends on what follows
   for (char c : Word) {
@@ -40,17 +40,14 @@ std::string CmdQuoted(const std::string& Word, bool Program) {
       ++backslashes;
       continue;
     }
-    if (c == '"') {
-      // Closed (nothing held precedes this quote), then 2n+1 backslashes
-      // and a quote the C runtime takes as n backslashes and a quote, the
-      // quote escaped for cmd.exe (which would otherwise start a stretch).
-      out += "\"" + std::string(2 * backslashes + 1, '\\') + "^\"\"";
-    } else if (c == '%') {
-      // The held backslashes come before the closing quote: doubled.
-      out += std::string(2 * backslashes, '\\') + "\"^%\"";
+    if (c == '%') {
+      // The held backslashes come before the closing quote: doubled. A %
+      // outside the quotes is plain to cmd.exe, and a name between two of
+      // them then holds a quote: no variable's.
+      out += std::string(2 * backslashes, '\\') + "\"%\"";
     } else {
       out.append(backslashes, '\\');
-      out.push_back(c == '\r' || c == '\n' ? '?' : c);
+      out.push_back(c == '"' || c == '\r' || c == '\n' ? '?' : c);
     }
     backslashes = 0;
   }

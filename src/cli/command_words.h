@@ -17,11 +17,11 @@ std::string ShellQuoted(const std::string& Word);
 // As cmd.exe and then the C runtime read it back: as it is when it holds
 // only characters both take literally, otherwise in double quotes, where
 // cmd.exe's metacharacters (& | < > ^ ( ) and blanks) are literal; a % is
-// put outside them as ^% so that no %NAME% is expanded, a " as \^" with
-// the backslashes before it doubled, the backslashes before a closing quote
-// doubled. Program: the word names the program (the command's first word),
-// which cmd.exe also ends at , ; and =. A line break, which would end the
-// command, becomes '?' (no Windows path or port name holds one).
+// put outside them ("a"%"b") so that no %NAME% is expanded, the backslashes
+// before a closing quote doubled. Program: the word names the program (the
+// command's first word), which cmd.exe also ends at , ; and =. A " and a
+// line break, which no Windows path or port name holds and which cmd.exe
+// cannot be given safely inside a word, become '?'.
 std::string CmdQuoted(const std::string& Word, bool Program = false);
 
 // Word quoted for System's command interpreter.

@@ -444,7 +444,7 @@ TEST(FinishCommand, RepeatsThePortTheImageAndTheAnswer) {
 // Each word of the finish command as cmd.exe and then the program read it
 // back (the run through cmd.exe itself is the Windows tests'): double
 // quotes around anything not plain, no %NAME% left for cmd.exe to expand,
-// the C runtime's backslash rules before a quote.
+// the C runtime's backslash rules before a quote, no quote inside.
 TEST(FinishCommand, QuotesEachWordForCmdWhereNeeded) {
   const std::pair<std::string, std::string> words[] = {
       {"COM5", "COM5"},
@@ -454,12 +454,11 @@ TEST(FinishCommand, QuotesEachWordForCmdWhereNeeded) {
       {R"(C:\VELT fw 1.02\new.img)", R"("C:\VELT fw 1.02\new.img")"},
       {"it's.img", R"("it's.img")"},
       {"a&b|c<d>e^f(g)h;i!j", R"("a&b|c<d>e^f(g)h;i!j")"},
-      {"100%", R"("100"^%"")"},
-      {"%PATH%", R"(""^%"PATH"^%"")"},
-      {R"(C:\a%b\)", R"("C:\a"^%"b\\")"},
-      {R"(a\%b)", R"("a\\"^%"b")"},
-      {R"(say "hi")", R"("say "\^""hi"\^""")"},
-      {R"(a\"b)", R"("a"\\\^""b")"},
+      {"100%", R"("100"%"")"},
+      {"%PATH%", R"(""%"PATH"%"")"},
+      {R"(C:\a%b\)", R"("C:\a"%"b\\")"},
+      {R"(a\%b)", R"("a\\"%"b")"},
+      {R"(say "hi")", R"("say ?hi?")"},
       {R"(C:\my dir\)", R"("C:\my dir\\")"},
       {"line\r\nbreak", R"("line??break")"},
   };
@@ -478,7 +477,7 @@ TEST(FinishCommand, TakesTheFormOfTheSystemItIsPrintedOn) {
   o.answer = HeadlessHost::Answer::Yes;
   const CommandForm windows{HostSystem::Windows, R"(C:\Program Files\VELT-1 Flash\velt-flash.exe)"};
   EXPECT_EQ(FinishCommand(o, {0, 3, 4}, windows),
-            R"("C:\Program Files\VELT-1 Flash\velt-flash.exe" update --port COM8 --image "/srv/VELT fw 1.02 & 100"^%"/new.img" --yes --cards 0,3,4)");
+            R"("C:\Program Files\VELT-1 Flash\velt-flash.exe" update --port COM8 --image "/srv/VELT fw 1.02 & 100"%"/new.img" --yes --cards 0,3,4)");
   EXPECT_EQ(FinishCommand(o, {0, 3, 4}, {HostSystem::Posix, "velt-flash"}),
             "velt-flash update --port COM8 --image '/srv/VELT fw 1.02 & 100%/new.img' --yes --cards 0,3,4");
   // This system's form: a POSIX shell's, the program found on PATH.
