@@ -23,6 +23,8 @@ bool WaitForLine() {
 
 bool CanAskOnTerminal() { return IsTerminal(StdStream::In); }
 
+bool CannotBeAsked(HeadlessHost::Answer Answer) { return Answer == HeadlessHost::Answer::Ask && !CanAskOnTerminal(); }
+
 bool AskEventsOnTerminal() {
   if (!CanAskOnTerminal()) return false;
   std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "

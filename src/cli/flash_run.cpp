@@ -315,7 +315,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
       return 128 + StopSignal();
     }
     case ProcessEnd::Declined: {
-      const std::string why = EventsStopText(true, o.answer == HeadlessHost::Answer::Ask && !CanAskOnTerminal());
+      const std::string why = EventsStopText(true, CannotBeAsked(o.answer));
       std::cerr << "velt-flash: " << why << "\n";
       run.PrintJson("stopped", why);
       return kCardFailed;
@@ -357,7 +357,8 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     return kNoPort;
   }
   if (end == ProcessEnd::Interrupted)
-    std::cerr << "velt-flash: " << AbortedText(o, run.InProgress(), run.ToFinish()) << "\n";
+    std::cerr << "velt-flash: update stopped (" << StopName() << "): " << AbortedText(o, run.InProgress(), run.ToFinish())
+              << "\n";
   if (end == ProcessEnd::Disconnected) {
     run.PrintTable(true);
     std::cerr << "velt-flash: " << DisconnectedText(o, run.InProgress(), run.ToFinish()) << "\n";
@@ -365,8 +366,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image) {
     return kNoPort;
   }
   if (end == ProcessEnd::Declined)
-    std::cerr << "velt-flash: "
-              << EventsStopText(false, o.answer == HeadlessHost::Answer::Ask && !CanAskOnTerminal()) << "\n";
+    std::cerr << "velt-flash: " << EventsStopText(false, CannotBeAsked(o.answer)) << "\n";
   run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
