@@ -321,6 +321,29 @@ if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
 else
   check no "a missing port: exit $rc, $why"
 fi
+# A port given by its number is the COM port, as the window's C=9.
+set +e
+run ./velt-flash.exe search --port 9 >/dev/null 2>"$win/port-number.txt"
+rc=$?
+set -e
+why=$(tr -d '\r' <"$win/port-number.txt")
+if [ "$rc" -eq 3 ] && grep -q '^velt-flash: COM9: no such device' <<<"$why"; then
+  check ok "--port 9 is COM9"
+else
+  check no "--port 9: exit $rc, $why"
+fi
+
+# The help as Windows has it: %VELT_PORT% and the console's stops, no
+# POSIX signals; search offers no answer to the events question.
+flash_help=$(run ./velt-flash.exe --help | tr -d '\r')
+search_help=$(run ./velt-flash.exe search --help | tr -d '\r')
+if grep -qF '%VELT_PORT%' <<<"$flash_help" && grep -q '149 Ctrl-Break, the console closed' <<<"$flash_help" &&
+  ! grep -qE 'SIGTERM|SIGHUP|143|\$VELT_PORT' <<<"$flash_help" && grep -qF '%VELT_PORT%' <<<"$search_help" &&
+  ! grep -qE '^ +(-y,--yes|--no) ' <<<"$search_help"; then
+  check ok "velt-flash.exe's help speaks of Windows"
+else
+  check no "velt-flash.exe's help: $flash_help $search_help"
+fi
 
 # The downloads: the zip with the programs stripped and the texts beside
 # them, and the SHA-256 sums of the zip and the installer.
