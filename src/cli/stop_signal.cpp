@@ -2,8 +2,6 @@
 
 #include <csignal>
 
-#include "tools/console_events.h"
-
 namespace velt::flash {
 
 namespace {
@@ -22,7 +20,7 @@ extern "C" void OnStopSignal(int Signal) {
 void OnConsoleEvent(ConsoleEvent Event) {
   if (gSignal != 0) return;
   gEvent = static_cast<int>(Event) + 1;
-  gSignal = Event == ConsoleEvent::CtrlC ? SIGINT : kBreakSignal;
+  gSignal = ConsoleStopOf(Event).Signal;
 }
 
 }  // namespace
@@ -38,21 +36,25 @@ void CatchStopSignals() {
 
 int StopSignal() { return gSignal; }
 
+ConsoleStop ConsoleStopOf(ConsoleEvent Event) {
+  switch (Event) {
+    case ConsoleEvent::CtrlC:
+      return {SIGINT, "Ctrl-C"};
+    case ConsoleEvent::CtrlBreak:
+      return {kBreakSignal, "Ctrl-Break"};
+    case ConsoleEvent::Close:
+      return {kBreakSignal, "the console's close"};
+    case ConsoleEvent::Logoff:
+      return {kBreakSignal, "logoff"};
+    case ConsoleEvent::Shutdown:
+      return {kBreakSignal, "shutdown"};
+  }
+  return {kBreakSignal, "a console event"};
+}
+
 std::string StopName() {
   if (gEvent == 0) return gSignal == 0 ? "" : SignalName(gSignal);
-  switch (static_cast<ConsoleEvent>(gEvent - 1)) {
-    case ConsoleEvent::CtrlC:
-      return "Ctrl-C";
-    case ConsoleEvent::CtrlBreak:
-      return "Ctrl-Break";
-    case ConsoleEvent::Close:
-      return "the console's close";
-    case ConsoleEvent::Logoff:
-      return "logoff";
-    case ConsoleEvent::Shutdown:
-      return "shutdown";
-  }
-  return "";
+  return ConsoleStopOf(static_cast<ConsoleEvent>(gEvent - 1)).Name;
 }
 
 std::string SignalName(int Signal) {

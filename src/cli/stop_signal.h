@@ -6,6 +6,7 @@
 // stop's signal number.
 #include <string>
 
+#include "tools/console_events.h"
 #include "tools/host_system.h"
 
 namespace velt::flash {
@@ -21,6 +22,14 @@ int StopSignal();
 // What stopped the run: "SIGTERM", "Ctrl-Break", "the console's close"...;
 // empty for nothing.
 std::string StopName();
+
+// What a Windows console event counts as: its signal and its name
+// ("Ctrl-Break", "the console's close"...).
+struct ConsoleStop {
+  int Signal;
+  const char* Name;
+};
+ConsoleStop ConsoleStopOf(ConsoleEvent Event);
 
 // "SIGTERM"; "signal N" for another.
 std::string SignalName(int Signal);

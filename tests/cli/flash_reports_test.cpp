@@ -27,6 +27,7 @@
 #include "cli/progress_printer.h"
 #include "cli/run_advice.h"
 #include "cli/search_progress.h"
+#include "cli/stop_signal.h"
 #include "engine/engine_fixture.h"
 #include "engine/steps.h"
 
@@ -541,6 +542,25 @@ TEST(FlashHelp, SpeaksOfTheSystemItRunsOn) {
   for (const std::string& text : {windows, posix}) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
+// Every way a Windows console stops the program is a stop, named, with the
+// exit code the help gives: Ctrl-C's 130, the others Ctrl-Break's 149.
+TEST(StopSignal, EachConsoleEventIsAStopWithItsNameAndExitCode) {
+  const std::pair<ConsoleEvent, std::pair<int, std::string>> events[] = {
+      {ConsoleEvent::CtrlC, {130, "Ctrl-C"}},
+      {ConsoleEvent::CtrlBreak, {149, "Ctrl-Break"}},
+      {ConsoleEvent::Close, {149, "the console's close"}},
+      {ConsoleEvent::Logoff, {149, "logoff"}},
+      {ConsoleEvent::Shutdown, {149, "shutdown"}},
+  };
+  const std::string help = StopExitCodes(HostSystem::Windows);
+  for (const auto& [event, expected] : events) {
+    const ConsoleStop stop = ConsoleStopOf(event);
+    EXPECT_EQ(128 + stop.Signal, expected.first) << expected.second;
+    EXPECT_EQ(stop.Name, expected.second);
+    EXPECT_NE(help.find(std::to_string(128 + stop.Signal)), std::string::npos) << help;
   }
 }
 
