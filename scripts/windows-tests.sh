@@ -10,7 +10,9 @@
 #   - velt-flash.exe updating three simulated cards through a COM port, one
 #     card through a port that another program left with XON/XOFF and
 #     hardware flow control on, the port list, an adapter pulled out during
-#     an update, and a missing port;
+#     an update, a missing port, and an update stopped by the console's
+#     Ctrl-C whose printed finish command, run through cmd.exe from another
+#     folder, writes every card left;
 #   - velt-image.exe packing the demo firmware;
 #   - the release folder: the three programs, each importing only DLLs that
 #     Windows itself has, and README-windows.txt.
@@ -114,12 +116,17 @@ start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5 --
 start_sim "$win/flow-bus" "$win/flow-report.json" --card 0
 flow_sim=$sim_pid
 stty -F "$win/flow-bus" ixon ixoff crtscts
+# The update stopped by the console's Ctrl-C while card 0 is written (each
+# line takes 100 ms), card 2 not reached; then the command it printed.
+start_sim "$win/stop-bus" "$win/stop-report.json" --card 0 --card 2 --write-ms 100
+stop_sim=$sim_pid
 map_com COM6 "$port_bus"
 map_com COM7 "$e2e_bus"
 map_com COM8 "$win/pull-bus"
 map_com COM9
 map_com COM10 "$window_bus"
 map_com COM13 "$win/flow-bus"
+map_com COM14 "$win/stop-bus"
 # The port tests' port that nobody serves: COM11 on a pty whose other end
 # never reads (a large write cannot complete there).
 rm -f "$win/stuck-bus"
@@ -152,6 +159,27 @@ run ./velt-flash.exe update --port COM13 --yes --json >"$win/flow-flash.json" 2>
 flow=$!
 run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json" 2>"$win/e2e-flash.err" &
 e2e=$!
+# An image of 64 lines in a folder whose name cmd.exe would read as a
+# command and a variable (& and %); the console's Ctrl-C once card 0 is being
+# written (console-stop-check prints the exit code); the finish command as
+# printed, through cmd.exe, from another folder.
+stop_fw="$win/fw dir & 100%"
+stop_image="$stop_fw/new.img"
+mkdir -p "$stop_fw" "$win/another folder"
+python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 7 + 3) & 255 for i in range(8192)))' >"$win/stop-fw.bin"
+"$linux/velt-image" pack "$win/stop-fw.bin" -o "$stop_image" --version 1.02 --date 2026-12-16 --format bin \
+  --seed 1 >/dev/null
+windows_path() { echo "Z:${1//\//\\}"; }
+rm -f "$win/stop.log" "$win/finish-line.txt"
+(
+  run ./tests/console-stop-check.exe stop.out stop.err 'card 0: Firmware updating' 300 velt-flash.exe update \
+    --port COM14 --image "$(windows_path "$stop_image")" --yes --log stop.log >stop-code.txt 2>stop-check.err || true
+  tr -d '\r' <stop.err | sed -n 's/^  \(.*velt-flash\.exe update .*\)$/\1/p' | head -n1 >finish-line.txt
+  set +e
+  run ./tests/cmd-line-run.exe "$(windows_path "$win/another folder")" finish-line.txt >finish.out 2>finish.err
+  echo $? >finish-code.txt
+) &
+stop_run=$!
 
 cd "$win/tests"
 for t in tools_test firmware_test engine_test app_model_test; do
@@ -249,6 +277,39 @@ else
   check no "an update through a port left with flow control on: exit $flow_rc, $(tr -d '\r' <"$win/flow-flash.err")"
 fi
 
+# The console's Ctrl-C in the update: exit 130, the outcome of each card on
+# stdout, the stop and the finish command (the program's full path, each
+# word quoted for cmd.exe, cards 0 and 2) on stderr, the log ending with the
+# engine's stop on a whole line. The Ctrl-C is the console's control event
+# (the name "Ctrl-C" is the handler's; the C runtime's signal says SIGINT).
+wait "$stop_run" || true
+stop_code=$(tr -d '\r\n' <"$win/stop-code.txt" 2>/dev/null) || stop_code=
+stop_err=$(tr -d '\r' <"$win/stop.err" 2>/dev/null) || stop_err=
+stop_out=$(tr -d '\r' <"$win/stop.out" 2>/dev/null) || stop_out=
+finish_line=$(cat "$win/finish-line.txt" 2>/dev/null) || finish_line=
+stop_log_end=$(tail -c 1 "$win/stop.log" 2>/dev/null | od -An -c | tr -d ' ') || stop_log_end=
+program_path=$(windows_path "$win/velt-flash.exe")
+if [ "$stop_code" = 130 ] &&
+  grep -q '^velt-flash: update stopped (Ctrl-C): aborted while card 0 was being updated' <<<"$stop_err" &&
+  grep -qE '^0 .* no firmware: [0-9]+ of 64 lines written' <<<"$stop_out" &&
+  grep -qE '^2 .* not started$' <<<"$stop_out" &&
+  [ "$finish_line" = "$program_path update --port COM14 --image \"$(windows_path "$win")\\fw dir & 100\"%\"\\new.img\" --yes --cards 0,2" ] &&
+  [ "$stop_log_end" = '\n' ] && tail -n3 "$win/stop.log" | grep -q 'breakProc()'; then
+  check ok "the console's Ctrl-C stops an update: each card's outcome, the finish command, the log's last line"
+else
+  check no "the console's Ctrl-C in an update: exit ${stop_code:-none} ($(cat "$win/stop-check.err" 2>/dev/null)), finish command: $finish_line, stderr: $stop_err, stdout: $stop_out, log ends: $(tail -n1 "$win/stop.log" 2>/dev/null)"
+fi
+# The finish command, run as printed through cmd.exe from another folder,
+# writes the image into both cards.
+kill -INT "$stop_sim" 2>/dev/null || true
+wait "$stop_sim" 2>/dev/null || true
+finish_code=$(cat "$win/finish-code.txt" 2>/dev/null) || finish_code=
+if [ "$finish_code" = 0 ] && run ./tests/flash-report-check.exe "$(windows_path "$stop_image")" "$win/stop-report.json" 0 2; then
+  check ok "the printed finish command, through cmd.exe from another folder, writes cards 0 and 2"
+else
+  check no "the printed finish command through cmd.exe: exit ${finish_code:-none}, $(tr -d '\r' <"$win/finish.err" 2>/dev/null | tail -n3)"
+fi
+
 # A COM port that is not there (the adapter unplugged): exit 3 with the reason.
 set +e
 run ./velt-flash.exe update --port COM9 --yes >/dev/null 2>"$win/missing-port.txt"
@@ -259,6 +320,29 @@ if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
   check ok "a missing port exits 3"
 else
   check no "a missing port: exit $rc, $why"
+fi
+# A port given by its number is the COM port, as the window's C=9.
+set +e
+run ./velt-flash.exe search --port 9 >/dev/null 2>"$win/port-number.txt"
+rc=$?
+set -e
+why=$(tr -d '\r' <"$win/port-number.txt")
+if [ "$rc" -eq 3 ] && grep -q '^velt-flash: COM9: no such device' <<<"$why"; then
+  check ok "--port 9 is COM9"
+else
+  check no "--port 9: exit $rc, $why"
+fi
+
+# The help as Windows has it: %VELT_PORT% and the console's stops, no
+# POSIX signals; search offers no answer to the events question.
+flash_help=$(run ./velt-flash.exe --help | tr -d '\r')
+search_help=$(run ./velt-flash.exe search --help | tr -d '\r')
+if grep -qF '%VELT_PORT%' <<<"$flash_help" && grep -q '149 Ctrl-Break, the console closed' <<<"$flash_help" &&
+  ! grep -qE 'SIGTERM|SIGHUP|143|\$VELT_PORT' <<<"$flash_help" && grep -qF '%VELT_PORT%' <<<"$search_help" &&
+  ! grep -qE '^ +(-y,--yes|--no) ' <<<"$search_help"; then
+  check ok "velt-flash.exe's help speaks of Windows"
+else
+  check no "velt-flash.exe's help: $flash_help $search_help"
 fi
 
 # The downloads: the zip with the programs stripped and the texts beside

@@ -24,7 +24,7 @@ _velt_flash() {
   local options
   case "${COMP_WORDS[1]}" in
     ports) options="--json --help" ;;
-    search) options="--port --yes --no --json --log --help" ;;
+    search) options="--port --json --log --help" ;;
     update) options="--port --image --cards --yes --no --json --log --help" ;;
     help) [ "$COMP_CWORD" -eq 2 ] && options="ports search update" ;;
   esac

@@ -21,8 +21,12 @@ bool WaitForLine() {
 
 }  // namespace
 
+bool CanAskOnTerminal() { return IsTerminal(StdStream::In); }
+
+bool CannotBeAsked(HeadlessHost::Answer Answer) { return Answer == HeadlessHost::Answer::Ask && !CanAskOnTerminal(); }
+
 bool AskEventsOnTerminal() {
-  if (!IsTerminal(StdStream::In)) return false;
+  if (!CanAskOnTerminal()) return false;
   std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
             << std::flush;
   std::string line;

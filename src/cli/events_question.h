@@ -9,6 +9,13 @@
 
 namespace velt::flash {
 
+// True when the question can be asked: the standard input is a terminal.
+bool CanAskOnTerminal();
+
+// True when a run answering so cannot have the question answered: neither
+// --yes nor --no, and no terminal to ask.
+bool CannotBeAsked(HeadlessHost::Answer Answer);
+
 // Asks on the terminal of the standard input, the question on the standard
 // error; true only for "y", "Y" or "yes". No terminal, or no answer: false.
 bool AskEventsOnTerminal();

@@ -1,29 +1,18 @@
 #include "cli/finish_command.h"
 
-#include <cstring>
 #include <filesystem>
 
 namespace velt::flash {
 
-std::string ShellQuoted(const std::string& Word) {
-  static const char* kLiteral =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
-  bool plain = !Word.empty();
-  for (char c : Word) plain = plain && c != '\0' && std::strchr(kLiteral, c) != nullptr;
-  if (plain) return Word;
-  std::string out = "'";
-  for (char c : Word) {
-    if (c == '\'')
-      out.append("'\\''");
-    else
-      out.push_back(c);
-  }
-  out.push_back('\'');
-  return out;
+CommandForm ThisSystemsForm() {
+  const HostSystem system = ThisSystem();
+  const std::string path = system == HostSystem::Windows ? ProgramPath() : "";
+  return {system, path.empty() ? "velt-flash" : path};
 }
 
-std::string FinishCommand(const Options& o, const std::vector<int>& Cards) {
-  std::string command = "velt-flash update --port " + ShellQuoted(o.port);
+std::string FinishCommand(const Options& o, const std::vector<int>& Cards, const CommandForm& Form) {
+  auto quoted = [&](const std::string& word) { return QuotedFor(Form.System, word); };
+  std::string command = QuotedFor(Form.System, Form.Program, true) + " update --port " + quoted(o.port);
   if (!o.image.empty()) {
     // The same file from any folder the command is run in: its folder
     // resolved (a ".." after a link means the link's target's parent), its
@@ -31,7 +20,7 @@ std::string FinishCommand(const Options& o, const std::vector<int>& Cards) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(o.image, error);
     const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
-    command += " --image " + ShellQuoted(error ? o.image : (folder / absolute.filename()).string());
+    command += " --image " + quoted(error ? o.image : (folder / absolute.filename()).string());
   }
   if (o.answer == HeadlessHost::Answer::Yes) command += " --yes";
   if (o.answer == HeadlessHost::Answer::No) command += " --no";

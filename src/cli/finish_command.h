@@ -1,21 +1,32 @@
 #pragma once
 // The command that finishes an update stopped before its end: everything
 // that decides what goes on the wire (the image, the port, the answer to the
-// events question) and the cards left, each word quoted for a POSIX shell.
+// events question) and the cards left, each word quoted for the command
+// interpreter of the system it is printed on.
 #include <string>
 #include <vector>
 
+#include "cli/command_words.h"
 #include "cli/flash_options.h"
+#include "tools/host_system.h"
 
 namespace velt::flash {
 
-// Word as a POSIX shell reads it back: as it is when it holds only
-// characters a shell takes literally, otherwise in single quotes (a ' inside
-// as '\''); '' for an empty word.
-std::string ShellQuoted(const std::string& Word);
+// How a command is given on a system: its interpreter, and how the program
+// is named.
+struct CommandForm {
+  HostSystem System = HostSystem::Posix;
+  std::string Program;
+};
+
+// This system's: on Windows the program's own full path (cmd.exe looks for
+// a program in the current folder and on PATH, where velt-flash.exe usually
+// is not), elsewhere "velt-flash" as a shell finds it on PATH.
+CommandForm ThisSystemsForm();
 
 // "velt-flash update --port PORT [--image ABSOLUTE-PATH] [--yes | --no]
 // --cards 1,2": the image as an absolute path, none for the built-in image.
-std::string FinishCommand(const Options& Options, const std::vector<int>& Cards);
+std::string FinishCommand(const Options& Options, const std::vector<int>& Cards,
+                          const CommandForm& Form = ThisSystemsForm());
 
 }  // namespace velt::flash

@@ -4,7 +4,10 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/stop_signal.h"
 #include "options/program_options.h"
+#include "serial/port_names.h"
+#include "tools/host_system.h"
 
 namespace velt::flash {
 
@@ -13,19 +16,11 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  velt-flash ports [--json]\n"
-    "  velt-flash search -p PORT [-y | --no] [--json] [--log FILE]\n"
+    "  velt-flash search -p PORT [--json] [--log FILE]\n"
     "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [--skip-current] [-y | --no] [--json] [--log FILE]\n";
 
-const char* kFooter =
-    "update searches the bus, then updates the cards the search selected; --cards\n"
-    "restricts the update to those addresses and adds any the search did not find;\n"
-    "--skip-current leaves out the cards that already run the image's firmware.\n"
-    "--yes/--no answer the question about a card's stored events (asked once on the\n"
-    "terminal otherwise, and answered No without one); search never asks, it removes\n"
-    "nothing. The port defaults to $VELT_PORT.\n"
-    "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
-    "            image error, 3 port error, 128+N stopped by signal N (130 Ctrl-C,\n"
-    "            143 SIGTERM, 129 SIGHUP)";
+// How the port's variable is written where the operator types commands.
+std::string PortVariable(HostSystem System) { return System == HostSystem::Windows ? "%VELT_PORT%" : "$VELT_PORT"; }
 
 // "0,3,15" into addresses 0 to 15; false with the item that is none.
 bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& Bad) {
@@ -47,17 +42,20 @@ struct BusFlags {
 };
 
 // The options of a command that goes on the bus.
-void AddBusOptions(CLI::App& Command, Options& Out, BusFlags& Flags) {
-  Command.add_option("-p,--port", Out.port, "The serial port of the bus (default: $VELT_PORT)")->type_name("PORT");
+void AddBusOptions(CLI::App& Command, Options& Out) {
+  const HostSystem system = ThisSystem();
+  const std::string port = system == HostSystem::Windows ? "The serial port of the bus: COM5, or its number, 5"
+                                                         : "The serial port of the bus";
+  Command.add_option("-p,--port", Out.port, port + " (default: " + PortVariable(system) + ")")->type_name("PORT");
   // The environment is read here, for the command given only: an option's
-  // own variable would be filled for every command.
+  // own variable would be filled for every command. A port given by its
+  // number or as com5 is read as the window reads its C=.
   Command.final_callback([&Out] {
     const char* fromEnvironment = std::getenv("VELT_PORT");
     if (Out.port.empty() && fromEnvironment) Out.port = fromEnvironment;
     if (Out.port.empty()) throw CLI::RequiredError("--port (or VELT_PORT)");
+    if (const std::string named = OperatorPortName(Out.port); !named.empty()) Out.port = named;
   });
-  CLI::Option* yes = Command.add_flag("-y,--yes", Flags.yes, "Remove a card's stored events without asking");
-  Command.add_flag("--no", Flags.no, "Keep a card's stored events: the process stops there")->excludes(yes);
   Command.add_flag("--json", Out.json,
                    "Report as one JSON document on stdout; the progress goes to stderr as JSON lines");
   Command.add_option("--log", Out.log, "Write the diagnostic log to FILE")->type_name("FILE");
@@ -65,17 +63,34 @@ void AddBusOptions(CLI::App& Command, Options& Out, BusFlags& Flags) {
 
 }  // namespace
 
+std::string FlashHelpFooter(HostSystem System) {
+  return "update searches the bus, then updates the cards the search selected; --cards\n"
+         "restricts the update to those addresses and adds any the search did not find;\n"
+         "--skip-current leaves out the cards that already run the image's firmware.\n"
+         "--yes/--no answer the question about a card's stored events (asked once on the\n"
+         "terminal otherwise; without one the update stops at such a card and says so).\n"
+         "search asks nothing and removes nothing. The port defaults to " +
+         PortVariable(System) + ".\n" +
+         "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
+         "            image error, 3 port error,\n"
+         "            " +
+         StopExitCodes(System);
+}
+
 int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
   CLI::App app;
   options::SetUpApp(app, "velt-flash", "Searches the card bus and updates the cards' firmware, without a window.");
-  app.footer(kFooter);
+  app.footer(FlashHelpFooter(ThisSystem()));
   app.require_subcommand(1);
   app.add_subcommand("ports", "Lists the serial ports")->add_flag("--json", Out.json, "List them as JSON");
   BusFlags flags;
   CLI::App* search = app.add_subcommand("search", "Searches the bus and lists the cards found");
-  AddBusOptions(*search, Out, flags);
+  AddBusOptions(*search, Out);
   CLI::App* update = app.add_subcommand("update", "Searches the bus, then updates the cards selected");
-  AddBusOptions(*update, Out, flags);
+  AddBusOptions(*update, Out);
+  // Only an update removes a card's stored events.
+  CLI::Option* yes = update->add_flag("-y,--yes", flags.yes, "Remove a card's stored events without asking");
+  update->add_flag("--no", flags.no, "Keep a card's stored events: the update stops there")->excludes(yes);
   update->add_option("-i,--image", Out.image, "The image to write (default: the built-in one)")->type_name("IMAGE");
   update->add_option("--cards", flags.cards, "Update these addresses only, found or not")
       ->type_name("0,3,...")

@@ -1,5 +1,6 @@
 #include "cli/flash_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -192,11 +193,17 @@ class FlashRun {
   }
 
   // Each card found only in its boot loader and left unwritten is named,
-  // with the command that writes it.
+  // with the command that writes it, and finishes the cards the update left
+  // to do.
   void WarnLeftWithoutFirmware() {
     const TCards cards = dm_.Cards().Snapshot();
-    for (int a = 0; a < kCardCount; ++a)
-      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)])) Warn(NoFirmwareWarning(a, FinishCommand(o_, {a})));
+    const std::vector<int> left = ToFinish();
+    for (int a = 0; a < kCardCount; ++a) {
+      if (!LeftWithoutFirmware(cards[static_cast<size_t>(a)])) continue;
+      std::vector<int> with = left;
+      with.insert(std::lower_bound(with.begin(), with.end(), a), a);
+      Warn(NoFirmwareWarning(a, FinishCommand(o_, with)));
+    }
   }
 
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
@@ -293,12 +300,17 @@ class FlashRun {
 
 }  // namespace
 
-std::string AbortedText(const Options& o, int InProgress) {
-  if (InProgress < 0) return "aborted between two cards; each card updated so far is complete";
-  const std::string n = std::to_string(InProgress);
-  return "aborted while card " + n + " was being updated; it may hold no firmware now. Finish it with:\n  " +
-         FinishCommand(o, {InProgress}) + "\n" +
-         "(a card left without firmware answers in its boot loader, and the search finds it there)";
+std::string AbortedText(const Options& o, int InProgress, const std::vector<int>& ToFinish) {
+  std::string text;
+  if (InProgress < 0) {
+    text = "aborted between two cards; each card updated so far is complete";
+  } else {
+    text = "aborted while card " + std::to_string(InProgress) + " was being updated; it may hold no firmware now";
+  }
+  if (ToFinish.empty()) return text;
+  text += ". Finish the update with:\n  " + FinishCommand(o, ToFinish);
+  if (InProgress >= 0) text += "\n(a card left without firmware answers in its boot loader, and the search finds it there)";
+  return text;
 }
 
 std::string DisconnectedText(const Options& o, int InProgress, const std::vector<int>& ToFinish) {
@@ -328,13 +340,12 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
       return kNoPort;
     case ProcessEnd::Interrupted: {
       // The search only asks and acknowledges: no card has been changed.
-      std::cerr << "velt-flash: search stopped (" << SignalName(StopSignal()) << "); no card was changed\n";
+      std::cerr << "velt-flash: search stopped (" << StopName() << "); no card was changed\n";
       run.PrintJson("aborted", "interrupted");
       return 128 + StopSignal();
     }
     case ProcessEnd::Declined: {
-      const std::string why =
-          "search stopped: a card holds stored events and removing them was declined (--yes to allow)";
+      const std::string why = EventsStopText(true, CannotBeAsked(o.answer));
       std::cerr << "velt-flash: " << why << "\n";
       run.PrintJson("stopped", why);
       return kCardFailed;
@@ -382,7 +393,9 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
     run.PrintJson("port error", run.OpenError());
     return kNoPort;
   }
-  if (end == ProcessEnd::Interrupted) std::cerr << "velt-flash: " << AbortedText(o, run.InProgress()) << "\n";
+  if (end == ProcessEnd::Interrupted)
+    std::cerr << "velt-flash: update stopped (" << StopName() << "): " << AbortedText(o, run.InProgress(), run.ToFinish())
+              << "\n";
   if (end == ProcessEnd::Disconnected) {
     run.PrintTable(true);
     std::cerr << "velt-flash: " << DisconnectedText(o, run.InProgress(), run.ToFinish()) << "\n";
@@ -390,11 +403,16 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
     return kNoPort;
   }
   if (end == ProcessEnd::Declined)
-    std::cerr << "velt-flash: update stopped: the card's stored events were not to be removed\n";
+    std::cerr << "velt-flash: " << EventsStopText(false, CannotBeAsked(o.answer)) << "\n";
   run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
   if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
   const bool failed = run.AnyNotUpdated();
+  if (end == ProcessEnd::Completed && failed) {
+    if (const std::vector<int> left = run.ToFinish(); !left.empty())
+      std::cerr << "velt-flash: once the causes are dealt with, finish the update with:\n  " << FinishCommand(o, left)
+                << "\n";
+  }
   switch (end) {
     case ProcessEnd::Interrupted:
       run.PrintJson("aborted");

@@ -21,9 +21,11 @@ enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3 };
 int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image,
              std::shared_ptr<const FirmwareImage> Firmware);
 
-// What velt-flash says after Ctrl-C (or another stop signal) stopped an update: the card that was in
-// progress (-1: none) and the command that finishes it.
-std::string AbortedText(const Options& Options, int InProgress);
+// What velt-flash says after Ctrl-C (or another stop) stopped an update: the
+// card that was in progress (-1: none) and the command that finishes
+// ToFinish (every ticked card not updated yet: that one, those the update
+// never reached, those that failed before it); none when it is empty.
+std::string AbortedText(const Options& Options, int InProgress, const std::vector<int>& ToFinish);
 
 // What velt-flash says when the adapter was disconnected during an update:
 // the card that was in progress (-1: none), and the command that finishes

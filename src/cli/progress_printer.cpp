@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "cli/line_in_place.h"
 #include "engine/card_outcome.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
+#include "tools/terminal.h"
 #include "tools/tick_clock.h"
 
 namespace velt::flash {
@@ -91,7 +93,7 @@ void ProgressPrinter::Show(bool FinishLine) {
   const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
   const std::string line = ProgressLine(current_, stage, c, total_, secs, linesAtStart_);
   if (tty_) {
-    std::printf("\r%-100s", line.c_str());
+    std::fputs(InPlaceLine(line, TerminalColumns()).c_str(), stdout);
     if (FinishLine) std::printf("\n");
     std::fflush(stdout);
     return;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/card_outcome.h"
 #include "engine/steps.h"
 #include "firmware/intel_hex.h"
 
@@ -18,7 +19,7 @@ std::string NoCardChecklist() {
 }
 
 bool LeftWithoutFirmware(const TCard& Card) {
-  return Card.Present && !Card.Selected && Card.Kind == CardKind::None && Card.Erased;
+  return HoldsNoFirmware(Card) && !Card.Selected && Card.Kind == CardKind::None;
 }
 
 std::string NoFirmwareWarning(int Addr, const std::string& Command) {
@@ -50,6 +51,17 @@ std::string FailureNextStep(EngineStep Step, const std::string& Command) {
     default:
       return "";
   }
+}
+
+std::string EventsStopText(bool InSearch, bool NoTerminal) {
+  const std::string stopped = InSearch ? "search stopped: " : "update stopped: ";
+  if (NoTerminal)
+    return stopped +
+           "a card holds stored events, and with no terminal to ask whether to remove them they are kept. Run the "
+           "command again with --yes to remove them and update the card, or with --no to keep them (the update "
+           "then stops at such a card)";
+  return stopped + (InSearch ? "a card holds stored events and removing them was declined (--yes to allow)"
+                             : "the card's stored events were not to be removed (--yes to allow)");
 }
 
 std::string HexImageHint(const std::string& Path) {

@@ -31,6 +31,11 @@ std::string NoFirmwareWarning(int Addr, const std::string& Command);
 // empty for a step with none.
 std::string FailureNextStep(EngineStep Step, const std::string& Command);
 
+// Why a search (InSearch) or an update stopped at a card holding stored
+// events, and what answers the question: NoTerminal, when it was not asked
+// for want of a terminal (no --yes or --no given), names both options.
+std::string EventsStopText(bool InSearch, bool NoTerminal);
+
 // When the file at Path reads as Intel HEX: what to do with it ("pack it
 // first: velt-image pack ..."); empty otherwise.
 std::string HexImageHint(const std::string& Path);

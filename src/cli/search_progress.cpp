@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "cli/json_progress.h"
+#include "cli/line_in_place.h"
 #include "engine/steps.h"
+#include "tools/terminal.h"
 
 namespace velt::flash {
 
@@ -42,7 +44,7 @@ void SearchPrinter::Show(EngineStep Step, int Addr) {
   const std::string line = SearchLine(Step, Addr);
   if (line.empty()) return;
   if (tty_) {
-    std::printf("\r%-70s", line.c_str());
+    std::fputs(InPlaceLine(line, TerminalColumns()).c_str(), stdout);
     std::fflush(stdout);
     open_ = true;
     return;

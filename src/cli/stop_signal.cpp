@@ -6,10 +6,21 @@ namespace velt::flash {
 
 namespace {
 
+// Windows' C runtime's number for Ctrl-Break (SIGBREAK).
+constexpr int kBreakSignal = 21;
+
 volatile std::sig_atomic_t gSignal = 0;
+// The console event that stopped the run, plus one; 0: a signal or none.
+volatile std::sig_atomic_t gEvent = 0;
 
 extern "C" void OnStopSignal(int Signal) {
   if (gSignal == 0) gSignal = Signal;
+}
+
+void OnConsoleEvent(ConsoleEvent Event) {
+  if (gSignal != 0) return;
+  gEvent = static_cast<int>(Event) + 1;
+  gSignal = ConsoleStopOf(Event).Signal;
 }
 
 }  // namespace
@@ -20,9 +31,31 @@ void CatchStopSignals() {
 #ifdef SIGHUP
   std::signal(SIGHUP, OnStopSignal);
 #endif
+  CatchConsoleEvents(OnConsoleEvent);
 }
 
 int StopSignal() { return gSignal; }
+
+ConsoleStop ConsoleStopOf(ConsoleEvent Event) {
+  switch (Event) {
+    case ConsoleEvent::CtrlC:
+      return {SIGINT, "Ctrl-C"};
+    case ConsoleEvent::CtrlBreak:
+      return {kBreakSignal, "Ctrl-Break"};
+    case ConsoleEvent::Close:
+      return {kBreakSignal, "the console's close"};
+    case ConsoleEvent::Logoff:
+      return {kBreakSignal, "logoff"};
+    case ConsoleEvent::Shutdown:
+      return {kBreakSignal, "shutdown"};
+  }
+  return {kBreakSignal, "a console event"};
+}
+
+std::string StopName() {
+  if (gEvent == 0) return gSignal == 0 ? "" : SignalName(gSignal);
+  return ConsoleStopOf(static_cast<ConsoleEvent>(gEvent - 1)).Name;
+}
 
 std::string SignalName(int Signal) {
   switch (Signal) {
@@ -37,6 +70,14 @@ std::string SignalName(int Signal) {
     default:
       return "signal " + std::to_string(Signal);
   }
+}
+
+std::string StopExitCodes(HostSystem System) {
+  if (System == HostSystem::Windows)
+    return std::to_string(128 + SIGINT) + " Ctrl-C, " + std::to_string(128 + kBreakSignal) +
+           " Ctrl-Break, the console closed, logoff or shutdown";
+  // The POSIX numbers, the same on every system that has these signals.
+  return "128+N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)";
 }
 
 }  // namespace velt::flash

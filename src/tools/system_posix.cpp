@@ -2,10 +2,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <climits>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "tools/console_events.h"
 #include "tools/files.h"
+#include "tools/host_system.h"
 #include "tools/terminal.h"
 #include "tools/tick_clock.h"
 
@@ -36,5 +40,22 @@ bool WaitForInput(uint32_t TimeoutMs) {
 }
 
 bool SyncToDisk(std::FILE* File) { return ::fsync(::fileno(File)) == 0; }
+
+int TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+HostSystem ThisSystem() { return HostSystem::Posix; }
+
+std::string ProgramPath() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n)) : "";
+}
+
+// The stops arrive as signals here.
+void CatchConsoleEvents(void (*)(ConsoleEvent)) {}
 
 }  // namespace velt

@@ -1,7 +1,7 @@
 #pragma once
 // Whether a standard stream is a terminal (someone may be watching or
-// answering), as opposed to a file or a pipe; and waiting for an answer
-// typed there.
+// answering), as opposed to a file or a pipe; waiting for an answer typed
+// there; and how wide it is.
 #include <cstdint>
 
 namespace velt {
@@ -15,5 +15,9 @@ bool IsTerminal(StdStream Stream);
 // when the time ran out or a signal cut the wait short. Where the standard
 // input cannot be waited on so (Windows), true at once.
 bool WaitForInput(uint32_t TimeoutMs);
+
+// The width in columns of the terminal the standard output writes to (the
+// console's window on Windows); 0 when it is no terminal or does not tell.
+int TerminalColumns();
 
 }  // namespace velt

@@ -60,7 +60,10 @@ TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
     std::string run, shown;
   } cases[] = {
       {"velt-flash search --frobnicate", "--frobnicate"},
-      {"velt-flash search -p /dev/null -y --no", "--no"},
+      {"velt-flash update -p /dev/null -y --no", "--no"},
+      // A search removes nothing: it has no answer to the events question.
+      {"velt-flash search -p /dev/null --yes", "--yes"},
+      {"velt-flash search -p /dev/null --no", "--no"},
       {"velt-flash ports --port x", "--port"},
       {"velt-flash update -p /dev/null --cards ''", "was given none"},
       {"velt-flash update -p /dev/null --cards 1,,2", "an empty item"},
@@ -105,6 +108,10 @@ TEST(CommandLines, ShortFormsEqualsFormsAndThePortFromTheEnvironment) {
       {"velt-flash search", port, 3, "ttyNone"},
       {"velt-flash search -p " + port + "X", port, 3, "ttyNoneX"},
       {"velt-flash search", "", 2, "--port (or VELT_PORT) is required"},
+      // A COM port by its number or in any case, as the window's C= (one
+      // no machine has: on Linux /dev/ttyS249).
+      {"velt-flash search -p 250", "", 3, "velt-flash: COM250: no such device"},
+      {"velt-flash search", "com0250", 3, "velt-flash: COM250: no such device"},
       // The image is checked before the port: -i named it, -y was taken.
       {"velt-flash update -y -p " + port + " -i " + dir + "/none.img", "", 2, "none.img"},
       {"velt-flash update --yes --image=" + dir + "/none.img", port, 2, "none.img"},
@@ -139,7 +146,7 @@ TEST(CommandLines, TheCompletionOffersEachCommandsOwnOptions) {
   } cases[] = {
       {"velt-flash \"\"", {"ports", "search", "update", "help"}, {"--image"}},
       {"velt-flash update --", {"--image", "--cards", "--port", "--yes"}, {}},
-      {"velt-flash search --", {"--port", "--yes", "--no", "--json", "--log"}, {"--image", "--cards"}},
+      {"velt-flash search --", {"--port", "--json", "--log"}, {"--image", "--cards", "--yes", "--no"}},
       {"velt-flash ports --", {"--json"}, {"--port", "--image", "--cards"}},
       {"velt-flash help \"\"", {"update", "search"}, {"--image"}},
   };

@@ -12,18 +12,22 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <unistd.h>
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
 #include "cli/finish_command.h"
+#include "cli/flash_command_line.h"
 #include "cli/flash_run.h"
 #include "cli/json_report.h"
+#include "cli/line_in_place.h"
 #include "cli/log_file.h"
 #include "cli/ports_text.h"
 #include "cli/progress_printer.h"
 #include "cli/run_advice.h"
 #include "cli/search_progress.h"
+#include "cli/stop_signal.h"
 #include "engine/engine_fixture.h"
 #include "engine/steps.h"
 
@@ -382,14 +386,29 @@ TEST(SearchProgress, ItsPassAndAddressInAFewPlainLines) {
   EXPECT_EQ(keys.size(), 1u + 4 + 4 + 1);
 }
 
-TEST(AbortedText, NamesTheCardInProgressAndTheCommandThatFinishesIt) {
+// The command names every card the update left to do: the one in progress,
+// those it never reached, those that failed before.
+TEST(AbortedText, NamesTheCardInProgressAndTheCommandThatFinishesEveryCardLeft) {
   Options o;
   o.port = "/dev/ttyUSB0";
-  EXPECT_EQ(AbortedText(o, 3),
-            "aborted while card 3 was being updated; it may hold no firmware now. Finish it with:\n"
-            "  velt-flash update --port /dev/ttyUSB0 --cards 3\n"
-            "(a card left without firmware answers in its boot loader, and the search finds it there)");
-  EXPECT_EQ(AbortedText(o, -1), "aborted between two cards; each card updated so far is complete");
+  const std::string hint = "\n(a card left without firmware answers in its boot loader, and the search finds it there)";
+  struct Row {
+    int inProgress;
+    std::vector<int> left;
+    std::string text;
+  } rows[] = {
+      {3, {3},
+       "aborted while card 3 was being updated; it may hold no firmware now. Finish the update with:\n"
+       "  velt-flash update --port /dev/ttyUSB0 --cards 3" + hint},
+      {3, {1, 3, 5, 7},
+       "aborted while card 3 was being updated; it may hold no firmware now. Finish the update with:\n"
+       "  velt-flash update --port /dev/ttyUSB0 --cards 1,3,5,7" + hint},
+      {-1, {5, 7},
+       "aborted between two cards; each card updated so far is complete. Finish the update with:\n"
+       "  velt-flash update --port /dev/ttyUSB0 --cards 5,7"},
+      {-1, {}, "aborted between two cards; each card updated so far is complete"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(AbortedText(o, r.inProgress, r.left), r.text) << r.inProgress;
 }
 
 // Each word of the finish command as a POSIX shell reads it back.
@@ -423,6 +442,128 @@ TEST(FinishCommand, RepeatsThePortTheImageAndTheAnswer) {
   o.image = "/srv/fw.img";
   o.answer = HeadlessHost::Answer::No;
   EXPECT_EQ(FinishCommand(o, {0}), "velt-flash update --port /dev/ttyUSB0 --image /srv/fw.img --no --cards 0");
+}
+
+// Each word of the finish command as cmd.exe and then the program read it
+// back (the run through cmd.exe itself is the Windows tests'): double
+// quotes around anything not plain, no %NAME% left for cmd.exe to expand,
+// the C runtime's backslash rules before a quote, no quote inside.
+TEST(FinishCommand, QuotesEachWordForCmdWhereNeeded) {
+  const std::pair<std::string, std::string> words[] = {
+      {"COM5", "COM5"},
+      {R"(\\.\COM12)", R"(\\.\COM12)"},
+      {R"(C:\fw\new-1.02_a+b@c=e,g.img)", R"(C:\fw\new-1.02_a+b@c=e,g.img)"},
+      {"", R"("")"},
+      {R"(C:\VELT fw 1.02\new.img)", R"("C:\VELT fw 1.02\new.img")"},
+      {"it's.img", R"("it's.img")"},
+      {"a&b|c<d>e^f(g)h;i!j", R"("a&b|c<d>e^f(g)h;i!j")"},
+      {"100%", R"("100"%"")"},
+      {"%PATH%", R"(""%"PATH"%"")"},
+      {R"(C:\a%b\)", R"("C:\a"%"b\\")"},
+      {R"(a\%b)", R"("a\\"%"b")"},
+      {R"(say "hi")", R"("say ?hi?")"},
+      {R"(C:\my dir\)", R"("C:\my dir\\")"},
+      {"line\r\nbreak", R"("line??break")"},
+  };
+  for (const auto& [word, quoted] : words) EXPECT_EQ(CmdQuoted(word), quoted) << word;
+  // The program's name ends at , ; = for cmd.exe: quoted then too.
+  EXPECT_EQ(CmdQuoted(R"(C:\a,b\velt-flash.exe)", true), R"("C:\a,b\velt-flash.exe")");
+  EXPECT_EQ(CmdQuoted(R"(C:\velt\velt-flash.exe)", true), R"(C:\velt\velt-flash.exe)");
+}
+
+// On Windows the command names the program by its full path, quoted as
+// every other word for cmd.exe; elsewhere velt-flash as a shell finds it.
+TEST(FinishCommand, TakesTheFormOfTheSystemItIsPrintedOn) {
+  Options o;
+  o.port = "COM8";
+  o.image = "/srv/VELT fw 1.02 & 100%/new.img";
+  o.answer = HeadlessHost::Answer::Yes;
+  const CommandForm windows{HostSystem::Windows, R"(C:\Program Files\VELT-1 Flash\velt-flash.exe)"};
+  EXPECT_EQ(FinishCommand(o, {0, 3, 4}, windows),
+            R"("C:\Program Files\VELT-1 Flash\velt-flash.exe" update --port COM8 --image "/srv/VELT fw 1.02 & 100"%"/new.img" --yes --cards 0,3,4)");
+  EXPECT_EQ(FinishCommand(o, {0, 3, 4}, {HostSystem::Posix, "velt-flash"}),
+            "velt-flash update --port COM8 --image '/srv/VELT fw 1.02 & 100%/new.img' --yes --cards 0,3,4");
+  // This system's form: a POSIX shell's, the program found on PATH.
+  EXPECT_EQ(ThisSystemsForm().System, HostSystem::Posix);
+  EXPECT_EQ(ThisSystemsForm().Program, "velt-flash");
+}
+
+// A line rewritten in place stops one column short of the terminal's edge,
+// whatever its width, and covers the longer line before it.
+TEST(ProgressLine, FitsTheTerminalItIsRewrittenOn) {
+  const std::string line = "card 3: Firmware updating 42% (17/40 lines, 9.5 lines/s, 0:02 left)";
+  const int size = static_cast<int>(line.size());
+  struct Row {
+    std::string line;
+    int columns;
+    std::string shown;
+  } rows[] = {
+      {line, 80, "\r" + line + std::string(79 - line.size(), ' ')},
+      {line, 0, "\r" + line + std::string(79 - line.size(), ' ')},  // unknown: 80
+      {line, 40, "\r" + line.substr(0, 39)},
+      {line, size + 1, "\r" + line},
+      {line, size, "\r" + line.substr(0, line.size() - 1)},
+      {line, 1, "\r" + line.substr(0, 1)},
+      {"", 10, "\r" + std::string(9, ' ')},
+      // A character of several bytes is one column and is never cut.
+      {"Zustand: \u00e4\u00f6\u00fc\u2026", 12, "\rZustand: \u00e4\u00f6"},
+      {"\u00e4\u00f6", 5, "\r\u00e4\u00f6  "},
+  };
+  for (const Row& r : rows) EXPECT_EQ(InPlaceLine(r.line, r.columns), r.shown) << r.columns << " " << r.line;
+}
+
+// Without a terminal the events question is not asked: the stop says that
+// --yes and --no answer it.
+TEST(RunAdvice, AStopAtStoredEventsNamesTheAnswers) {
+  for (bool inSearch : {true, false}) {
+    SCOPED_TRACE(inSearch);
+    const std::string untold = EventsStopText(inSearch, true);
+    EXPECT_EQ(untold.rfind(inSearch ? "search stopped: " : "update stopped: ", 0), 0u) << untold;
+    EXPECT_NE(untold.find("no terminal"), std::string::npos) << untold;
+    EXPECT_NE(untold.find("--yes"), std::string::npos) << untold;
+    EXPECT_NE(untold.find("--no"), std::string::npos) << untold;
+    const std::string declined = EventsStopText(inSearch, false);
+    EXPECT_NE(declined.find("--yes"), std::string::npos) << declined;
+    EXPECT_EQ(declined.find("no terminal"), std::string::npos) << declined;
+  }
+}
+
+// The help as each system has it: how its shell names the port's variable,
+// and the exit codes of the stops it has.
+TEST(FlashHelp, SpeaksOfTheSystemItRunsOn) {
+  const std::string windows = FlashHelpFooter(HostSystem::Windows), posix = FlashHelpFooter(HostSystem::Posix);
+  for (const char* said : {"%VELT_PORT%", "130 Ctrl-C", "149 Ctrl-Break, the console closed"})
+    EXPECT_NE(windows.find(said), std::string::npos) << said << "\n" << windows;
+  for (const char* unsaid : {"$VELT_PORT", "SIGTERM", "SIGHUP", "143", "129", "128+N"})
+    EXPECT_EQ(windows.find(unsaid), std::string::npos) << unsaid << "\n" << windows;
+  for (const char* said : {"$VELT_PORT", "130 Ctrl-C", "143 SIGTERM", "129 SIGHUP"})
+    EXPECT_NE(posix.find(said), std::string::npos) << said << "\n" << posix;
+  for (const char* unsaid : {"%VELT_PORT%", "Ctrl-Break"})
+    EXPECT_EQ(posix.find(unsaid), std::string::npos) << unsaid << "\n" << posix;
+  // No line wider than a console's 80 columns.
+  for (const std::string& text : {windows, posix}) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
+// Every way a Windows console stops the program is a stop, named, with the
+// exit code the help gives: Ctrl-C's 130, the others Ctrl-Break's 149.
+TEST(StopSignal, EachConsoleEventIsAStopWithItsNameAndExitCode) {
+  const std::pair<ConsoleEvent, std::pair<int, std::string>> events[] = {
+      {ConsoleEvent::CtrlC, {130, "Ctrl-C"}},
+      {ConsoleEvent::CtrlBreak, {149, "Ctrl-Break"}},
+      {ConsoleEvent::Close, {149, "the console's close"}},
+      {ConsoleEvent::Logoff, {149, "logoff"}},
+      {ConsoleEvent::Shutdown, {149, "shutdown"}},
+  };
+  const std::string help = StopExitCodes(HostSystem::Windows);
+  for (const auto& [event, expected] : events) {
+    const ConsoleStop stop = ConsoleStopOf(event);
+    EXPECT_EQ(128 + stop.Signal, expected.first) << expected.second;
+    EXPECT_EQ(stop.Name, expected.second);
+    EXPECT_NE(help.find(std::to_string(128 + stop.Signal)), std::string::npos) << help;
+  }
 }
 
 TEST(LogFile, EachLineBehindItsTimeStamp) {

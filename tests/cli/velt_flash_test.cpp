@@ -524,6 +524,23 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(CardPart(report, 1), ranges)) << report;
          EXPECT_FALSE(Has(CardPart(report, 7), "\"01\"")) << report;  // never cleared
        }},
+      // Beside a card the update left failed, one command writes the card
+      // without firmware and finishes the failed one; the completed update
+      // ends with the command for the failed one.
+      {"a card without firmware beside a failed one", {"--card", "2:no-answer=00", "--card", "7:boot"},
+       with({"--yes", "--json"}), "", false, 1,
+       [&](const FlashOutcome& r, const std::string&) {
+         const auto json = nlohmann::json::parse(r.out, nullptr, false);
+         const std::string command = "velt-flash update --port " + json.value("port", "") + " --image " + image.path;
+         EXPECT_TRUE(Has(CardPart(r.out, 2), "\"result\": \"failed\"")) << r.out;
+         const auto warnings = json.value("warnings", nlohmann::json::array());
+         ASSERT_EQ(warnings.size(), 1u) << r.out;
+         EXPECT_TRUE(Has(warnings[0].get<std::string>(), "Write it with: " + command + " --yes --cards 2,7"))
+             << r.out;
+         EXPECT_TRUE(Has(r.err, "velt-flash: once the causes are dealt with, finish the update with:\n  " + command +
+                                    " --yes --cards 2\n"))
+             << r.err;
+       }},
       {"only a card without firmware", {"--card", "7:boot"}, with({"--yes", "--json"}), "", false, 1,
        [&](const FlashOutcome& r, const std::string& report) {
          const auto json = nlohmann::json::parse(r.out, nullptr, false);
@@ -601,6 +618,18 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
          EXPECT_TRUE(Has(card, "\"events\": \"e\"")) << report;
          EXPECT_FALSE(Has(card, "\"CLS\"")) << report;
          EXPECT_FALSE(Has(card, "\"01\"")) << report;
+       }},
+      // With no terminal to ask (standard input /dev/null) and neither --yes
+      // nor --no, the stop says which option answers the question.
+      {"no terminal with a card holding events", {"--card", "1:version=101,events=e"}, with({"--json"}), "", false,
+       1,
+       [&](const FlashOutcome& r, const std::string& report) {
+         EXPECT_TRUE(Has(r.out, "\"result\": \"stopped\"")) << r.out;
+         EXPECT_TRUE(std::regex_search(WithoutProgress(r.err),
+                                       std::regex("velt-flash: (search|update) stopped: a card holds stored events, "
+                                                  "and with no terminal to ask .*--yes.*--no")))
+             << r.err;
+         EXPECT_FALSE(Has(CardPart(report, 1), "\"CLS\"")) << report;
        }},
       // The card being written holds no firmware, the card written before it
       // reports the image's version, the card after it was never begun.
@@ -777,9 +806,10 @@ TEST(VeltFlash, AgainstTheSimulatedBus) {
 
 // SIGINT, SIGTERM and SIGHUP stop velt-flash alike, with 128 + the signal's
 // number. Stopped while a card is written, it names the card and the command
-// that finishes it; that command, run as printed by a shell against the same
-// bus, writes the same image (named here by a relative path with a space and
-// a quote). Stopped in the search, it says that no card was changed.
+// that finishes the update: that card and the one the update never reached;
+// that command, run as printed by a shell against the same bus, writes the
+// same image (named here by a relative path with a space and a quote) into
+// both. Stopped in the search, it says that no card was changed.
 TEST(VeltFlash, StopSignals) {
   const ImageFile image;
   // In the current folder, named relatively.
@@ -802,7 +832,7 @@ TEST(VeltFlash, StopSignals) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     runs.emplace_back([&, i] {
       const Case& c = cases[i];
-      SimBus bus({"--card", "1:version=101", "--write-ms", "100"});
+      SimBus bus({"--card", "1:version=101", "--card", "2:version=101", "--write-ms", "100"});
       Outcome& o = outcomes[i];
       const std::string when = c.inSearch ? "search: pass 1 of 3" : "Firmware updating";
       o.stopped = RunFlash({"update", "--port", bus.Slave(), "--image", odd, "--yes"}, "",
@@ -823,7 +853,7 @@ TEST(VeltFlash, StopSignals) {
     const Outcome& o = outcomes[i];
     SCOPED_TRACE(std::string(sigabbrev_np(c.signal)) + (c.inSearch ? " in the search" : " while a card is written"));
     EXPECT_EQ(o.stopped.code, 128 + c.signal) << o.stopped.out << o.stopped.err;
-    const std::string card = CardPart(o.report, 1);
+    const std::string card = CardPart(o.report, 1), next = CardPart(o.report, 2);
     if (c.inSearch) {
       EXPECT_TRUE(Has(o.stopped.err, "velt-flash: search stopped (SIG" + std::string(sigabbrev_np(c.signal)) +
                                          "); no card was changed\n"))
@@ -831,14 +861,18 @@ TEST(VeltFlash, StopSignals) {
       EXPECT_EQ(o.finish, "") << o.stopped.err;
       EXPECT_FALSE(Has(card, "\"01\"")) << o.report;
       EXPECT_FALSE(Has(card, "\"ISE\"")) << o.report;
+      EXPECT_FALSE(Has(next, "\"01\"")) << o.report;
       continue;
     }
-    EXPECT_TRUE(Has(o.stopped.err, "aborted while card 1 was being updated")) << o.stopped.err;
+    EXPECT_TRUE(Has(o.stopped.err, "velt-flash: update stopped (SIG" + std::string(sigabbrev_np(c.signal)) +
+                                       "): aborted while card 1 was being updated"))
+        << o.stopped.err;
     EXPECT_TRUE(Has(o.finish, "--image '" + folder + "/velt flash'\\''s image ")) << o.finish;
-    EXPECT_TRUE(Has(o.finish, " --yes --cards 1")) << o.finish;
+    EXPECT_TRUE(Has(o.finish, " --yes --cards 1,2")) << o.finish;
     EXPECT_EQ(o.finished.code, 0) << o.finish << "\n" << o.finished.out << o.finished.err;
     EXPECT_TRUE(Has(o.finished.out, "(" + folder + "/velt flash's image ")) << o.finished.out;
     EXPECT_TRUE(Has(card, image.ranges)) << o.report;
+    EXPECT_TRUE(Has(next, image.ranges)) << o.report;
   }
 }
 
