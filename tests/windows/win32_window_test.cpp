@@ -358,7 +358,7 @@ TEST(Win32Window, TheKeyboardMovesBetweenTheEnabledControlsAndPressesThem) {
     uint8_t state;
     std::vector<int> tabs;  // the controls Tab reaches in turn, from the first
   } rows[] = {
-      {4, {kComboBox1, kSpeedButton1, kButton4, kGridVelt, kSpinEdit1, kButDodaj, kButSzukaj}},
+      {4, {kCheckSkipCurrent, kComboBox1, kSpeedButton1, kButton4, kGridVelt, kSpinEdit1, kButDodaj, kButSzukaj}},
       {10, {kSpeedButton1, kButton4, kGridVelt, kButStop}},  // a search runs: Abort only
   };
   for (const Row& r : rows) {
