@@ -12,6 +12,9 @@ inline constexpr const char* kApplicationTitle = "FlashVelt1PE";
 // The title of the Yes/No questions.
 inline constexpr const char* kQuestionTitle = "Warning";
 
+// The diagnostic log window's title.
+inline constexpr const char* kLogTitle = "Diagnostic log";
+
 inline constexpr const char* kTitlePrefix = "VELT-1 PE/RE FLASH program v.";
 inline constexpr const char* kNoPortText = "---";
 
