@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include "app/qt/enter_presses.h"
 #include "app/qt/port_combo_box.h"
 #include "app/qt/ui_fonts.h"
 
@@ -159,6 +160,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   });
   connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { PortTextChanged(); });
   connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { PortEntered(); });
+  EnterPressesButtons(*this);
   resizeEvent(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The diagnostic log window "Form2": one line per trace, in call order, from
-// any thread; "CLS" clears it. Lines reach the text area in batches, at most
+// The diagnostic log window: one line per trace, in call order, from any
+// thread; "CLS" clears it; the text area and the button follow the window's
+// size (log_layout.h). Lines reach the text area in batches, at most
 // every 30 ms, on the UI thread.
 #include "app/win32/win32_api.h"
 
@@ -30,6 +31,7 @@ class LogWindow {
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
+  void LayOut(int Width, int Height);
   void FlushSoon();
   void Flush();
   int64_t NowMs() const;
