@@ -411,3 +411,27 @@ TEST(Win32Window, TheCardTablesColumnsHaveRoomForTheirTextsInTheFontInUse) {
   DeleteObject(font);
   ReleaseDC(grid, dc);
 }
+
+// While the log window is hidden its text area is left alone (under Wine
+// each append costs time that grows with the text); every line logged
+// meanwhile is there, in order, once it is shown.
+TEST(Win32Window, AHiddenLogTakesItsLinesWhenShown) {
+  Win32Window w;
+  w.form.Show();
+  HWND memo = GetDlgItem(w.log.Handle(), LogWindow::kMemo1);
+  ASSERT_FALSE(IsWindowVisible(w.log.Handle()));
+  std::vector<std::string> want;
+  for (int i = 0; i < 50; ++i) want.push_back("TX: EE EE 0" + std::to_string(i));
+  for (const std::string& line : want) w.log.LogLine(line);
+  w.Until([] { return false; }, 300);  // ten times the log's pacing
+  EXPECT_EQ(GetWindowTextLengthW(memo), 0) << "the hidden log's text area was written";
+  w.Click(kButton4);
+  ASSERT_TRUE(IsWindowVisible(w.log.Handle()));
+  const std::string text = WindowText(memo);
+  std::string joined;
+  for (const std::string& line : want) joined += (joined.empty() ? "" : "\r\n") + line;
+  EXPECT_NE(text.find(joined), std::string::npos) << "not every line, or not in order, once shown";
+  w.log.LogLine("RX: EE 0A");
+  EXPECT_TRUE(w.Until([&] { return WindowText(memo).find("RX: EE 0A") != std::string::npos; }, 5000))
+      << "a line logged while it shows reaches it";
+}

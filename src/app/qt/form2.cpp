@@ -56,7 +56,8 @@ void TForm2::FlushSoon() {
 void TForm2::Flush() {
   paced_->stop();
   const std::vector<std::string> lines = queue_.Take();
-  pacer_.Done(clock_.elapsed());
+  const qint64 began = clock_.elapsed();
+  pacer_.Done(began);
   if (lines.empty()) return;
   QString text;
   for (const auto& l : lines) {
@@ -64,6 +65,7 @@ void TForm2::Flush() {
     text += QString::fromLatin1(l.data(), static_cast<int>(l.size()));
   }
   Memo1->appendPlainText(text);
+  pacer_.Done(clock_.elapsed(), clock_.elapsed() - began);  // a slow append spaces the next ones out
 }
 
 void TForm2::Button1Click() {

@@ -53,8 +53,12 @@ void LogWindow::LogLine(const std::string& Line) {
 }
 
 // Never at once: a line logged by a handler must not wait for the text area.
+// Nor while the window is hidden: the lines wait in the queue until it is
+// shown (or read). An edit control under Wine takes time with each append
+// that grows with its text (a visible one more so); fed every 30 ms during
+// an update, a hidden log took a core's half by the last program lines.
 void LogWindow::FlushSoon() {
-  if (flushArmed_) return;
+  if (flushArmed_ || !IsWindowVisible(window_)) return;
   flushArmed_ = true;
   SetTimer(window_, kFlushTimer, static_cast<UINT>(std::max<int64_t>(USER_TIMER_MINIMUM, pacer_.Delay(NowMs()))),
            nullptr);
@@ -64,7 +68,8 @@ void LogWindow::Flush() {
   KillTimer(window_, kFlushTimer);
   flushArmed_ = false;
   const std::vector<std::string> lines = queue_.Take();
-  pacer_.Done(NowMs());
+  const int64_t began = NowMs();
+  pacer_.Done(began);
   if (lines.empty()) return;
   std::wstring text;
   if (GetWindowTextLengthW(memo_) > 0) text = L"\r\n";
@@ -75,11 +80,13 @@ void LogWindow::Flush() {
   const int end = GetWindowTextLengthW(memo_);
   SendMessageW(memo_, EM_SETSEL, end, end);
   SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  pacer_.Done(NowMs(), NowMs() - began);  // a slow append spaces the next ones out
 }
 
 void LogWindow::Show() {
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+  Flush();  // the lines logged while it was hidden
 }
 
 void LogWindow::Button1Click() {

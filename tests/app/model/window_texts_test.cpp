@@ -104,6 +104,24 @@ TEST(Pacer, AtMostOnceAnInterval) {
   for (const Case& c : cases) EXPECT_EQ(p.Delay(c.now), c.delay) << c.now;
 }
 
+// Work that took long waits four times as long before it runs again; work
+// that took less than a quarter of the interval keeps the interval.
+TEST(Pacer, WorkThatTookLongIsSpacedFurther) {
+  struct Case {
+    int64_t took, now, delay;
+  } cases[] = {{0, 1010, 20},   {7, 1010, 20},   {8, 1010, 22},  {20, 1010, 70},
+               {20, 1080, 0},   {250, 1999, 1},  {250, 2000, 0}};
+  for (const Case& c : cases) {
+    Pacer p(30);
+    p.Done(1000, c.took);
+    EXPECT_EQ(p.Delay(c.now), c.delay) << "took " << c.took << " ms, asked at " << c.now;
+  }
+  Pacer p(30);
+  p.Done(1000, 100);
+  p.Done(2000, 1);
+  EXPECT_EQ(p.Delay(2010), 20) << "quick work again: the interval again";
+}
+
 TEST(LogQueue, KeepsTheOrderOfTheAppends) {
   LogQueue q;
   EXPECT_TRUE(q.Append("a")) << "the first waiting line asks for a delivery";
