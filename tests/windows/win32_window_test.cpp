@@ -435,3 +435,18 @@ TEST(Win32Window, AHiddenLogTakesItsLinesWhenShown) {
   EXPECT_TRUE(w.Until([&] { return WindowText(memo).find("RX: EE 0A") != std::string::npos; }, 5000))
       << "a line logged while it shows reaches it";
 }
+
+// Enter presses a push button that took the keyboard from a click or from
+// the program, not only one reached with Tab (which the dialog keys make
+// the default button).
+TEST(Win32Window, EnterPressesAButtonNotReachedWithTab) {
+  Win32Window w;
+  w.form.Show();
+  HWND about = w.Control(kSpeedButton1);
+  SetFocus(about);
+  ASSERT_EQ(GetFocus(), about);
+  PostMessageW(about, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(about, WM_KEYUP, VK_RETURN, 0xC0000001);
+  EXPECT_TRUE(w.Until([&] { return IsWindowVisible(w.about->Handle()) != FALSE; }, 5000));
+  EXPECT_EQ(w.boxes.messages.size(), 0u);
+}
