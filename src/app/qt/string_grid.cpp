@@ -9,7 +9,8 @@ namespace velt {
 
 TStringGrid::TStringGrid(int Rows, std::vector<int> ColWidths, QWidget* Parent)
     : QAbstractScrollArea(Parent), rows_(Rows), widths_(std::move(ColWidths)) {
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Always there (off when nothing is out of sight): the columns are fitted beside it.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   verticalScrollBar()->setSingleStep(1);

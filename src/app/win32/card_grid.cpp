@@ -113,7 +113,8 @@ void CardGrid::UpdateScrollBar() {
   topRow_ = std::clamp(topRow_, 1, last);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  // Always there (off when nothing is out of sight): the columns are fitted beside it.
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   si.nMin = 1;
   si.nMax = last + VisibleRows() - 1;
   si.nPage = static_cast<UINT>(VisibleRows());
