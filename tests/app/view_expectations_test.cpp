@@ -9,6 +9,7 @@
 #include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 
 #include "app/window_fixture.h"
@@ -72,6 +73,12 @@ class QtView : public ViewUnderTest {
     Activate();
     QWidget* target = QApplication::focusWidget();
     QTest::keyClick(target ? target : &w_.form, QtKey(K));
+  }
+  void PressAlt(char Letter) override {
+    Activate();
+    QWidget* target = QApplication::focusWidget();
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (std::toupper(static_cast<unsigned char>(Letter)) - 'A'));
+    QTest::keyClick(target ? target : &w_.form, key, Qt::AltModifier);
   }
   bool TableHasKeyboard() override { return w_.form.GridVelt->hasFocus(); }
   int TableVisibleRows() override { return w_.form.GridVelt->VisibleRows(); }
@@ -148,3 +155,5 @@ TEST(QtViewExpectations, EnterPressesButtonsAndTheAboutClosesOnItsKeys) {
 }
 
 TEST(QtViewExpectations, TheTableStaysWithinItsRows) { ExpectTheTableStaysWithinItsRows(kQt); }
+
+TEST(QtViewExpectations, AltPressesTheMainButtons) { ExpectAltPressesTheMainButtons(kQt); }

@@ -89,6 +89,8 @@ class ViewUnderTest {
   virtual bool ButtonHasKeyboard(Button B) = 0;
   virtual bool AboutVisible() = 0;
   virtual bool LogVisible() = 0;
+  // Alt with a letter, to the main window.
+  virtual void PressAlt(char Letter) = 0;
   // A key to the About window, which has the keyboard while it shows.
   virtual void PressInAbout(Key K) = 0;
   // The log window shown and given a client area of Width by Height (as
@@ -386,6 +388,30 @@ inline void ExpectTheTableStaysWithinItsRows(const ViewFactory& Make) {
     EXPECT_EQ(v->TableTopRow(), 1) << "Home brings the first row back";
     EXPECT_TRUE(v->TableHasKeyboard()) << "the page keys stay in the table";
   }
+}
+
+// Alt with a button's letter presses it: Search (no port yet: it says so),
+// Add (the address box's card 0, which turns Update on), Update (no port:
+// it says so too), Abort during a search.
+inline void ExpectAltPressesTheMainButtons(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  const Captions keys = WindowCaptions("");
+  v->PressAlt(keys.SearchKey);
+  ASSERT_TRUE(v->RunUntil([&] { return v->Messages().size() == 1; }, 5000)) << "Alt+S did not press Search";
+  EXPECT_EQ(v->Messages().back().text, kNoPortMessage);
+  v->PressAlt(keys.AddKey);
+  ASSERT_TRUE(v->RunUntil([&] { return RowOf(c, 0) == 1; }, 5000)) << "Alt+D did not press Add";
+  ASSERT_TRUE(c.Model().Enabled().Update);
+  v->PressAlt(keys.UpdateKey);
+  ASSERT_TRUE(v->RunUntil([&] { return v->Messages().size() == 2; }, 5000)) << "Alt+U did not press Update";
+  EXPECT_EQ(v->Messages().back().text, kNoPortMessage);
+  c.Model().SetPort(v->NoSuchPort(), true);
+  c.SetState(8);
+  c.SetState(10);
+  v->PressAlt(keys.AbortKey);
+  EXPECT_TRUE(v->RunUntil([&] { return c.Model().State() == 1; }, 5000)) << "Alt+A did not press Abort";
 }
 
 }  // namespace velt::testing

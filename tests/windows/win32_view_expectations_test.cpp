@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <cctype>
 #include <map>
 
 #include "serial/win32_text.h"
@@ -97,6 +98,20 @@ class Win32View : public ViewUnderTest {
     }
     KeyTo(GetFocus() ? GetFocus() : w_.form.Handle(), K);
   }
+  // Alt and a letter as the keyboard sends them: the system key down (its
+  // character is made from it as the loop translates it) and up; bit 29:
+  // Alt held.
+  void PressAlt(char Letter) override {
+    if (GetActiveWindow() != w_.form.Handle()) {
+      SetActiveWindow(w_.form.Handle());
+      w_.Settle();
+    }
+    HWND target = GetFocus() ? GetFocus() : w_.form.Handle();
+    const WPARAM vk = static_cast<WPARAM>(std::toupper(static_cast<unsigned char>(Letter)));
+    PostMessageW(target, WM_SYSKEYDOWN, vk, 0x20000001);
+    PostMessageW(target, WM_SYSKEYUP, vk, 0xE0000001);
+    w_.Settle();
+  }
   bool TableHasKeyboard() override { return GetFocus() == w_.form.Grid().Handle(); }
   int TableVisibleRows() override { return w_.form.Grid().VisibleRows(); }
   int TableTopRow() override { return w_.form.Grid().TopRow(); }
@@ -185,3 +200,5 @@ TEST(Win32ViewExpectations, EnterPressesButtonsAndTheAboutClosesOnItsKeys) {
 }
 
 TEST(Win32ViewExpectations, TheTableStaysWithinItsRows) { ExpectTheTableStaysWithinItsRows(kWin32); }
+
+TEST(Win32ViewExpectations, AltPressesTheMainButtons) { ExpectAltPressesTheMainButtons(kWin32); }

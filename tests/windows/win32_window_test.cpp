@@ -27,7 +27,8 @@ TEST(Win32Window, StartsReadyWithItsCaptionsAndPorts) {
   EXPECT_EQ(w.State(), 4);
   EXPECT_EQ(WindowText(w.form.Handle()), "VELT-1 PE/RE FLASH program v." + w.window.Header().Version);
   const std::pair<int, const char*> captions[] = {
-      {kButSzukaj, "Search"}, {kButProg, "Update"}, {kButStop, "Abort"}, {kButDodaj, "Add"},
+      // The buttons' texts mark their Alt letters; they show as "Search", "Update", "Abort", "Add".
+      {kButSzukaj, "&Search"}, {kButProg, "&Update"}, {kButStop, "&Abort"}, {kButDodaj, "A&dd"},
       {kLabel2, "Select COM port"}, {kComboBox1, "---"}, {kPanel3, "Search ..."}, {kButton4, "..."},
       {kLabel1, "VELT 1 PE"}, {kSpinEdit1, "0"},
   };

@@ -210,10 +210,10 @@ void TForm1::SetComboText(const QString& Text) {
 void TForm1::ShowCaptions(const Captions& c) {
   setWindowTitle(Q(c.Title));
   Panel3->setText(Q(c.SearchPanel));
-  ButDodaj->setText(Q(c.Add));
-  ButSzukaj->setText(Q(c.Search));
-  ButProg->setText(Q(c.Update));
-  ButStop->setText(Q(c.Abort));
+  ButDodaj->setText(Q(MarkedCaption(c.Add, c.AddKey)));
+  ButSzukaj->setText(Q(MarkedCaption(c.Search, c.SearchKey)));
+  ButProg->setText(Q(MarkedCaption(c.Update, c.UpdateKey)));
+  ButStop->setText(Q(MarkedCaption(c.Abort, c.AbortKey)));
   Label2->setText(Q(c.PortLabel));
   SetComboText(Q(c.PortText));
   // The application title is that of the message boxes (kApplicationTitle).

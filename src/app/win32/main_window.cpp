@@ -146,10 +146,10 @@ bool MainWindow::PressFocusedButton() {
 void MainWindow::ShowCaptions(const Captions& c) {
   SetWindowTextW(window_, Wide(c.Title).c_str());
   SetWindowTextW(Control(kPanel3), Wide(c.SearchPanel).c_str());
-  SetWindowTextW(Control(kButDodaj), Wide(c.Add).c_str());
-  SetWindowTextW(Control(kButSzukaj), Wide(c.Search).c_str());
-  SetWindowTextW(Control(kButProg), Wide(c.Update).c_str());
-  SetWindowTextW(Control(kButStop), Wide(c.Abort).c_str());
+  SetWindowTextW(Control(kButDodaj), Wide(MarkedCaption(c.Add, c.AddKey)).c_str());
+  SetWindowTextW(Control(kButSzukaj), Wide(MarkedCaption(c.Search, c.SearchKey)).c_str());
+  SetWindowTextW(Control(kButProg), Wide(MarkedCaption(c.Update, c.UpdateKey)).c_str());
+  SetWindowTextW(Control(kButStop), Wide(MarkedCaption(c.Abort, c.AbortKey)).c_str());
   SetWindowTextW(Control(kLabel2), Wide(c.PortLabel).c_str());
   SendMessageW(Control(kComboBox1), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   SetWindowTextW(Control(kComboBox1), Wide(c.PortText).c_str());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,24 @@ TEST(WindowTexts, Captions) {
   EXPECT_STREQ(kApplicationTitle, "FlashVelt1PE");
   EXPECT_STREQ(kQuestionTitle, "Warning");
   EXPECT_EQ(kLabelYellow, (Rgb{235, 206, 46}));
+}
+
+// Each main button's Alt letter is one of its caption's, no two alike.
+TEST(WindowTexts, AltLettersAreMarkedInTheButtonsCaptions) {
+  const Captions c = WindowCaptions("1.02");
+  struct Case {
+    std::string caption;
+    char key;
+    const char* marked;
+  } cases[] = {
+      {c.Search, c.SearchKey, "&Search"}, {c.Update, c.UpdateKey, "&Update"}, {c.Abort, c.AbortKey, "&Abort"},
+      {c.Add, c.AddKey, "A&dd"},          {"Add", 'x', "Add"},              {"R&D", 'D', "R&&&D"},
+      {"Abba", 'b', "A&bba"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(MarkedCaption(k.caption, k.key), k.marked) << k.caption << " " << k.key;
+  const std::string keys = {static_cast<char>(std::tolower(c.SearchKey)), static_cast<char>(std::tolower(c.UpdateKey)),
+                            static_cast<char>(std::tolower(c.AbortKey)), static_cast<char>(std::tolower(c.AddKey))};
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys.find(keys[i]), i) << "two buttons share " << keys[i];
 }
 
 TEST(WindowTexts, Messages) {
