@@ -2,11 +2,15 @@
 // Qt view.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QStyleOptionButton>
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
 
 #include "app/window_fixture.h"
 #include "support/window_expectations.h"
@@ -57,14 +61,50 @@ class QtView : public ViewUnderTest {
     return texts;
   }
 
+  static Qt::Key QtKey(Key K) {
+    static const std::map<Key, Qt::Key> keys = {
+        {Key::Tab, Qt::Key_Tab},       {Key::Up, Qt::Key_Up},         {Key::Down, Qt::Key_Down},
+        {Key::Space, Qt::Key_Space},   {Key::PageUp, Qt::Key_PageUp}, {Key::PageDown, Qt::Key_PageDown},
+        {Key::Home, Qt::Key_Home},     {Key::End, Qt::Key_End},       {Key::Enter, Qt::Key_Return},
+        {Key::Escape, Qt::Key_Escape}};
+    return keys.at(K);
+  }
   void Press(Key K) override {
-    const Qt::Key key = K == Key::Tab ? Qt::Key_Tab : K == Key::Up ? Qt::Key_Up : K == Key::Down ? Qt::Key_Down
-                                                                                   : Qt::Key_Space;
     Activate();
     QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : &w_.form, key);
+    QTest::keyClick(target ? target : &w_.form, QtKey(K));
+  }
+  void PressAlt(char Letter) override {
+    Activate();
+    QWidget* target = QApplication::focusWidget();
+    const auto key = static_cast<Qt::Key>(Qt::Key_A + (std::toupper(static_cast<unsigned char>(Letter)) - 'A'));
+    QTest::keyClick(target ? target : &w_.form, key, Qt::AltModifier);
   }
   bool TableHasKeyboard() override { return w_.form.GridVelt->hasFocus(); }
+  int TableVisibleRows() override { return w_.form.GridVelt->VisibleRows(); }
+  int TableTopRow() override { return w_.form.GridVelt->TopRow(); }
+  bool ButtonHasKeyboard(Button B) override {
+    return B == Button::About ? w_.form.SpeedButton1->hasFocus() : w_.form.Button4->hasFocus();
+  }
+  bool AboutVisible() override { return w_.about->isVisible(); }
+  bool LogVisible() override { return w_.log.isVisible(); }
+  void PressInAbout(Key K) override {
+    QWidget* target = w_.about->focusWidget();
+    QTest::keyClick(target ? target : w_.about.get(), QtKey(K));
+  }
+  LogParts ResizeLog(int Width, int Height) override {
+    TForm2& log = w_.log;
+    log.show();
+    if (log.Lines().size() < 300)
+      for (int i = 0; i < 300; ++i) log.LogLine("RX: 0" + std::to_string(i));
+    log.resize(Width, Height);
+    Window::Until([&] { return log.Memo1->document()->lineCount() >= 300; }, 5000);
+    QTest::qWait(50);  // laid out at the new size
+    auto area = [](const QRect& r) { return Area{r.left(), r.top(), r.width(), r.height()}; };
+    const QScrollBar* bar = log.Memo1->verticalScrollBar();
+    return {log.windowTitle().toStdString(), area(log.rect()), area(log.Memo1->geometry()),
+            area(log.Button1->geometry()), bar->isVisible() && bar->maximum() > bar->minimum()};
+  }
   void ClickAbort() override { QTest::mouseClick(w_.form.ButStop, Qt::LeftButton); }
   void ClickUpdate() override { QTest::mouseClick(w_.form.ButProg, Qt::LeftButton); }
   void ClickSearch() override { QTest::mouseClick(w_.form.ButSzukaj, Qt::LeftButton); }
@@ -129,3 +169,13 @@ TEST(QtViewExpectations, ASecondUpdateStartsFromCleanCells) { ExpectASecondUpdat
 TEST(QtViewExpectations, ABadImageIsNamedWithWhy) { ExpectABadImageIsNamedWithWhy(kQt, "/tmp"); }
 
 TEST(QtViewExpectations, SkipCurrentLeavesCurrentCardsOut) { ExpectSkipCurrentLeavesCurrentCardsOut(kQt); }
+
+TEST(QtViewExpectations, TheLogFollowsItsSize) { ExpectTheLogFollowsItsSize(kQt); }
+
+TEST(QtViewExpectations, EnterPressesButtonsAndTheAboutClosesOnItsKeys) {
+  ExpectEnterPressesButtonsAndTheAboutClosesOnItsKeys(kQt);
+}
+
+TEST(QtViewExpectations, TheTableStaysWithinItsRows) { ExpectTheTableStaysWithinItsRows(kQt); }
+
+TEST(QtViewExpectations, AltPressesTheMainButtons) { ExpectAltPressesTheMainButtons(kQt); }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/log_layout.h"
 #include "app/model/window_controller.h"
 #include "app/model/window_texts.h"
 #include "firmware/image_fixture.h"
@@ -86,9 +87,34 @@ class ViewUnderTest {
   // The operator's hands: a key to the control that has the keyboard (Tab
   // through the window as its loop takes it), the buttons, the answer to the
   // next question.
-  enum class Key { Tab, Up, Down, Space };
+  enum class Key { Tab, Up, Down, Space, PageUp, PageDown, Home, End, Enter, Escape };
   virtual void Press(Key K) = 0;
   virtual bool TableHasKeyboard() = 0;
+  // The card table's data rows in sight, and the first of them.
+  virtual int TableVisibleRows() = 0;
+  virtual int TableTopRow() = 0;
+  // The About button and the log's button "...".
+  enum class Button { About, Log };
+  virtual bool ButtonHasKeyboard(Button B) = 0;
+  virtual bool AboutVisible() = 0;
+  virtual bool LogVisible() = 0;
+  // Alt with a letter, to the main window.
+  virtual void PressAlt(char Letter) = 0;
+  // A key to the About window, which has the keyboard while it shows.
+  virtual void PressInAbout(Key K) = 0;
+  // The log window shown and given a client area of Width by Height (as
+  // the operator drags its edges, the least size the window allows
+  // applies), with more lines than it shows; then where its parts lie, in
+  // its client area's pixels.
+  struct Area {
+    int left, top, width, height;
+  };
+  struct LogParts {
+    std::string title;
+    Area client, text, clear;
+    bool textScrolls;  // the text area's scroll bar shows and moves
+  };
+  virtual LogParts ResizeLog(int Width, int Height) = 0;
   virtual void ClickAbort() = 0;
   virtual void ClickUpdate() = 0;
   virtual void ClickSearch() = 0;
@@ -545,6 +571,139 @@ inline void ExpectSkipCurrentLeavesCurrentCardsOut(const ViewFactory& Make) {
   EXPECT_EQ(cards[4].Selected, 1);
   v->ClickSkipCurrent();
   EXPECT_FALSE(c.Model().SkipCurrent());
+}
+
+// The log window's parts follow its size: the text area fills the width
+// and reaches the bottom, with a scroll bar once it holds more than it
+// shows; CLS lies whole inside the window, over neither the text nor its
+// scroll bar, also in a window dragged smaller than the button allows. Its
+// title is the log's own.
+inline void ExpectTheLogFollowsItsSize(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  using Area = ViewUnderTest::Area;
+  auto inside = [](const Area& In, const Area& Out) {
+    return In.left >= Out.left && In.top >= Out.top && In.left + In.width <= Out.left + Out.width &&
+           In.top + In.height <= Out.top + Out.height;
+  };
+  auto apart = [](const Area& A, const Area& B) {
+    return A.left + A.width <= B.left || B.left + B.width <= A.left || A.top + A.height <= B.top ||
+           B.top + B.height <= A.top;
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{870, 640}, {420, 300}, {1000, 700}, {300, 640}, {40, 30}};  // within a 1024 by 768 screen
+  for (const auto& size : sizes) {
+    SCOPED_TRACE("the log at " + std::to_string(size.width) + " by " + std::to_string(size.height));
+    const ViewUnderTest::LogParts p = v->ResizeLog(size.width, size.height);
+    EXPECT_EQ(p.title, kLogTitle);
+    if (size.width >= kLogMinWidth && size.height >= kLogMinHeight) {
+      EXPECT_EQ(p.client.width, size.width) << "the window takes the width";
+      EXPECT_EQ(p.client.height, size.height) << "the window takes the height";
+    }
+    EXPECT_TRUE(inside(p.clear, p.client)) << "CLS is cut off or lost at " << p.clear.left << "," << p.clear.top
+                                           << " in a window " << p.client.width << " wide";
+    EXPECT_GT(p.clear.width, 0);
+    EXPECT_TRUE(inside(p.text, p.client));
+    EXPECT_TRUE(apart(p.text, p.clear)) << "CLS lies over the text or its scroll bar";
+    EXPECT_EQ(p.text.left, 0);
+    EXPECT_EQ(p.text.width, p.client.width) << "the text follows the window's width";
+    EXPECT_EQ(p.text.top + p.text.height, p.client.height) << "the text reaches the window's bottom";
+    EXPECT_TRUE(p.textScrolls) << "no scroll bar over more lines than the text area shows";
+  }
+}
+
+// Enter presses the button that has the keyboard; the About window closes
+// on Escape and on Enter.
+inline void ExpectEnterPressesButtonsAndTheAboutClosesOnItsKeys(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  using B = ViewUnderTest::Button;
+  using K = ViewUnderTest::Key;
+  auto tabTo = [&](B Button) {
+    for (int tabs = 0; tabs < 20 && !v->ButtonHasKeyboard(Button); ++tabs) v->Press(K::Tab);
+    return v->ButtonHasKeyboard(Button);
+  };
+  for (K closing : {K::Escape, K::Enter}) {
+    SCOPED_TRACE(closing == K::Escape ? "Escape" : "Enter");
+    ASSERT_TRUE(tabTo(B::About)) << "Tab never reached the About button";
+    v->Press(K::Enter);
+    ASSERT_TRUE(v->RunUntil([&] { return v->AboutVisible(); }, 5000)) << "Enter did not press the About button";
+    v->PressInAbout(closing);
+    EXPECT_TRUE(v->RunUntil([&] { return !v->AboutVisible(); }, 5000)) << "the About window stays";
+  }
+  ASSERT_TRUE(tabTo(B::Log)) << "Tab never reached the log's button";
+  v->Press(K::Enter);
+  EXPECT_TRUE(v->RunUntil([&] { return v->LogVisible(); }, 5000)) << "Enter did not press the log's button";
+}
+
+// The card table's page keys stay within its cards: Page Down and End go
+// no further than the last card and scroll no empty rows into sight, Page
+// Up goes back a page, Home brings the first row back; with a few cards
+// and with every row full.
+inline void ExpectTheTableStaysWithinItsRows(const ViewFactory& Make) {
+  using K = ViewUnderTest::Key;
+  for (int cards : {3, CardGridModel::kRows - 1}) {
+    SCOPED_TRACE(std::to_string(cards) + " cards");
+    auto v = Make({});
+    v->Show();
+    WindowController& c = v->Controller();
+    for (int a = 0; a < cards; ++a) TickAsOurs(c.Engine(), a);
+    c.ListFoundCards();
+    c.SetState(12);
+    for (int tabs = 0; tabs < 20 && !v->TableHasKeyboard(); ++tabs) v->Press(K::Tab);
+    ASSERT_TRUE(v->TableHasKeyboard()) << "Tab never reached the table";
+    const int shown = v->TableVisibleRows(), last = cards;
+    ASSERT_GT(shown, 1);
+    auto row = [&] { return c.Model().Grid().CurrentRow(); };
+    auto inSight = [&](const char* After) {
+      const int top = v->TableTopRow();
+      EXPECT_LE(top, row()) << After << ": the current row is above the rows in sight";
+      EXPECT_LT(row(), top + shown) << After << ": the current row is below the rows in sight";
+      EXPECT_LE(top + shown - 1, std::max(last, shown)) << After << ": empty rows scrolled into sight";
+    };
+    v->Press(K::PageDown);
+    EXPECT_EQ(row(), std::min(last, 1 + shown));
+    inSight("Page Down");
+    v->Press(K::PageDown);
+    v->Press(K::PageDown);
+    EXPECT_EQ(row(), last) << "Page Down stops at the last card";
+    inSight("Page Down at the end");
+    v->Press(K::PageUp);
+    EXPECT_EQ(row(), std::max(1, last - shown));
+    inSight("Page Up");
+    v->Press(K::End);
+    EXPECT_EQ(row(), last);
+    inSight("End");
+    v->Press(K::Home);
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(v->TableTopRow(), 1) << "Home brings the first row back";
+    EXPECT_TRUE(v->TableHasKeyboard()) << "the page keys stay in the table";
+  }
+}
+
+// Alt with a button's letter presses it: Search (no port yet: it says so),
+// Add (the address box's card 0, which turns Update on), Update (no port:
+// it says so too), Abort during a search.
+inline void ExpectAltPressesTheMainButtons(const ViewFactory& Make) {
+  auto v = Make({});
+  v->Show();
+  WindowController& c = v->Controller();
+  const Captions keys = WindowCaptions("");
+  v->PressAlt(keys.SearchKey);
+  ASSERT_TRUE(v->RunUntil([&] { return v->Messages().size() == 1; }, 5000)) << "Alt+S did not press Search";
+  EXPECT_EQ(v->Messages().back().text, kNoPortMessage);
+  v->PressAlt(keys.AddKey);
+  ASSERT_TRUE(v->RunUntil([&] { return RowOf(c, 0) == 1; }, 5000)) << "Alt+D did not press Add";
+  ASSERT_TRUE(c.Model().Enabled().Update);
+  v->PressAlt(keys.UpdateKey);
+  ASSERT_TRUE(v->RunUntil([&] { return v->Messages().size() == 2; }, 5000)) << "Alt+U did not press Update";
+  EXPECT_EQ(v->Messages().back().text, kNoPortMessage);
+  c.Model().SetPort(v->NoSuchPort(), true);
+  c.SetState(8);
+  c.SetState(10);
+  v->PressAlt(keys.AbortKey);
+  EXPECT_TRUE(v->RunUntil([&] { return c.Model().State() == 1; }, 5000)) << "Alt+A did not press Abort";
 }
 
 }  // namespace velt::testing

@@ -6,6 +6,9 @@
 
 #include <commctrl.h>
 
+#include <cctype>
+#include <map>
+
 #include "serial/win32_text.h"
 #include "support/window_expectations.h"
 
@@ -72,15 +75,80 @@ class Win32View : public ViewUnderTest {
     return texts;
   }
 
+  static UINT VirtualKey(Key K) {
+    static const std::map<Key, UINT> keys = {{Key::Tab, VK_TAB},       {Key::Up, VK_UP},          {Key::Down, VK_DOWN},
+                                             {Key::Space, VK_SPACE},   {Key::PageUp, VK_PRIOR},   {Key::PageDown, VK_NEXT},
+                                             {Key::Home, VK_HOME},     {Key::End, VK_END},        {Key::Enter, VK_RETURN},
+                                             {Key::Escape, VK_ESCAPE}};
+    return keys.at(K);
+  }
+  // A key as the keyboard sends it to Target: down, its character, up.
+  void KeyTo(HWND Target, Key K) {
+    const UINT vk = VirtualKey(K);
+    PostMessageW(Target, WM_KEYDOWN, vk, 0);
+    if (vk == VK_SPACE) PostMessageW(Target, WM_CHAR, L' ', 0);
+    PostMessageW(Target, WM_KEYUP, vk, 0xC0000001);
+    w_.Settle();
+  }
+  // The keyboard goes to the main window: it is made the active one first.
   void Press(Key K) override {
-    const UINT vk = K == Key::Tab ? VK_TAB : K == Key::Up ? VK_UP : K == Key::Down ? VK_DOWN : VK_SPACE;
+    if (GetActiveWindow() != w_.form.Handle()) {
+      SetActiveWindow(w_.form.Handle());
+      w_.Settle();
+    }
+    KeyTo(GetFocus() ? GetFocus() : w_.form.Handle(), K);
+  }
+  // Alt and a letter as the keyboard sends them: the system key down (its
+  // character is made from it as the loop translates it) and up; bit 29:
+  // Alt held.
+  void PressAlt(char Letter) override {
+    if (GetActiveWindow() != w_.form.Handle()) {
+      SetActiveWindow(w_.form.Handle());
+      w_.Settle();
+    }
     HWND target = GetFocus() ? GetFocus() : w_.form.Handle();
-    PostMessageW(target, WM_KEYDOWN, vk, 0);
-    if (vk == VK_SPACE) PostMessageW(target, WM_CHAR, L' ', 0);
-    PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+    const WPARAM vk = static_cast<WPARAM>(std::toupper(static_cast<unsigned char>(Letter)));
+    PostMessageW(target, WM_SYSKEYDOWN, vk, 0x20000001);
+    PostMessageW(target, WM_SYSKEYUP, vk, 0xE0000001);
     w_.Settle();
   }
   bool TableHasKeyboard() override { return GetFocus() == w_.form.Grid().Handle(); }
+  int TableVisibleRows() override { return w_.form.Grid().VisibleRows(); }
+  int TableTopRow() override { return w_.form.Grid().TopRow(); }
+  bool ButtonHasKeyboard(Button B) override { return GetFocus() == w_.Control(B == Button::About ? kSpeedButton1 : kButton4); }
+  bool AboutVisible() override { return IsWindowVisible(w_.about->Handle()) != FALSE; }
+  bool LogVisible() override { return IsWindowVisible(w_.log.Handle()) != FALSE; }
+  void PressInAbout(Key K) override {
+    HWND about = w_.about->Handle(), focus = GetFocus();
+    KeyTo(focus && (focus == about || IsChild(about, focus)) ? focus : about, K);
+  }
+  LogParts ResizeLog(int Width, int Height) override {
+    LogWindow& log = w_.log;
+    log.Show();
+    HWND window = log.Handle(), memo = GetDlgItem(window, LogWindow::kMemo1), clear = GetDlgItem(window, LogWindow::kButton1);
+    if (log.Lines().size() < 300)
+      for (int i = 0; i < 300; ++i) log.LogLine("RX: 0" + std::to_string(i));
+    w_.Until([&] { return SendMessageW(memo, EM_GETLINECOUNT, 0, 0) >= 300; }, 5000);
+    RECT outer{0, 0, Width, Height};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE, 0);
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    w_.Settle();
+    auto area = [&](HWND Control) {
+      RECT r;
+      GetWindowRect(Control, &r);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+      return Area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    };
+    RECT client;
+    GetClientRect(window, &client);
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_RANGE | SIF_PAGE;
+    const bool scrolls = (GetWindowLongPtrW(memo, GWL_STYLE) & WS_VSCROLL) && GetScrollInfo(memo, SB_VERT, &bar) &&
+                         bar.nMax - bar.nMin + 1 > static_cast<int>(bar.nPage);
+    return {WindowText(window), Area{0, 0, client.right, client.bottom}, area(memo), area(clear), scrolls};
+  }
   void ClickAbort() override { w_.Click(kButStop); }
   void ClickUpdate() override { w_.Click(kButProg); }
   void ClickSearch() override { w_.Click(kButSzukaj); }
@@ -144,3 +212,13 @@ TEST(Win32ViewExpectations, ASecondUpdateStartsFromCleanCells) { ExpectASecondUp
 TEST(Win32ViewExpectations, ABadImageIsNamedWithWhy) { ExpectABadImageIsNamedWithWhy(kWin32, "."); }
 
 TEST(Win32ViewExpectations, SkipCurrentLeavesCurrentCardsOut) { ExpectSkipCurrentLeavesCurrentCardsOut(kWin32); }
+
+TEST(Win32ViewExpectations, TheLogFollowsItsSize) { ExpectTheLogFollowsItsSize(kWin32); }
+
+TEST(Win32ViewExpectations, EnterPressesButtonsAndTheAboutClosesOnItsKeys) {
+  ExpectEnterPressesButtonsAndTheAboutClosesOnItsKeys(kWin32);
+}
+
+TEST(Win32ViewExpectations, TheTableStaysWithinItsRows) { ExpectTheTableStaysWithinItsRows(kWin32); }
+
+TEST(Win32ViewExpectations, AltPressesTheMainButtons) { ExpectAltPressesTheMainButtons(kWin32); }

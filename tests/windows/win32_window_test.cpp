@@ -27,7 +27,8 @@ TEST(Win32Window, StartsReadyWithItsCaptionsAndPorts) {
   EXPECT_EQ(w.State(), 4);
   EXPECT_EQ(WindowText(w.form.Handle()), "VELT-1 PE/RE FLASH program v." + w.window.Header().Version);
   const std::pair<int, const char*> captions[] = {
-      {kButSzukaj, "Search"}, {kButProg, "Update"}, {kButStop, "Abort"}, {kButDodaj, "Add"},
+      // The buttons' texts mark their Alt letters; they show as "Search", "Update", "Abort", "Add".
+      {kButSzukaj, "&Search"}, {kButProg, "&Update"}, {kButStop, "&Abort"}, {kButDodaj, "A&dd"},
       {kLabel2, "Select COM port"}, {kComboBox1, "---"}, {kPanel3, "Search ..."}, {kButton4, "..."},
       {kLabel1, "VELT 1 PE"}, {kSpinEdit1, "0"},
   };
@@ -454,4 +455,42 @@ TEST(Win32MessageBoxes, TheWindowClosesItsOpenQuestionAsItsNoWould) {
   EXPECT_TRUE(gBoxWasOpen) << "the box was not open";
   boxes.CloseQuestion();  // none is open: nothing happens
   gBoxes = nullptr;
+
+// While the log window is hidden its text area is left alone (under Wine
+// each append costs time that grows with the text); every line logged
+// meanwhile is there, in order, once it is shown.
+TEST(Win32Window, AHiddenLogTakesItsLinesWhenShown) {
+  Win32Window w;
+  w.form.Show();
+  HWND memo = GetDlgItem(w.log.Handle(), LogWindow::kMemo1);
+  ASSERT_FALSE(IsWindowVisible(w.log.Handle()));
+  std::vector<std::string> want;
+  for (int i = 0; i < 50; ++i) want.push_back("TX: EE EE 0" + std::to_string(i));
+  for (const std::string& line : want) w.log.LogLine(line);
+  w.Until([] { return false; }, 300);  // ten times the log's pacing
+  EXPECT_EQ(GetWindowTextLengthW(memo), 0) << "the hidden log's text area was written";
+  w.Click(kButton4);
+  ASSERT_TRUE(IsWindowVisible(w.log.Handle()));
+  const std::string text = WindowText(memo);
+  std::string joined;
+  for (const std::string& line : want) joined += (joined.empty() ? "" : "\r\n") + line;
+  EXPECT_NE(text.find(joined), std::string::npos) << "not every line, or not in order, once shown";
+  w.log.LogLine("RX: EE 0A");
+  EXPECT_TRUE(w.Until([&] { return WindowText(memo).find("RX: EE 0A") != std::string::npos; }, 5000))
+      << "a line logged while it shows reaches it";
+}
+
+// Enter presses a push button that took the keyboard from a click or from
+// the program, not only one reached with Tab (which the dialog keys make
+// the default button).
+TEST(Win32Window, EnterPressesAButtonNotReachedWithTab) {
+  Win32Window w;
+  w.form.Show();
+  HWND about = w.Control(kSpeedButton1);
+  SetFocus(about);
+  ASSERT_EQ(GetFocus(), about);
+  PostMessageW(about, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(about, WM_KEYUP, VK_RETURN, 0xC0000001);
+  EXPECT_TRUE(w.Until([&] { return IsWindowVisible(w.about->Handle()) != FALSE; }, 5000));
+  EXPECT_EQ(w.boxes.messages.size(), 0u);
 }

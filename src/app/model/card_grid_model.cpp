@@ -152,13 +152,24 @@ void CardGridModel::EnsureCurrent() {
 }
 
 void CardGridModel::MoveCurrent(int Delta) {
-  for (int row = current_ + Delta; row > 0 && row < kRows; row += Delta) {
+  const int step = Delta < 0 ? -1 : 1;
+  int left = Delta < 0 ? -Delta : Delta;
+  for (int row = current_ + step; left > 0 && row > 0 && row < kRows; row += step) {
     if (Address(row) >= 0) {
       current_ = row;
-      return;
+      --left;
     }
   }
 }
+
+int CardGridModel::LastRow() const {
+  int last = 0;
+  for (int row = 1; row < kRows; ++row)
+    if (Address(row) >= 0) last = row;
+  return last;
+}
+
+int CardGridModel::LastTopRow(int Visible) const { return std::max(1, LastRow() - std::max(1, Visible) + 1); }
 
 CellLook CardGridModel::OutcomeLook(const CardOutcome& Outcome, const std::string& Stage, size_t Records) {
   CellLook look;

@@ -114,11 +114,17 @@ class CardGridModel {
   void SetImageVersion(std::string Version) { imageVersion_ = std::move(Version); }
 
   // The row the keyboard is on (0: none): EnsureCurrent puts it on the first
-  // row with a card when it is on none; MoveCurrent goes Delta rows with a
-  // card up or down, staying where it is at either end.
+  // row with a card when it is on none; MoveCurrent goes up to Delta rows
+  // with a card up (negative) or down, stopping at the first or the last
+  // (a page, or the whole table for Home and End).
   int CurrentRow() const { return current_; }
   void EnsureCurrent();
   void MoveCurrent(int Delta);
+  // The last row showing a card (0: none), and the lowest first row a table
+  // that shows Visible rows may be scrolled to: the table scrolls no
+  // further than its last card.
+  int LastRow() const;
+  int LastTopRow(int Visible) const;
 
   // The text the state column last showed for the card at Addr (the
   // table's own record, not the engine's).

@@ -1,5 +1,7 @@
 #include "app/model/window_controller.h"
 
+#include <algorithm>
+
 #include "app/model/about_lines.h"
 #include "app/model/command_line.h"
 #include "app/model/window_states.h"
@@ -348,14 +350,21 @@ void WindowController::TableFocused() {
   view_.RepaintCards(true);
 }
 
-void WindowController::TableKeyDown(TableKey Key) {
+void WindowController::TableKeyDown(TableKey Key, int PageRows) {
   CardGridModel& grid = model_.Grid();
   grid.EnsureCurrent();
-  if (Key == TableKey::Space) {
-    if (grid.CurrentRow() > 0) CellPressed(0, grid.CurrentRow());
-    return;
+  const int page = std::max(1, PageRows);
+  switch (Key) {
+    case TableKey::Space:
+      if (grid.CurrentRow() > 0) CellPressed(0, grid.CurrentRow());
+      return;
+    case TableKey::Up: grid.MoveCurrent(-1); break;
+    case TableKey::Down: grid.MoveCurrent(1); break;
+    case TableKey::PageUp: grid.MoveCurrent(-page); break;
+    case TableKey::PageDown: grid.MoveCurrent(page); break;
+    case TableKey::Home: grid.MoveCurrent(-CardGridModel::kRows); break;
+    case TableKey::End: grid.MoveCurrent(CardGridModel::kRows); break;
   }
-  grid.MoveCurrent(Key == TableKey::Up ? -1 : 1);
   view_.RepaintCards(true);
 }
 

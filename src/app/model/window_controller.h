@@ -91,11 +91,13 @@ class WindowController : public EngineHost, public MessageSink {
   CellLook Cell(int Col, int Row, const TCards& Cards);
   void CellPressed(int Col, int Row);
   // The card table from the keyboard: it took the keyboard (its current row
-  // is put on a card), an arrow moved up or down, Space ticked or unticked
-  // the current row's card as a press on its box does.
-  enum class TableKey { Up, Down, Space };
+  // is put on a card), an arrow moved a row up or down, Page Up and Page
+  // Down PageRows rows (the rows in sight), Home and End to the first and
+  // the last card, never past them; Space ticked or unticked the current
+  // row's card as a press on its box does.
+  enum class TableKey { Up, Down, PageUp, PageDown, Home, End, Space };
   void TableFocused();
-  void TableKeyDown(TableKey Key);
+  void TableKeyDown(TableKey Key, int PageRows = 1);
   // Lists the present cards into the table after clearing their statuses;
   // true when one is of our kind.
   bool ListFoundCards();

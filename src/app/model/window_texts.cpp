@@ -39,6 +39,17 @@ std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmw
   return "Updating stopped before its end." + NoFirmwareLines(WithoutFirmware);
 }
 
+std::string MarkedCaption(const std::string& Caption, char Key) {
+  std::string marked;
+  bool done = false;
+  for (char ch : Caption) {
+    if (ch == '&') marked += '&';
+    if (ch == Key && !done) marked += '&', done = true;
+    marked += ch;
+  }
+  return marked;
+}
+
 Captions WindowCaptions(const std::string& Version) {
   Captions c;
   c.Title = kTitlePrefix + Version;

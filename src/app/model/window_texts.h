@@ -14,6 +14,9 @@ inline constexpr const char* kApplicationTitle = "FlashVelt1PE";
 // The title of the Yes/No questions.
 inline constexpr const char* kQuestionTitle = "Warning";
 
+// The diagnostic log window's title.
+inline constexpr const char* kLogTitle = "Diagnostic log";
+
 inline constexpr const char* kTitlePrefix = "VELT-1 PE/RE FLASH program v.";
 inline constexpr const char* kNoPortText = "---";
 
@@ -80,7 +83,15 @@ struct Captions {
   std::string PortText = kNoPortText;
   std::string LogButton = "...";
   std::string PictureLabel = "VELT 1 PE";
+  // The letters that press the buttons with Alt (Abort and Add share their
+  // first letter: Add has its second).
+  char SearchKey = 'S', UpdateKey = 'U', AbortKey = 'A', AddKey = 'd';
 };
+
+// A button's caption with its Alt letter marked as both toolkits mark one:
+// an ampersand before the first Key in it ("&Search", "A&dd"); an ampersand
+// of the caption itself is doubled, a Key not in it marks nothing.
+std::string MarkedCaption(const std::string& Caption, char Key);
 
 // The captions for an image of the given version.
 Captions WindowCaptions(const std::string& Version);

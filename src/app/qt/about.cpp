@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
@@ -25,6 +26,7 @@ TFAbout::TFAbout(const TFirmWare& Firmware, QWidget* Parent)
   ListBox1->setFont(f);
   ListBox1->setStyleSheet("QListWidget { background: rgb(192, 192, 192); }");
   ListBox1->viewport()->installEventFilter(this);
+  ListBox1->installEventFilter(this);  // its keys
 }
 
 void TFAbout::showEvent(QShowEvent* e) {
@@ -34,11 +36,20 @@ void TFAbout::showEvent(QShowEvent* e) {
 }
 
 bool TFAbout::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress) {
+  if (e->type() == QEvent::MouseButtonPress || (e->type() == QEvent::KeyPress && ClosingKey(static_cast<QKeyEvent*>(e)))) {
     close();
     return true;
   }
   return QWidget::eventFilter(o, e);
+}
+
+bool TFAbout::ClosingKey(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+void TFAbout::keyPressEvent(QKeyEvent* e) {
+  if (ClosingKey(e)) close();
+  else QWidget::keyPressEvent(e);
 }
 
 void TFAbout::FormShow() {

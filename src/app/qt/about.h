@@ -1,6 +1,7 @@
 #pragma once
 // The About window: the loaded image's version, date and origin, then the
-// program's own version.
+// program's own version. A press on it, Escape or Enter closes it.
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QWidget>
 
@@ -17,8 +18,10 @@ class TFAbout : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  static bool ClosingKey(const QKeyEvent* e);
   const TFirmWare& firmware_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QStyle>
+#include <map>
 
 #include "app/qt/ui_fonts.h"
 #include "engine/card_texts.h"
@@ -37,10 +38,18 @@ CardGridView::CardGridView(QWidget* Parent) {
   };
   grid_->KeyDown = [this](int Key) {
     using K = WindowController::TableKey;
-    if (!controller_ || (Key != Qt::Key_Up && Key != Qt::Key_Down && Key != Qt::Key_Space)) return false;
-    controller_->TableKeyDown(Key == Qt::Key_Up ? K::Up : Key == Qt::Key_Down ? K::Down : K::Space);
+    static const std::map<int, K> keys = {{Qt::Key_Up, K::Up},         {Qt::Key_Down, K::Down},
+                                          {Qt::Key_PageUp, K::PageUp}, {Qt::Key_PageDown, K::PageDown},
+                                          {Qt::Key_Home, K::Home},     {Qt::Key_End, K::End},
+                                          {Qt::Key_Space, K::Space}};
+    const auto key = keys.find(Key);
+    if (!controller_ || key == keys.end()) return false;
+    controller_->TableKeyDown(key->second, grid_->VisibleRows());
     grid_->SetFocusRow(controller_->Model().Grid().CurrentRow());
     return true;
+  };
+  grid_->LastTopRow = [this](int Visible) {
+    return controller_ ? controller_->Model().Grid().LastTopRow(Visible) : 1;
   };
   grid_->PaintEnds = [this] { painting_.reset(); };
   paced_ = new QTimer(grid_);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include "app/qt/enter_presses.h"
 #include "app/qt/port_combo_box.h"
 #include "app/qt/ui_fonts.h"
 
@@ -165,6 +166,7 @@ TForm1::TForm1(Dialogs& Boxes, QWidget* Parent) : QWidget(Parent), boxes_(Boxes)
   });
   connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { PortTextChanged(); });
   connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { PortEntered(); });
+  EnterPressesButtons(*this);
   resizeEvent(nullptr);
 }
 
@@ -214,10 +216,10 @@ void TForm1::SetComboText(const QString& Text) {
 void TForm1::ShowCaptions(const Captions& c) {
   setWindowTitle(Q(c.Title));
   Panel3->setText(Q(c.SearchPanel));
-  ButDodaj->setText(Q(c.Add));
-  ButSzukaj->setText(Q(c.Search));
-  ButProg->setText(Q(c.Update));
-  ButStop->setText(Q(c.Abort));
+  ButDodaj->setText(Q(MarkedCaption(c.Add, c.AddKey)));
+  ButSzukaj->setText(Q(MarkedCaption(c.Search, c.SearchKey)));
+  ButProg->setText(Q(MarkedCaption(c.Update, c.UpdateKey)));
+  ButStop->setText(Q(MarkedCaption(c.Abort, c.AbortKey)));
   CheckSkipCurrent->setText(Q(c.SkipCurrent));
   Label2->setText(Q(c.PortLabel));
   SetComboText(Q(c.PortText));

@@ -1,27 +1,44 @@
 #include "app/qt/form2.h"
 
+#include <QResizeEvent>
+
+#include "app/model/log_layout.h"
+#include "app/model/window_texts.h"
+#include "app/qt/enter_presses.h"
+
 namespace velt {
 
 TForm2::TForm2(UiThread& Ui, QWidget* Parent) : QWidget(Parent), ui_(Ui) {
   setObjectName("Form2");
-  setWindowTitle("Form2");
-  setGeometry(176, 161, 870, 640);
+  setWindowTitle(kLogTitle);
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName("Memo1");
-  Memo1->setGeometry(0, 0, 870, 640);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Long lines wrap at the window's width, so that whole frames stay in sight.
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Button1 = new QPushButton("CLS", this);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(784, 3, 75, 25);
-  Button1->raise();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   paced_ = new QTimer(this);
   paced_->setSingleShot(true);
   connect(paced_, &QTimer::timeout, this, [this] { Flush(); });
   clock_.start();
+  EnterPressesButtons(*this);
+  setMinimumSize(kLogMinWidth, kLogMinHeight);
+  setGeometry(176, 161, 870, 640);
+  LayOut();
+}
+
+void TForm2::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  LayOut();
+}
+
+void TForm2::LayOut() {
+  const LogLayout l = LogWindowLayout(width(), height(), kLogButtonWidth, kLogButtonHeight, kLogMargin);
+  Memo1->setGeometry(l.Text.Left, l.Text.Top, l.Text.Width, l.Text.Height);
+  Button1->setGeometry(l.Clear.Left, l.Clear.Top, l.Clear.Width, l.Clear.Height);
 }
 
 void TForm2::LogLine(const std::string& Line) {
@@ -39,7 +56,8 @@ void TForm2::FlushSoon() {
 void TForm2::Flush() {
   paced_->stop();
   const std::vector<std::string> lines = queue_.Take();
-  pacer_.Done(clock_.elapsed());
+  const qint64 began = clock_.elapsed();
+  pacer_.Done(began);
   if (lines.empty()) return;
   QString text;
   for (const auto& l : lines) {
@@ -47,6 +65,7 @@ void TForm2::Flush() {
     text += QString::fromLatin1(l.data(), static_cast<int>(l.size()));
   }
   Memo1->appendPlainText(text);
+  pacer_.Done(clock_.elapsed(), clock_.elapsed() - began);  // a slow append spaces the next ones out
 }
 
 void TForm2::Button1Click() {

@@ -1,6 +1,7 @@
 #pragma once
 // The diagnostic log window: one line per trace, in call order, from any
-// thread; "CLS" clears it. Lines reach the text area in batches, at most
+// thread; "CLS" clears it; the text area and the button follow the window's
+// size (log_layout.h). Lines reach the text area in batches, at most
 // every 30 ms, so that a busy update does not cost the UI thread one append
 // per line.
 #include <QElapsedTimer>
@@ -30,7 +31,11 @@ class TForm2 : public QWidget {
   QPlainTextEdit* Memo1;
   QPushButton* Button1;
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
+  void LayOut();
   void FlushSoon();
   void Flush();
   UiThread& ui_;

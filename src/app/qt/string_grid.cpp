@@ -9,7 +9,8 @@ namespace velt {
 
 TStringGrid::TStringGrid(int Rows, std::vector<int> ColWidths, QWidget* Parent)
     : QAbstractScrollArea(Parent), rows_(Rows), widths_(std::move(ColWidths)) {
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Always there (off when nothing is out of sight): the columns are fitted beside it.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
   verticalScrollBar()->setSingleStep(1);
@@ -21,9 +22,14 @@ void TStringGrid::SetColWidth(int Col, int Width) {
   viewport()->update();
 }
 
+int TStringGrid::VisibleRows() const { return std::max(1, (viewport()->height() - rowHeight_) / rowHeight_); }
+
+int TStringGrid::TopRow() const { return verticalScrollBar()->value() + 1; }
+
 void TStringGrid::UpdateScroll() {
-  const int visible = std::max(1, (viewport()->height() - rowHeight_) / rowHeight_);
-  verticalScrollBar()->setRange(0, std::max(0, rows_ - 1 - visible));
+  const int visible = VisibleRows();
+  const int lastTop = LastTopRow ? LastTopRow(visible) : std::max(1, rows_ - visible);
+  verticalScrollBar()->setRange(0, std::max(0, lastTop - 1));
   verticalScrollBar()->setPageStep(visible);
 }
 
@@ -52,8 +58,9 @@ bool TStringGrid::MouseToCell(int X, int Y, int& Col, int& Row) const {
 void TStringGrid::RepaintNow() { viewport()->repaint(); }
 
 void TStringGrid::paintEvent(QPaintEvent*) {
-  QPainter p(viewport());
   if (PaintStarts) PaintStarts();
+  UpdateScroll();  // the rows shown may have changed
+  QPainter p(viewport());
   p.fillRect(viewport()->rect(), Qt::white);
   const int first = verticalScrollBar()->value() + 1;
   std::vector<int> rows = {0};

@@ -22,6 +22,12 @@ class TStringGrid : public QAbstractScrollArea {
   // The keyboard: the grid took it; a key went down (true: it was taken).
   std::function<void()> FocusIn;
   std::function<bool(int Key)> KeyDown;
+  // The lowest first data row the grid may scroll to with Visible rows in
+  // sight (unset: as far as its last row).
+  std::function<int(int Visible)> LastTopRow;
+  // The data rows in sight, and the first of them.
+  int VisibleRows() const;
+  int TopRow() const;
   // The row drawn with the keyboard's dotted frame while the grid has the
   // keyboard (0: none); it is scrolled into sight.
   void SetFocusRow(int Row);
@@ -48,6 +54,7 @@ class TStringGrid : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  // The scroll bar's range from the rows in sight and LastTopRow.
   void UpdateScroll();
   int rows_;
   std::vector<int> widths_;

@@ -56,6 +56,8 @@ void AboutWindow::Show() {
   const int w = r.right - r.left, h = r.bottom - r.top;
   SetWindowPos(window_, HWND_TOPMOST, screen.left + (screen.right - screen.left - w) / 2,
                screen.top + (screen.bottom - screen.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(window_);
+  SetFocus(list_);  // its keys: Escape and Enter close it
 }
 
 LRESULT CALLBACK AboutWindow::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
@@ -65,6 +67,9 @@ LRESULT CALLBACK AboutWindow::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
       case WM_CTLCOLORLISTBOX:
         SetBkColor(reinterpret_cast<HDC>(W), RGB(192, 192, 192));
         return reinterpret_cast<LRESULT>(self->silver_);
+      case WM_ACTIVATE:
+        if (LOWORD(W) != WA_INACTIVE) SetFocus(self->list_);
+        return 0;
       case WM_CLOSE:
         ShowWindow(Wnd, SW_HIDE);  // it lives for the whole run
         return 0;
@@ -74,10 +79,12 @@ LRESULT CALLBACK AboutWindow::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 }
 
 LRESULT CALLBACK AboutWindow::ListProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR, DWORD_PTR Self) {
-  if (Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN) {
+  const bool closingKey = Msg == WM_KEYDOWN && (W == VK_ESCAPE || W == VK_RETURN);
+  if (Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || closingKey) {
     ShowWindow(reinterpret_cast<AboutWindow*>(Self)->window_, SW_HIDE);
     return 0;
   }
+  if (Msg == WM_CHAR && (W == 27 || W == '\r')) return 0;  // no beep
   return DefSubclassProc(Wnd, Msg, W, L);
 }
 

@@ -2,7 +2,7 @@
 // The About window "FAbout": a tool window on top of the others, centred,
 // listing the loaded image's version, date and origin, the loader line and
 // the program's own version.
-// Any mouse button on the list closes it.
+// Any mouse button on the list, Escape or Enter closes it.
 #include "app/win32/win32_api.h"
 
 #include "firmware/firmware.h"

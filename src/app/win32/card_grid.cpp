@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 
 #include "app/win32/win32_text.h"
@@ -100,19 +101,29 @@ int CardGrid::VisibleRows() const {
   return std::max(1, static_cast<int>(r.bottom - rowHeight_ - 1) / rowHeight_);
 }
 
+int CardGrid::LastTopRow() const {
+  return controller_ ? controller_->Model().Grid().LastTopRow(VisibleRows())
+                     : std::max(1, CardGridModel::kRows - VisibleRows());
+}
+
+// The first row shown kept within the rows with cards, and the scroll bar
+// told so.
 void CardGrid::UpdateScrollBar() {
+  const int last = LastTopRow();
+  topRow_ = std::clamp(topRow_, 1, last);
   SCROLLINFO si{};
   si.cbSize = sizeof si;
-  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  // Always there (off when nothing is out of sight): the columns are fitted beside it.
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
   si.nMin = 1;
-  si.nMax = CardGridModel::kRows - 1;
+  si.nMax = last + VisibleRows() - 1;
   si.nPage = static_cast<UINT>(VisibleRows());
   si.nPos = topRow_;
   SetScrollInfo(window_, SB_VERT, &si, TRUE);
 }
 
 void CardGrid::Scroll(int Request) {
-  const int last = std::max(1, CardGridModel::kRows - VisibleRows());
+  const int last = LastTopRow();
   int top = topRow_;
   switch (Request) {
     case SB_LINEUP: --top; break;
@@ -159,6 +170,7 @@ bool CardGrid::CellAt(int X, int Y, int& Col, int& Row) const {
 void CardGrid::RepaintNow() {
   KillTimer(window_, kRepaintTimer);
   repaintArmed_ = false;
+  UpdateScrollBar();  // the rows shown may have changed
   InvalidateRect(window_, nullptr, FALSE);
   UpdateWindow(window_);
   pacer_.Done(NowMs());
@@ -173,10 +185,8 @@ void CardGrid::RepaintSoon() {
 
 void CardGrid::ShowRow(int Row) {
   if (Row > 0) {
-    const int last = std::max(1, CardGridModel::kRows - VisibleRows());
     if (Row < topRow_) topRow_ = Row;
     if (Row >= topRow_ + VisibleRows()) topRow_ = Row - VisibleRows() + 1;
-    topRow_ = std::clamp(topRow_, 1, last);
     UpdateScrollBar();
   }
   InvalidateRect(window_, nullptr, FALSE);
@@ -302,8 +312,12 @@ LRESULT CALLBACK CardGrid::Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         return 0;
       case WM_KEYDOWN: {
         using K = WindowController::TableKey;
-        if (!self->controller_ || (W != VK_UP && W != VK_DOWN && W != VK_SPACE)) break;
-        self->controller_->TableKeyDown(W == VK_UP ? K::Up : W == VK_DOWN ? K::Down : K::Space);
+        static const std::map<WPARAM, K> keys = {{VK_UP, K::Up},    {VK_DOWN, K::Down}, {VK_PRIOR, K::PageUp},
+                                                 {VK_NEXT, K::PageDown}, {VK_HOME, K::Home}, {VK_END, K::End},
+                                                 {VK_SPACE, K::Space}};
+        const auto key = keys.find(W);
+        if (!self->controller_ || key == keys.end()) break;
+        self->controller_->TableKeyDown(key->second, self->VisibleRows());
         self->ShowRow(self->controller_->Model().Grid().CurrentRow());
         return 0;
       }

@@ -32,6 +32,9 @@ class CardGrid {
   // A cell's rectangle in the grid's client area (the row may be scrolled
   // out of sight).
   RECT CellRect(int Col, int Row) const;
+  // The first data row in sight under the header, and the rows in sight.
+  int TopRow() const { return topRow_; }
+  int VisibleRows() const;
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
@@ -40,7 +43,7 @@ class CardGrid {
   void Scroll(int Request);
   void UpdateScrollBar();
   void FitColumns();
-  int VisibleRows() const;
+  int LastTopRow() const;
   int64_t NowMs() const;
 
   WindowController* controller_ = nullptr;

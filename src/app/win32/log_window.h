@@ -1,7 +1,9 @@
 #pragma once
-// The diagnostic log window "Form2": one line per trace, in call order, from
-// any thread; "CLS" clears it. Lines reach the text area in batches, at most
-// every 30 ms, on the UI thread.
+// The diagnostic log window: one line per trace, in call order, from any
+// thread; "CLS" clears it; the text area and the button follow the window's
+// size (log_layout.h). Lines reach the text area in batches, at most every
+// 30 ms, on the UI thread, and only while the window shows: those logged
+// while it is hidden wait until it is shown.
 #include "app/win32/win32_api.h"
 
 #include <chrono>
@@ -30,6 +32,7 @@ class LogWindow {
 
  private:
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
+  void LayOut(int Width, int Height);
   void FlushSoon();
   void Flush();
   int64_t NowMs() const;

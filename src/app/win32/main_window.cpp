@@ -124,18 +124,33 @@ void MainWindow::Show() {
 
 bool MainWindow::DialogKey(MSG* Msg) {
   if (Msg->message < WM_KEYFIRST || Msg->message > WM_KEYLAST) return false;
+  if (Msg->message == WM_KEYDOWN && Msg->wParam == VK_RETURN && PressFocusedButton()) return true;
   for (HWND w : {window_, log_ ? log_->Handle() : nullptr})
     if (w && (Msg->hwnd == w || IsChild(w, Msg->hwnd))) return IsDialogMessageW(w, Msg) != FALSE;
   return false;
 }
 
+// Enter on a push button that has the keyboard presses it, in the main
+// window and the log window alike (outside a dialog the dialog keys would
+// send IDOK instead).
+bool MainWindow::PressFocusedButton() {
+  HWND focused = GetFocus();
+  if (!focused) return false;
+  const bool ours = IsChild(window_, focused) || (log_ && IsChild(log_->Handle(), focused));
+  const LRESULT code = SendMessageW(focused, WM_GETDLGCODE, 0, 0);
+  if (!ours || !(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) || !IsWindowEnabled(focused)) return false;
+  SendMessageW(GetParent(focused), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
+               reinterpret_cast<LPARAM>(focused));
+  return true;
+}
+
 void MainWindow::ShowCaptions(const Captions& c) {
   SetWindowTextW(window_, Wide(c.Title).c_str());
   SetWindowTextW(Control(kPanel3), Wide(c.SearchPanel).c_str());
-  SetWindowTextW(Control(kButDodaj), Wide(c.Add).c_str());
-  SetWindowTextW(Control(kButSzukaj), Wide(c.Search).c_str());
-  SetWindowTextW(Control(kButProg), Wide(c.Update).c_str());
-  SetWindowTextW(Control(kButStop), Wide(c.Abort).c_str());
+  SetWindowTextW(Control(kButDodaj), Wide(MarkedCaption(c.Add, c.AddKey)).c_str());
+  SetWindowTextW(Control(kButSzukaj), Wide(MarkedCaption(c.Search, c.SearchKey)).c_str());
+  SetWindowTextW(Control(kButProg), Wide(MarkedCaption(c.Update, c.UpdateKey)).c_str());
+  SetWindowTextW(Control(kButStop), Wide(MarkedCaption(c.Abort, c.AbortKey)).c_str());
   SetWindowTextW(Control(kCheckSkipCurrent), Wide(c.SkipCurrent).c_str());
   SetWindowTextW(Control(kLabel2), Wide(c.PortLabel).c_str());
   SendMessageW(Control(kComboBox1), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);

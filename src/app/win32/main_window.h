@@ -64,8 +64,9 @@ class MainWindow : public WindowView {
   CardGrid& Grid() const { return *grid_; }
 
   // The keyboard as in a dialog, for the main window and the log window:
-  // Tab between the enabled controls in their order, Space on a button,
-  // arrows in the lists. True when Msg was taken (not to be dispatched).
+  // Tab between the enabled controls in their order, Space or Enter on a
+  // button, arrows in the lists. True when Msg was taken (not to be
+  // dispatched).
   bool DialogKey(MSG* Msg);
 
   // WindowView.
@@ -78,6 +79,7 @@ class MainWindow : public WindowView {
   bool QuitOnClose = true;
 
  private:
+  bool PressFocusedButton();
   static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
   static LRESULT CALLBACK PortEditProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT_PTR Id, DWORD_PTR Self);
   LRESULT OnMessage(UINT Msg, WPARAM W, LPARAM L);

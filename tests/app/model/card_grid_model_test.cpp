@@ -343,3 +343,45 @@ TEST(CardGridModel, ColumnTextsHoldTheHeaderAndTheWidestCellTexts) {
   EXPECT_TRUE(has(3, "Error! Updating completed"));
   EXPECT_TRUE(has(3, ProgressText(88, 100)));
 }
+
+// The keyboard's row moves over the rows with cards only: a row, a page, or
+// to either end, never past the first or the last card; the table scrolls
+// no further than its last card.
+TEST(CardGridModel, TheKeyboardsRowStaysOnTheCards) {
+  struct Case {
+    int cards, from, delta, to;
+  } cases[] = {
+      {5, 1, 1, 2},    {5, 2, -1, 1},   {5, 1, -1, 1},  {5, 5, 1, 5},   // a row, and at either end
+      {5, 1, 3, 4},    {5, 1, 9, 5},    {5, 5, -9, 1},  {5, 4, -2, 2},  // a page, stopping at the last card
+      {16, 1, 9, 10},  {16, 10, 9, 16}, {16, 16, -9, 7},                // every row full
+      {5, 3, -CardGridModel::kRows, 1}, {5, 3, CardGridModel::kRows, 5}, // Home and End
+      {1, 1, 9, 1},    {1, 1, -9, 1},                                   // one card
+  };
+  for (const Case& c : cases) {
+    TCards cards{};
+    for (int a = 0; a < c.cards; ++a) cards[static_cast<size_t>(a)].Present = 1;
+    CardGridModel grid;
+    grid.ListFoundCards(cards);
+    grid.EnsureCurrent();
+    grid.MoveCurrent(c.from - 1);
+    ASSERT_EQ(grid.CurrentRow(), c.from);
+    grid.MoveCurrent(c.delta);
+    EXPECT_EQ(grid.CurrentRow(), c.to) << c.cards << " cards, from row " << c.from << " by " << c.delta;
+  }
+}
+
+TEST(CardGridModel, TheTableScrollsNoFurtherThanItsLastCard) {
+  struct Case {
+    int cards, visible, lastRow, lastTop;
+  } cases[] = {
+      {0, 9, 0, 1}, {3, 9, 3, 1}, {9, 9, 9, 1}, {10, 9, 10, 2}, {16, 9, 16, 8}, {16, 1, 16, 16}, {16, 0, 16, 16},
+  };
+  for (const Case& c : cases) {
+    TCards cards{};
+    for (int a = 0; a < c.cards; ++a) cards[static_cast<size_t>(15 - a)].Present = 1;
+    CardGridModel grid;
+    grid.ListFoundCards(cards);
+    EXPECT_EQ(grid.LastRow(), c.lastRow) << c.cards << " cards";
+    EXPECT_EQ(grid.LastTopRow(c.visible), c.lastTop) << c.cards << " cards, " << c.visible << " rows in sight";
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,24 @@ TEST(WindowTexts, Captions) {
   EXPECT_STREQ(kApplicationTitle, "FlashVelt1PE");
   EXPECT_STREQ(kQuestionTitle, "Warning");
   EXPECT_EQ(kLabelYellow, (Rgb{235, 206, 46}));
+}
+
+// Each main button's Alt letter is one of its caption's, no two alike.
+TEST(WindowTexts, AltLettersAreMarkedInTheButtonsCaptions) {
+  const Captions c = WindowCaptions("1.02");
+  struct Case {
+    std::string caption;
+    char key;
+    const char* marked;
+  } cases[] = {
+      {c.Search, c.SearchKey, "&Search"}, {c.Update, c.UpdateKey, "&Update"}, {c.Abort, c.AbortKey, "&Abort"},
+      {c.Add, c.AddKey, "A&dd"},          {"Add", 'x', "Add"},              {"R&D", 'D', "R&&&D"},
+      {"Abba", 'b', "A&bba"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(MarkedCaption(k.caption, k.key), k.marked) << k.caption << " " << k.key;
+  const std::string keys = {static_cast<char>(std::tolower(c.SearchKey)), static_cast<char>(std::tolower(c.UpdateKey)),
+                            static_cast<char>(std::tolower(c.AbortKey)), static_cast<char>(std::tolower(c.AddKey))};
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys.find(keys[i]), i) << "two buttons share " << keys[i];
 }
 
 TEST(WindowTexts, Messages) {
@@ -102,6 +121,24 @@ TEST(Pacer, AtMostOnceAnInterval) {
     int64_t now, delay;
   } cases[] = {{1000, 30}, {1010, 20}, {1029, 1}, {1030, 0}, {5000, 0}};
   for (const Case& c : cases) EXPECT_EQ(p.Delay(c.now), c.delay) << c.now;
+}
+
+// Work that took long waits four times as long before it runs again; work
+// that took less than a quarter of the interval keeps the interval.
+TEST(Pacer, WorkThatTookLongIsSpacedFurther) {
+  struct Case {
+    int64_t took, now, delay;
+  } cases[] = {{0, 1010, 20},   {7, 1010, 20},   {8, 1010, 22},  {20, 1010, 70},
+               {20, 1080, 0},   {250, 1999, 1},  {250, 2000, 0}};
+  for (const Case& c : cases) {
+    Pacer p(30);
+    p.Done(1000, c.took);
+    EXPECT_EQ(p.Delay(c.now), c.delay) << "took " << c.took << " ms, asked at " << c.now;
+  }
+  Pacer p(30);
+  p.Done(1000, 100);
+  p.Done(2000, 1);
+  EXPECT_EQ(p.Delay(2010), 20) << "quick work again: the interval again";
 }
 
 TEST(LogQueue, KeepsTheOrderOfTheAppends) {
