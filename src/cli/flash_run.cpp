@@ -145,8 +145,7 @@ class FlashRun {
       Warn("the image does not tell its firmware's version: --skip-current leaves no card out");
       return;
     }
-    alreadyCurrent_ = CardsRunning(dm_.Cards().Snapshot(), version);
-    dm_.Cards().Untick(alreadyCurrent_);
+    alreadyCurrent_ = LeaveOutCurrent(dm_.Cards(), version);
     for (int a = 0; a < kCardCount; ++a)
       if ((alreadyCurrent_ >> a) & 1)
         Note("card " + std::to_string(a) + " already runs the image's firmware " + version + ": left out");

@@ -68,6 +68,13 @@ CardOutcomes OutcomesOf(const TCards& Cards, ProcessEnd End) {
   return out;
 }
 
+bool RunsWhatTheSearchRead(const TCard& Card) {
+  if (Card.Status == kStepNone) return !Card.Erased;
+  TCard reached = Card;
+  reached.Present = reached.Selected = 1;
+  return OutcomeOf(reached, ProcessEnd::Completed).IsUpdated();
+}
+
 bool EveryTickedCardUpdated(const CardOutcomes& Outcomes) {
   for (const CardOutcome& o : Outcomes)
     if (o.Result != CardResult::NotTicked && !o.IsUpdated()) return false;

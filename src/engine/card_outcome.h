@@ -60,6 +60,11 @@ inline bool HoldsNoFirmware(const TCard& Card) { return Card.Present && Card.Era
 CardOutcome OutcomeOf(const TCard& Card, ProcessEnd End);
 CardOutcomes OutcomesOf(const TCards& Cards, ProcessEnd End);
 
+// What the card runs is known from the search: no update has reached it
+// since, or the last one left it updated (not one left in its boot loader,
+// its restart unconfirmed, or stopped or failed on the way).
+bool RunsWhatTheSearchRead(const TCard& Card);
+
 // Every ticked card was left updated (with its events or without).
 bool EveryTickedCardUpdated(const CardOutcomes& Outcomes);
 

@@ -3,12 +3,14 @@
 #include <cctype>
 #include <string_view>
 
+#include "engine/card_outcome.h"
 #include "tools/version_text.h"
 
 namespace velt {
 
 bool RunsFirmware(const TCard& Card, const std::string& FirmwareVersion) {
-  if (FirmwareVersion.empty() || !Card.Present || Card.Kind != CardKind::Ours || Card.Erased) return false;
+  if (FirmwareVersion.empty() || !Card.Present || Card.Kind != CardKind::Ours || !RunsWhatTheSearchRead(Card))
+    return false;
   const std::string_view digits(Card.VersionDigits, sizeof Card.VersionDigits);
   for (char d : digits)
     if (!std::isdigit(static_cast<unsigned char>(d))) return false;
@@ -23,6 +25,12 @@ uint16_t CardsRunning(const TCards& Cards, const std::string& FirmwareVersion) {
     if (c.Selected && RunsFirmware(c, FirmwareVersion)) out |= static_cast<uint16_t>(1u << a);
   }
   return out;
+}
+
+uint16_t LeaveOutCurrent(CardTable& Cards, const std::string& FirmwareVersion) {
+  const uint16_t current = CardsRunning(Cards.Snapshot(), FirmwareVersion);
+  Cards.Untick(current);
+  return current;
 }
 
 }  // namespace velt

@@ -8,7 +8,8 @@
 
 namespace velt {
 
-// Where the process is, read whole at one moment.
+// Where the process is: each field as it was when read (the three are
+// read one after the other, so a step may already belong to the next card).
 struct EngineProgress {
   EngineStep Step = kStepNone;
   int32_t CurAddr = 0;         // the address worked on: 0 to 15, 16 past the last card

@@ -28,6 +28,15 @@ TEST(CurrentFirmware, OnlyACardThatToldTheImagesVersion) {
   MarkAddedByHand(manual);
   TCard noDigits = Found("102");
   noDigits.VersionDigits[1] = '\0';
+  // Written again by an update since the search.
+  TCard rewritten = Found("102");
+  rewritten.Status = kStepQuietNext;
+  TCard unconfirmed = rewritten;
+  unconfirmed.ResetUnanswered = true;
+  TCard atItsReset = Found("102");
+  atItsReset.Status = kStepReset;
+  TCard failed = Found("102");
+  failed.Status = kStepFailed;
   const struct {
     const char* what;
     TCard card;
@@ -43,6 +52,10 @@ TEST(CurrentFirmware, OnlyACardThatToldTheImagesVersion) {
       {"a card added by hand", manual, "1.02", false},
       {"digits that are none", noDigits, "1.02", false},
       {"not present", TCard{}, "1.02", false},
+      {"written again since, and restarted", rewritten, "1.02", true},
+      {"written again since, its restart unconfirmed", unconfirmed, "1.02", false},
+      {"stopped at its reset since (in its boot loader)", atItsReset, "1.02", false},
+      {"failed in an update since", failed, "1.02", false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

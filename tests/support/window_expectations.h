@@ -312,10 +312,11 @@ inline void ExpectOneBoxAtATime(const ViewFactory& Make) {
         EXPECT_EQ(asked.size(), 1u);
         EXPECT_EQ(c.Model().State(), 37) << "the late Yes stopped a finished run";
         EXPECT_TRUE(v->RunUntil([&] { return !v->Messages().empty(); }, 10000)) << "no end message";
-        if (!v->Messages().empty())
+        if (!v->Messages().empty()) {
           EXPECT_EQ(v->Messages().back().text,
                     "Updating completed successfully.\rCard 7 holds no firmware and was not ticked: tick it and "
                     "update it.");
+        }
         break;
     }
     EXPECT_EQ(v->MostBoxesOpen(), 1);

@@ -455,6 +455,7 @@ TEST(Win32MessageBoxes, TheWindowClosesItsOpenQuestionAsItsNoWould) {
   EXPECT_TRUE(gBoxWasOpen) << "the box was not open";
   boxes.CloseQuestion();  // none is open: nothing happens
   gBoxes = nullptr;
+}
 
 // While the log window is hidden its text area is left alone (under Wine
 // each append costs time that grows with the text); every line logged

@@ -242,8 +242,7 @@ void WindowController::ButProgClick() {
   // are left out (unticked), each named in the log.
   uint16_t current = 0;
   if (model_.SkipCurrent() && !model_.ProcessRunning()) {
-    current = CardsRunning(Snapshot(), imageCardVersion_);
-    data_.Engine.Cards().Untick(current);
+    current = LeaveOutCurrent(data_.Engine.Cards(), imageCardVersion_);
     for (int a = 0; a < kCardCount; ++a)
       if ((current >> a) & 1)
         LogLine("Card " + std::to_string(a) + " already runs the image's firmware " + imageCardVersion_ +
@@ -265,7 +264,12 @@ void WindowController::ProcessNotStarted() {
   view_.ShowSearchPanel(false);
   view_.ShowEnabled(model_.Enabled());
   view_.RepaintCards(true);
-  ShowBox(PortNotOpenMessage(model_.PortName(), data_.Comm.LastOpenError()));
+  // A "Terminate updating?" asked meanwhile has no process left to stop; the
+  // reason waits for any box still open (this runs inside the worker's wait
+  // on this thread, which a box must not hold).
+  if (terminateOpen_) view_.CloseQuestion();
+  model_.QueueMessage(PortNotOpenMessage(model_.PortName(), data_.Comm.LastOpenError()));
+  ShowPendingSoon();
 }
 
 void WindowController::StopPath(bool AbortEngine) {

@@ -136,8 +136,9 @@ class WindowController : public EngineHost, public MessageSink {
   // The loaded image, which each update sends.
   std::shared_ptr<const FirmwareImage> image_;
   std::string imageCardVersion_;  // what a card written with it reports
-  // The window as it was when Search or Update was pressed, until its
-  // process begins.
+  // The window as it was when Search or Update was pressed last, for a
+  // process whose port then does not open (the cards "Skip current" left
+  // out stay unticked, as the table shows).
   std::optional<WindowModel> beforeStart_;
   // While the image loads: the loader's message, shown with the file's name
   // and why once it has given up.

@@ -32,7 +32,8 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
     // (their outcomes are shown over them).
     a.ClearStatuses = !updateEnds;
     if (updateEnds && !disconnected) {
-      const std::string stopped = StoppedUpdateMessage(WithoutFirmware(Cards));
+      const std::string stopped = StoppedUpdateMessage(WithoutFirmware(Cards),
+                                                       grid_.CardsWith(CardResult::RestartUnconfirmed));
       if (!stopped.empty()) a.Message = stopped;
     }
     if (searchStops && !disconnected) a.Message = kSearchStoppedMessage;
@@ -75,9 +76,9 @@ StateActions WindowModel::SetState(uint8_t N, const TCards& Cards) {
   } else if (N == kStepUpdateEnd) {
     a.Timer1 = ElapsedTimer::Stop;
     enabled_ = {true, true, false};
-    a.Message = disconnected ? DisconnectedMessage(false, disconnectedCard_)
-                              : EndMessage(grid_.Outcomes()) + NoFirmwareLines(WithoutFirmware(Cards)) +
-                                    RestartUnconfirmedLines(grid_.CardsWith(CardResult::RestartUnconfirmed));
+    const std::string unconfirmed = RestartUnconfirmedLines(grid_.CardsWith(CardResult::RestartUnconfirmed));
+    a.Message = disconnected ? DisconnectedMessage(false, disconnectedCard_) + unconfirmed
+                              : EndMessage(grid_.Outcomes()) + NoFirmwareLines(WithoutFirmware(Cards)) + unconfirmed;
   }
   a.State = state_;
   a.Enabled = enabled_;

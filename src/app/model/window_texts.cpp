@@ -34,9 +34,11 @@ std::string RestartUnconfirmedLines(const std::vector<int>& Cards) {
   return s;
 }
 
-std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmware) {
-  if (WithoutFirmware.empty()) return "";
-  return "Updating stopped before its end." + NoFirmwareLines(WithoutFirmware);
+std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmware,
+                                 const std::vector<int>& RestartUnconfirmed) {
+  if (WithoutFirmware.empty() && RestartUnconfirmed.empty()) return "";
+  return "Updating stopped before its end." + NoFirmwareLines(WithoutFirmware) +
+         RestartUnconfirmedLines(RestartUnconfirmed);
 }
 
 std::string MarkedCaption(const std::string& Caption, char Key) {

@@ -62,9 +62,10 @@ struct NoFirmwareCard {
 // it again." for one it did not come to.
 std::string NoFirmwareLines(const std::vector<NoFirmwareCard>& Cards);
 // An update the operator stopped (Abort, or No to the events question) with
-// cards on the bus holding no firmware: what to do; empty when none holds
-// none.
-std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmware);
+// cards on the bus holding no firmware, or written with their restart
+// unconfirmed: what to do; empty when there are none.
+std::string StoppedUpdateMessage(const std::vector<NoFirmwareCard>& WithoutFirmware,
+                                 const std::vector<int>& RestartUnconfirmed = {});
 
 // A line for each card written whose restart went unconfirmed, each after a
 // line break, with what to do.

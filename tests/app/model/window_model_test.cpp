@@ -426,14 +426,16 @@ TEST(WindowModel, EachTickedCardKeepsItsOutcomeUntilTheNextProcess) {
 // A card written whose reset into its application went unanswered is not a
 // success: its cell and the end message say so, with what to do.
 TEST(WindowModel, AnUnconfirmedRestartIsNoSuccess) {
+  const std::string line =
+      "\rCard 2 is written, but its restart was not confirmed: power the card off and on, then search again.";
   struct Case {
     bool secondConfirmed;
+    uint8_t end;  // 37, or 1: the operator stopped it
     std::string message;
   } cases[] = {
-      {true, "Updating completed successfully."},
-      {false,
-       "Updating completed with errorrs!\rCard 2 is written, but its restart was not confirmed: power the card off "
-       "and on, then search again."},
+      {true, 37, "Updating completed successfully."},
+      {false, 37, "Updating completed with errorrs!" + line},
+      {false, 1, "Updating stopped before its end." + line},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -443,8 +445,8 @@ TEST(WindowModel, AnUnconfirmedRestartIsNoSuccess) {
     WindowModel m;
     m.Grid().ListFoundCards(cards);
     m.AssignState(36);
-    m.ProcessEndedBy(ProcessEnd::Completed, -1);
-    const StateActions a = m.SetState(37, cards);
+    m.ProcessEndedBy(c.end == 1 ? ProcessEnd::Interrupted : ProcessEnd::Completed, -1);
+    const StateActions a = m.SetState(c.end, cards);
     ASSERT_TRUE(a.Message.has_value());
     EXPECT_EQ(*a.Message, c.message);
     EXPECT_EQ(m.Grid().Cell(3, 2, cards, 1568).Text, c.secondConfirmed ? "Updating completed" : "Written, restart not confirmed");
