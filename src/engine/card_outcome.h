@@ -22,7 +22,7 @@ enum class CardResult : uint8_t {
   NotTicked,          // not present, or not ticked for the update
   NotStarted,         // ticked, never reached (the process ended first, or never began)
   NotUpdated,         // reached, and left holding firmware that is not known to run the image: stopped
-                      // before its memory was cleared, or once written but before its restart was confirmed
+                      // before its memory was cleared, or once written but while its reset was still asked
   Updated,            // written and restarted in its application
   RestartUnconfirmed, // written, its reset into the application unanswered: it may wait in its boot loader
   UpdatedEventsKept,  // written and restarted, its stored events not removed (a No, or stopped before)
