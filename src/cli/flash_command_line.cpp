@@ -4,7 +4,9 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/build_dates.h"
 #include "options/program_options.h"
+#include "tools/numbers.h"
 
 namespace velt::flash {
 
@@ -14,7 +16,8 @@ const char* kUsage =
     "usage:\n"
     "  velt-flash ports [--json]\n"
     "  velt-flash search -p PORT [-y | --no] [--json] [--log FILE]\n"
-    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [-y | --no] [--json] [--log FILE]\n";
+    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [-y | --no] [--json] [--log FILE] [--no-history]\n"
+    "  velt-flash history [--json | --csv | --html FILE] [--since YYYY-MM-DD] [--port PORT] [--card N]\n";
 
 const char* kFooter =
     "update searches the bus, then updates the cards the search selected; --cards\n"
@@ -22,6 +25,8 @@ const char* kFooter =
     "--yes/--no answer the question about a card's stored events (asked once on the\n"
     "terminal otherwise, and answered No without one); search never asks, it removes\n"
     "nothing. The port defaults to $VELT_PORT.\n"
+    "Each update is recorded in the history file ($VELT_HISTORY, else the user's\n"
+    "data folder); history lists the runs recorded, newest last.\n"
     "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
     "            image error, 3 port error, 128+N stopped by signal N (130 Ctrl-C,\n"
     "            143 SIGTERM, 129 SIGHUP)";
@@ -88,7 +93,37 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
           },
           ""));
 
+  bool noHistory = false;
+  update->add_flag("--no-history", noHistory, "Do not record the update in the history file");
+  std::string since, card;
+  CLI::App* history = app.add_subcommand("history", "Lists the updates recorded in the history file");
+  CLI::Option* json = history->add_flag("--json", Out.json, "List them as one JSON array");
+  CLI::Option* csv = history->add_flag("--csv", Out.csv, "List them as CSV, a row for each card")->excludes(json);
+  history->add_option("--html", Out.html, "Write them as one printable page to FILE")
+      ->type_name("FILE")
+      ->excludes(json)
+      ->excludes(csv);
+  history->add_option("--since", since, "Only the runs begun on this day or later")
+      ->type_name("YYYY-MM-DD")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            int64_t seconds = 0;
+            return cli::ParseDate(text, seconds) ? "" : "takes a day as YYYY-MM-DD: " + text;
+          },
+          ""));
+  history->add_option("--port", Out.historyPort, "Only the runs on this port")->type_name("PORT");
+  history->add_option("--card", card, "Only the runs that wrote this address, with its row only")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return ParseNumber(text, 0, 15) ? "" : "takes an address 0 to 15: " + text;
+          },
+          ""));
+
   if (const int rc = options::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
+  Out.history = !noHistory;
+  if (int64_t seconds = 0; !since.empty() && cli::ParseDate(since, seconds)) Out.since = cli::IsoDate(seconds);
+  if (const std::optional<int64_t> n = ParseNumber(card, 0, 15)) Out.historyCard = static_cast<int>(*n);
   Out.command = app.get_subcommands().front()->get_name();
   Out.cardsGiven = update->count("--cards") > 0;
   std::string bad;

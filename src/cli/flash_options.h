@@ -1,5 +1,6 @@
 #pragma once
 // What the operator asked velt-flash for on its command line.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ struct Options {
   std::vector<int> cards;
   bool cardsGiven = false, json = false;
   HeadlessHost::Answer answer = HeadlessHost::Answer::Ask;
+  // An update is recorded in the history unless --no-history.
+  bool history = true;
+  // The history command: its output (the table by default, --json, --csv,
+  // or the page of --html FILE) and its filter.
+  bool csv = false;
+  std::string html, since, historyPort;
+  std::optional<int> historyCard;
 };
 
 }  // namespace velt::flash
