@@ -1,5 +1,7 @@
 #include "history/history_record.h"
 
+#include <algorithm>
+
 namespace velt::history {
 
 using nlohmann::json;
@@ -58,6 +60,17 @@ std::optional<Record> FromJson(const json& J, std::string& Why) {
   }
   if (!J.contains("format") || !J["format"].is_number_integer()) {
     Why = "no format version";
+    return std::nullopt;
+  }
+  for (const char* part : {"adapter", "image"})
+    if (J.contains(part) && !J[part].is_object()) {
+      Why = std::string("its ") + part + " is not an object";
+      return std::nullopt;
+    }
+  if (J.contains("cards") && (!J["cards"].is_array() || !std::all_of(J["cards"].begin(), J["cards"].end(), [](const json& c) {
+        return c.is_object();
+      }))) {
+    Why = "its cards are not a list of objects";
     return std::nullopt;
   }
   Record r;
