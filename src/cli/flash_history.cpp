@@ -14,7 +14,9 @@ void FlashHistory::UpdateBegins(const std::string& Port, const std::optional<Jso
 
 std::string FlashHistory::UpdateEnded(ProcessEnd End, const CardOutcomes& Outcomes,
                                       const std::array<std::string, kCardCount>& Stages) {
-  if (!on_ || !recorder_.Begun()) return "";
+  // An update whose port did not open touched no card: nothing to record
+  // (the window, told nothing of such an update's end, records none either).
+  if (!on_ || !recorder_.Begun() || End == ProcessEnd::NotStarted) return "";
   return history::AppendRecord(history::HistoryPath(), recorder_.Finish(End, Outcomes, Stages));
 }
 
