@@ -131,20 +131,22 @@ class FlashHistory : public ::testing::Test {
 };
 
 // An update adds one record naming the image by its SHA-256 and each card
-// by its version before and after; --no-history adds none; a history that
-// cannot be written is warned of and the update goes on.
+// by its version before and after; two runs on two buses appending to one
+// file at once leave two whole records; --no-history adds none; a history
+// that cannot be written is warned of and the update goes on.
 TEST_F(FlashHistory, AnUpdateAddsOneRecord) {
-  std::filesystem::create_directory(dir_ + "/plain");
   std::ofstream(dir_ + "/file") << "not a folder";
+  const std::string shared = dir_ + "/new/folder/history.jsonl";
   const struct {
     const char* name;
     std::string history;
     std::vector<std::string> extra;
-    bool recorded;
+    bool warned;
   } cases[] = {
-      {"recorded", dir_ + "/new/folder/history.jsonl", {}, true},
+      {"recorded", shared, {}, false},
+      {"recorded beside", shared, {}, false},
       {"not recorded", dir_ + "/off.jsonl", {"--no-history"}, false},
-      {"cannot be written", dir_ + "/file/history.jsonl", {}, false},
+      {"cannot be written", dir_ + "/file/history.jsonl", {}, true},
   };
   std::vector<Outcome> outcomes(std::size(cases));
   std::vector<std::thread> runs;
@@ -163,14 +165,13 @@ TEST_F(FlashHistory, AnUpdateAddsOneRecord) {
     EXPECT_EQ(o.code, 0) << o.out << o.err;
     EXPECT_NE(o.out.find("Updating completed successfully"), std::string::npos) << o.out;
     const bool warned = o.err.find("history file " + c.history + " cannot be written") != std::string::npos;
-    EXPECT_EQ(warned, c.name == std::string("cannot be written")) << o.err;
-    const std::vector<history::Record> records = Records(c.history);
-    if (!c.recorded) {
-      EXPECT_TRUE(records.empty());
-      continue;
-    }
-    ASSERT_EQ(records.size(), 1u);
-    const history::Record& r = records[0];
+    EXPECT_EQ(warned, c.warned) << o.err;
+    if (c.history != shared) EXPECT_TRUE(Records(c.history).empty());
+  }
+  const std::vector<history::Record> records = Records(shared);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_NE(records[0].Port, records[1].Port) << "one record of each run";
+  for (const history::Record& r : records) {
     EXPECT_EQ(r.Program, "velt-flash");
     EXPECT_EQ(r.Ending, "completed");
     EXPECT_EQ(r.Image.Sha256, sha_);
