@@ -33,7 +33,8 @@ int RunHistory(const Options& o) {
   else if (o.csv)
     std::cout << history::HistoryCsv(runs);
   else if (runs.empty())
-    std::cout << "no update recorded in " << path << (read.Records.empty() ? "" : " matches") << "\n";
+    std::cout << (read.Records.empty() ? "no update is recorded in " + path : "no update recorded in " + path + " matches")
+              << "\n";
   else
     std::cout << history::HistoryTable(runs);
   return 0;
