@@ -160,7 +160,8 @@ TEST_F(HistoryFile, AFileThatCannotBeWrittenGivesAWarning) {
   EXPECT_TRUE(none.Warnings.empty());
 }
 
-// VELT_HISTORY names the file; without it the user's data folder.
+#ifndef _WIN32
+// VELT_HISTORY names the file; without it the user's data folder (Linux).
 TEST(HistoryPath, TheEnvironmentNamesIt) {
   const struct {
     const char *history, *xdg, *home;
@@ -184,5 +185,6 @@ TEST(HistoryPath, TheEnvironmentNamesIt) {
     EXPECT_EQ(HistoryPath(), c.expected);
   }
 }
+#endif
 
 }  // namespace
