@@ -158,16 +158,51 @@ UpdateRun OneUpdate() {
   return r;
 }
 
+// Buses updated at once, one card each, each bus with its own simulator,
+// port, UI queue and engine on a thread of its own: their wall time against
+// one bus's, each bus's programming ratio, and the process's CPU per bus.
+int SeveralBuses(int Buses) {
+  const UpdateRun alone = OneUpdate();
+  std::vector<UpdateRun> runs(static_cast<size_t>(Buses));
+  const double t0 = Now(), c0 = ProcessCpu();
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < runs.size(); ++i) threads.emplace_back([&runs, i] { runs[i] = OneUpdate(); });
+  for (std::thread& t : threads) t.join();
+  const double wall = Now() - t0, cpu = ProcessCpu() - c0;
+  bool ok = alone.ok;
+  double slowest = 0;
+  std::printf("one bus alone:            whole card %.2f s, programming ratio %.4f\n", alone.total,
+              alone.programming / alone.lineLimit);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const UpdateRun& r = runs[i];
+    ok = ok && r.ok;
+    slowest = std::max(slowest, r.total);
+    std::printf("bus %zu of %d:               %s, whole card %.2f s, programming ratio %.4f (%+.4f)\n", i + 1, Buses,
+                r.ok ? "flash equals the image" : "FAILED", r.total, r.programming / r.lineLimit,
+                r.programming / r.lineLimit - alone.programming / alone.lineLimit);
+  }
+  // Each bus's time runs from its search's end to its update's; the threads
+  // end later, each rig waiting for the ports of the others to close.
+  std::printf("%d buses at once:          the slowest bus's whole card %.2f s, %.1f %% of one bus alone "
+              "(threads joined after %.2f s)\n",
+              Buses, slowest, 100 * slowest / alone.total, wall);
+  std::printf("process CPU:              %.2f s, %.2f s per bus (%.1f %% of one core per bus)\n", cpu,
+              cpu / Buses, 100 * cpu / Buses / wall);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 3;
+  int buses = 0;
   bool search = true;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = static_cast<int>(ParseNumber(argv[++i], 1, INT32_MAX).value_or(1));
     else if (!std::strcmp(argv[i], "--no-search")) search = false;
     else if (!std::strcmp(argv[i], "--sleeping-bus")) gPrecise = false;
     else if (!std::strcmp(argv[i], "--adapter-latency") && i + 1 < argc) gAdapterLatency = argv[++i];
+    else if (!std::strcmp(argv[i], "--buses") && i + 1 < argc) buses = static_cast<int>(ParseNumber(argv[++i], 1, 16).value_or(1));
   }
   NullMessages messages;
   TFirmWare firmware(messages, BuiltInImage());
@@ -180,6 +215,7 @@ int main(int argc, char** argv) {
               gPrecise ? " (simulator --precise)" : " (simulator sleeping between the line's moments)", runs);
   std::printf("adapter: %s\n\n", gAdapterLatency.empty() ? "none (bytes as they come)"
                                                          : ("latency timer " + gAdapterLatency + " ms").c_str());
+  if (buses > 0) return SeveralBuses(buses);
 
   std::vector<UpdateRun> all;
   for (int i = 0; i < runs; ++i) {

@@ -13,11 +13,11 @@ _velt_flash() {
   prev=${COMP_WORDS[COMP_CWORD-1]}
   case "$prev" in
     -p|--port) mapfile -t COMPREPLY < <(compgen -W "$(_velt_ports)" -- "$cur"); return ;;
-    -i|--image|--log) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-    --cards) return ;;
+    -i|--image|--log|--html) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+    --cards|--since|--card) return ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W "ports search update help --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "ports search update history help --help --version" -- "$cur")
     return
   fi
   # Each command's own options only.
@@ -25,8 +25,9 @@ _velt_flash() {
   case "${COMP_WORDS[1]}" in
     ports) options="--json --help" ;;
     search) options="--port --json --log --help" ;;
-    update) options="--port --image --cards --yes --no --json --log --help" ;;
-    help) [ "$COMP_CWORD" -eq 2 ] && options="ports search update" ;;
+    update) options="--port --image --cards --skip-current --yes --no --json --log --no-history --help" ;;
+    history) options="--json --csv --html --since --port --card --help" ;;
+    help) [ "$COMP_CWORD" -eq 2 ] && options="ports search update history" ;;
   esac
   mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -4,6 +4,7 @@
 
 #include "engine/card_texts.h"
 #include "engine/current_firmware.h"
+#include "history/card_words.h"
 #include "tools/version_text.h"
 
 namespace velt::flash {
@@ -19,25 +20,9 @@ std::string Row(const char* Addr, const char* Type, const char* Version, const c
 
 }  // namespace
 
-const char* KindName(const TCard& Card) {
-  if (Card.Kind == CardKind::Ours) return "VELT-1";
-  if (Card.Kind == CardKind::Other) return "other";
-  return Card.Erased ? "no firmware" : "unknown";
-}
+const char* KindName(const TCard& Card) { return history::KindWord(Card); }
 
-const char* ResultWord(CardResult Result) {
-  switch (Result) {
-    case CardResult::Updated: return "updated";
-    case CardResult::UpdatedEventsKept: return "updated, events kept";
-    case CardResult::NoFirmware: return "no firmware";
-    case CardResult::Failed: return "failed";
-    case CardResult::NotUpdated: return "not updated";
-    case CardResult::NotStarted: return "not started";
-    case CardResult::RestartUnconfirmed: return "restart not confirmed";
-    case CardResult::NotTicked: break;
-  }
-  return "skipped";
-}
+const char* ResultWord(CardResult Result) { return history::OutcomeWord(Result); }
 
 std::string RowResult(int Addr, const UpdateOutcome& Update) {
   if ((Update.AlreadyCurrent >> Addr) & 1) return std::string(kAlreadyCurrentWord) + ", left out";

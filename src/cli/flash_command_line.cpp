@@ -4,10 +4,12 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/build_dates.h"
 #include "cli/stop_signal.h"
 #include "options/program_options.h"
 #include "serial/port_names.h"
 #include "tools/host_system.h"
+#include "tools/numbers.h"
 
 namespace velt::flash {
 
@@ -17,10 +19,17 @@ const char* kUsage =
     "usage:\n"
     "  velt-flash ports [--json]\n"
     "  velt-flash search -p PORT [--json] [--log FILE]\n"
-    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [--skip-current] [-y | --no] [--json] [--log FILE]\n";
+    "  velt-flash update -p PORT [-i IMAGE] [--cards 0,3,...] [--skip-current] [-y | --no] [--json] [--log FILE]\n"
+    "                    [--no-history]\n"
+    "  velt-flash history [--json | --csv | --html FILE] [--since YYYY-MM-DD] [--port PORT] [--card N]\n";
 
 // How the port's variable is written where the operator types commands.
 std::string PortVariable(HostSystem System) { return System == HostSystem::Windows ? "%VELT_PORT%" : "$VELT_PORT"; }
+
+// How the history's variable is written there.
+std::string HistoryVariable(HostSystem System) {
+  return System == HostSystem::Windows ? "%VELT_HISTORY%" : "$VELT_HISTORY";
+}
 
 // "0,3,15" into addresses 0 to 15; false with the item that is none.
 bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& Bad) {
@@ -71,6 +80,8 @@ std::string FlashHelpFooter(HostSystem System) {
          "terminal otherwise; without one the update stops at such a card and says so).\n"
          "search asks nothing and removes nothing. The port defaults to " +
          PortVariable(System) + ".\n" +
+         "Each update is recorded in the history file (" + HistoryVariable(System) + ", else the\n"
+         "user's data folder); history lists the runs recorded, newest last.\n" +
          "exit codes: 0 success, 1 a card failed or the process stopped early, 2 usage or\n"
          "            image error, 3 port error,\n"
          "            " +
@@ -106,8 +117,37 @@ int ReadFlashCommandLine(int Argc, char** Argv, Options& Out) {
 
   update->add_flag("--skip-current", Out.skipCurrent,
                    "Leave out the cards that already run the image's firmware (their version is the image's)");
+  bool noHistory = false;
+  update->add_flag("--no-history", noHistory, "Do not record the update in the history file");
+  std::string since, card;
+  CLI::App* history = app.add_subcommand("history", "Lists the updates recorded in the history file");
+  CLI::Option* json = history->add_flag("--json", Out.json, "List them as one JSON array");
+  CLI::Option* csv = history->add_flag("--csv", Out.csv, "List them as CSV, a row for each card")->excludes(json);
+  history->add_option("--html", Out.html, "Write them as one printable page to FILE")
+      ->type_name("FILE")
+      ->excludes(json)
+      ->excludes(csv);
+  history->add_option("--since", since, "Only the runs begun on this day or later")
+      ->type_name("YYYY-MM-DD")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            int64_t seconds = 0;
+            return cli::ParseDate(text, seconds) ? "" : "takes a day as YYYY-MM-DD: " + text;
+          },
+          ""));
+  history->add_option("--port", Out.historyPort, "Only the runs on this port")->type_name("PORT");
+  history->add_option("--card", card, "Only the runs that wrote this address, with its row only")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            return ParseNumber(text, 0, 15) ? "" : "takes an address 0 to 15: " + text;
+          },
+          ""));
 
   if (const int rc = options::ParseCommandLine(app, Argc, Argv, kUsage); rc >= 0) return rc;
+  Out.history = !noHistory;
+  if (int64_t seconds = 0; !since.empty() && cli::ParseDate(since, seconds)) Out.since = cli::IsoDate(seconds);
+  if (const std::optional<int64_t> n = ParseNumber(card, 0, 15)) Out.historyCard = static_cast<int>(*n);
   Out.command = app.get_subcommands().front()->get_name();
   Out.cardsGiven = update->count("--cards") > 0;
   std::string bad;

@@ -8,6 +8,7 @@
 #include "cli/card_choice.h"
 #include "cli/events_question.h"
 #include "cli/finish_command.h"
+#include "cli/flash_history.h"
 #include "cli/json_report.h"
 #include "cli/log_file.h"
 #include "cli/progress_printer.h"
@@ -36,7 +37,8 @@ class FlashRun {
         comm_(ui_),
         dm_(comm_, ui_, host_),
         progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, lines_),
-        search_(IsTerminal(StdStream::Out) && !o.json, o.json) {
+        search_(IsTerminal(StdStream::Out) && !o.json, o.json),
+        history_(o.history) {
     host_.SetEngine(&dm_);
     // A search removes nothing: it goes on as after a Yes, acknowledging the
     // cards' messages. A question on the terminal starts on a line of its own.
@@ -51,6 +53,7 @@ class FlashRun {
     ApplyStoredSettings(comm_);
     host_.OnState = [this](EngineStep n) {
       if (updating_) progress_.OnState(n);
+      if (updating_) history_.Working(dm_.Progress().CurAddr);
     };
     // The command given for a card repeats the run's image and answer: run
     // as printed, it writes what this run would have.
@@ -94,6 +97,7 @@ class FlashRun {
     updating_ = mode == kModeUpdate;
     readBackEnd_.reset();
     host_.BeginProcess();
+    if (updating_) history_.UpdateBegins(o_.port, image_, *firmware_, dm_.Cards().Snapshot());
     if (!(updating_ ? dm_.StartUpdate(o_.port, firmware_) : dm_.StartSearch(o_.port))) {
       std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
       return end_ = ProcessEnd::NotStarted;
@@ -177,6 +181,7 @@ class FlashRun {
     ReadBack& read = readBacks_[static_cast<size_t>(a)];
     read.Asked = true;
     read.Reported = v;
+    history_.ReadBack(a, v);
     const std::string imageVersion = image_ ? image_->CardVersion : "";
     if (ReadBackDiffers(read, imageVersion))
       Warn(OtherVersionWarning(a, *read.Reported, imageVersion));
@@ -203,6 +208,13 @@ class FlashRun {
       with.insert(std::lower_bound(with.begin(), with.end(), a), a);
       Warn(NoFirmwareWarning(a, FinishCommand(o_, with)));
     }
+  }
+
+  // The update's record appended to the history; a warning when it cannot
+  // be, and the run goes on.
+  void RecordHistory() {
+    const std::string why = history_.UpdateEnded(end_, dm_.LastProcess().Outcomes, progress_.LastStage());
+    if (!why.empty()) Warn(why);
   }
 
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
@@ -295,6 +307,7 @@ class FlashRun {
   uint16_t eventsCards_ = 0;  // the cards whose messages told of stored events in the search
   uint16_t alreadyCurrent_ = 0;  // the cards --skip-current left out
   std::vector<std::string> warnings_;
+  FlashHistory history_;
 };
 
 }  // namespace
@@ -388,6 +401,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
     return kCardFailed;
   }
   const ProcessEnd end = run.Process(kModeUpdate);
+  run.RecordHistory();
   if (end == ProcessEnd::NotStarted) {
     run.PrintJson("port error", run.OpenError());
     return kNoPort;

@@ -8,6 +8,7 @@
 #include "cli/json_layout.h"
 #include "engine/current_firmware.h"
 #include "firmware/firmware.h"
+#include "history/card_words.h"
 #include "tools/version_text.h"
 
 namespace velt::flash {
@@ -49,10 +50,7 @@ Json Head(const JsonRun& Run) {
 
 }  // namespace
 
-std::string VersionNumber(const TCard& Card) {
-  const std::string d(Card.VersionDigits, sizeof Card.VersionDigits);
-  return Digits(d) ? VersionNumberText(d) : "";
-}
+std::string VersionNumber(const TCard& Card) { return history::VersionWord(Card); }
 
 std::string IsoDay(const std::string& AppDate) {
   if (AppDate.size() != 10 || AppDate[2] != '-' || AppDate[5] != '-') return "";

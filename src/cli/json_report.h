@@ -23,6 +23,9 @@ struct JsonImage {
   // The version a card reports once written (the firmware's identity
   // block, "1.02"); empty when the image has none.
   std::string CardVersion;
+  // The SHA-256 of its file's or built-in bytes, for the history; empty
+  // when not known.
+  std::string Sha256{};
 };
 
 struct JsonRun {

@@ -9,12 +9,14 @@
 #include "cli/console_utf8.h"
 #include "cli/flash_command_line.h"
 #include "cli/flash_run.h"
+#include "cli/history_command.h"
 #include "cli/ports_text.h"
 #include "cli/run_advice.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
 #include "firmware/identity_block.h"
 #include "firmware/image_info.h"
+#include "history/run_recorder.h"
 #include "serial/port_list.h"
 #include "tools/files.h"
 
@@ -44,6 +46,7 @@ int ImageError(const Options& o, const std::string& why) {
 int Main(int argc, char** argv) {
   Options o;
   if (const int rc = ReadFlashCommandLine(argc, argv, o); rc >= 0) return rc;
+  if (o.command == "history") return RunHistory(o);
   if (o.command == "ports") {
     const std::vector<PortInfo> ports = ListSerialPorts();
     if (o.json) {
@@ -79,6 +82,7 @@ int Main(int argc, char** argv) {
     firmwareImage = firmware.Image();
     const std::vector<TLDane>& lines = firmwareImage->Records;
     image = JsonImage{h.Version, h.DateText, h.Source != 0, h.FileName, lines.size(), CardVersionOf(lines)};
+    image->Sha256 = history::ImageSha256(*firmwareImage, BuiltInImage());
     const std::optional<int64_t> seconds = BuildTimeSeconds(h.DateText);
     const std::string date = seconds ? ", built " + cli::IsoDate(*seconds) : "";
     if (!o.json)

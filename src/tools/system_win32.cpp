@@ -10,6 +10,7 @@
 #include "tools/console_events.h"
 #include "tools/files.h"
 #include "tools/host_system.h"
+#include "tools/locked_append.h"
 #include "tools/terminal.h"
 #include "tools/tick_clock.h"
 
@@ -119,6 +120,85 @@ bool SyncToDisk(std::FILE* File) {
   if (::FlushFileBuffers(reinterpret_cast<HANDLE>(h))) return true;
   errno = EIO;
   return false;
+}
+
+namespace {
+
+std::wstring Wide(const std::string& Utf8) {
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, Utf8.data(), static_cast<int>(Utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string SystemWords(DWORD Error) {
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, Error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string out = n && text ? std::string(text, n) : "error " + std::to_string(Error);
+  if (text) ::LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+bool AppendLocked(const std::string& Path, const std::string& Text, std::string& Why) {
+  const HANDLE h = ::CreateFileW(Wide(Path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    Why = SystemWords(::GetLastError());
+    return false;
+  }
+  // The whole file's range, locked exclusively: waits for another writer.
+  OVERLAPPED whole{};
+  bool ok = ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+  if (!ok) Why = SystemWords(::GetLastError());
+  LARGE_INTEGER end{};
+  if (ok && !::SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END)) {
+    Why = SystemWords(::GetLastError());
+    ok = false;
+  }
+  // A line left unended (a writer that lost its power halfway) gets its
+  // end first, so that this text begins a line of its own.
+  std::string text = Text;
+  if (ok && end.QuadPart > 0) {
+    LARGE_INTEGER lastByte{};
+    lastByte.QuadPart = end.QuadPart - 1;
+    char last = '\n';
+    DWORD got = 0;
+    if (::SetFilePointerEx(h, lastByte, nullptr, FILE_BEGIN) && ::ReadFile(h, &last, 1, &got, nullptr) && got == 1 &&
+        last != '\n')
+      text = "\n" + Text;
+    ::SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
+  }
+  size_t done = 0;
+  while (ok && done < text.size()) {
+    DWORD n = 0;
+    if (!::WriteFile(h, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0) {
+      Why = SystemWords(::GetLastError());
+      ok = false;
+      break;
+    }
+    done += n;
+  }
+  if (!ok && done > 0 && ::SetFilePointerEx(h, end, nullptr, FILE_BEGIN)) ::SetEndOfFile(h);
+  if (ok && !::FlushFileBuffers(h)) {
+    Why = SystemWords(::GetLastError());
+    ok = false;
+  }
+  OVERLAPPED unlock{};
+  ::UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &unlock);
+  ::CloseHandle(h);
+  return ok;
+}
+
+std::string ComputerName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD n = sizeof name;
+  return ::GetComputerNameA(name, &n) ? std::string(name, n) : "";
 }
 
 }  // namespace velt

@@ -6,7 +6,9 @@
 #include <iterator>
 
 #include "app/window_fixture.h"
+#include "history/history_file.h"
 #include "sim/bus.h"
+#include "tools/sha256.h"
 #include "support/scaled_clock.h"
 #include "support/small_image.h"
 
@@ -35,6 +37,11 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   empty.StartInBoot = true;
   sim::BusSimulator bus({true, "", {1, 20, 0, 600}}, {base, expansion, empty});  // a message within the first quiet wait
   ASSERT_TRUE(bus.Start(why));
+
+  // The update is recorded in a history file of the test's own.
+  const std::string history = "/tmp/velt-gui-history-" + std::to_string(::getpid()) + ".jsonl";
+  std::remove(history.c_str());
+  ::setenv("VELT_HISTORY", history.c_str(), 1);
 
   ScaledClock clock(5);
   Window w({"P=" + file, "C=" + bus.SlavePath()}, clock);
@@ -88,6 +95,28 @@ TEST(WindowEndToEnd, SearchAndUpdateAgainstTheSimulatedBus) {
   const auto report = bus.Report();
   for (size_t i : {0u, 1u}) EXPECT_TRUE(SameBytes(report.Cards[i].FlashSegments, image.Data.Segments())) << report.Json();
   EXPECT_TRUE(report.Cards[2].InBoot) << "not ticked: it waits in its boot loader still";
+  // One record of the update, written once the versions were read back:
+  // the image by its SHA-256, each ticked card's version before and after;
+  // the log says where.
+  const history::HistoryRead read = history::ReadHistory(history);
+  std::remove(history.c_str());
+  EXPECT_TRUE(read.Warnings.empty());
+  ASSERT_EQ(read.Records.size(), 1u);
+  const history::Record& record = read.Records[0];
+  EXPECT_EQ(record.Program, "FlashVelt1PE");
+  EXPECT_EQ(record.Ending, "completed");
+  EXPECT_EQ(record.Image.Sha256, Sha256Hex({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  ASSERT_EQ(record.Cards.size(), 2u);
+  const char* before[] = {"1.01", "1.02"};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(record.Cards[i].Address, static_cast<int>(i));
+    EXPECT_EQ(record.Cards[i].VersionBefore, before[i]);
+    EXPECT_EQ(record.Cards[i].VersionAfter, "3.05");
+    EXPECT_EQ(record.Cards[i].Result, "updated");
+    EXPECT_EQ(record.Cards[i].LinesWritten, 12);
+  }
+  EXPECT_TRUE(w.log.Lines().contains(QString::fromStdString("The update is recorded in " + history)))
+      << w.log.Lines().join(" | ").toStdString();
   // The events question: asked in the search, and at most once per process.
   EXPECT_GE(w.boxes.questions.size(), 1);
   EXPECT_LE(w.boxes.questions.size(), 2);

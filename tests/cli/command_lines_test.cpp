@@ -46,6 +46,8 @@ TEST(CommandLines, HelpAndVersionEverywhere) {
       {"velt-bus-sim -V", {"velt-bus-sim 0.1 (git "}},
       {"velt-flash help", {"search", "update", "ports", "exit codes"}},
       {"velt-flash help update", {"-p,--port", "-i,--image", "-y,--yes", "--cards", "VELT_PORT"}},
+      {"velt-flash history --help", {"--json", "--csv", "--html", "--since", "--port", "--card"}},
+      {"velt-flash update --help", {"--no-history"}},
       {"velt-image help pack", {"--line-size", "--format", "--base", "--seed", "-o,--output"}},
   };
   for (const Case& c : cases) {
@@ -71,6 +73,9 @@ TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
       {"velt-flash update -p /dev/null --cards 0x2", "addresses 0 to 15: 0x2"},
       {"velt-flash update -p /dev/null --cards 016", "addresses 0 to 15: 016"},
       {"velt-flash help frobnicate", "frobnicate"},
+      {"velt-flash history --since 2027-13-01", "YYYY-MM-DD"},
+      {"velt-flash history --card 16", "0 to 15"},
+      {"velt-flash history --json --csv", "--csv"},
       {"velt-image pack a.hex -o", "-o"},
       {"velt-image pack a.hex -o x.img --version=1 --date 2024-01-01 --unix 0", "--unix"},
       {"velt-image inspect a.img b.img", "b.img"},
@@ -149,6 +154,9 @@ TEST(CommandLines, TheCompletionOffersEachCommandsOwnOptions) {
       {"velt-flash search --", {"--port", "--json", "--log"}, {"--image", "--cards", "--yes", "--no"}},
       {"velt-flash ports --", {"--json"}, {"--port", "--image", "--cards"}},
       {"velt-flash help \"\"", {"update", "search"}, {"--image"}},
+      {"velt-flash \"\"", {"history"}, {}},
+      {"velt-flash history --", {"--json", "--csv", "--html", "--since", "--port", "--card"}, {"--image", "--yes"}},
+      {"velt-flash update --no", {"--no-history"}, {"--html"}},
   };
   const std::string script = std::string(VELT_SOURCE_DIR) + "/resources/linux/velt-completion.bash";
   for (const Case& c : cases) {

@@ -27,10 +27,12 @@ std::string Trimmed(const std::string& Text) {
 WindowController::WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn, Clock& Clk)
     : view_(View),
       firmware_(std::make_unique<TFirmWare>(*this, BuiltIn)),
+      builtIn_(BuiltIn),
       data_(Ui, *this, Clk) {}
 
 WindowController::~WindowController() {
   data_.Engine.Shutdown();
+  history_.WriteWaiting();
   data_.Comm.Close();
 }
 
@@ -62,6 +64,7 @@ bool WindowController::FormCreate(const std::vector<std::string>& Args) {
   image_ = firmware_->Image();
   imageCardVersion_ = CardVersionOf(image_->Records);
   model_.Grid().SetImageVersion(imageCardVersion_);
+  imageSha256_ = history::ImageSha256(*image_, builtIn_);
   const CivilDate d = DateTimeToCivil(UnixToDateTime(BuildSeconds(header_)));
   view_.ShowImageText(
       ImageStatusText(header_.Version, view_.ShortDate(d.Year, d.Month, d.Day), header_.Source != 0, header_.FileName));
@@ -86,7 +89,10 @@ void WindowController::SetCaptions() {
   view_.ShowCaptions(WindowCaptions(header_.Version));
 }
 
-void WindowController::SetState(EngineStep N) { SetState(static_cast<uint8_t>(N)); }
+void WindowController::SetState(EngineStep N) {
+  history_.Working(data_.Engine.Progress().CurAddr);
+  SetState(static_cast<uint8_t>(N));
+}
 
 void WindowController::SetState(uint8_t N) {
   // A No to the events question stops the update here, before the engine
@@ -105,12 +111,23 @@ void WindowController::SetState(uint8_t N) {
 // version, as the search asks: their version cells show what they answer,
 // as the answers come.
 bool WindowController::UpdateEnded(const UpdateEnd& End) {
+  std::array<std::string, kCardCount> stages;
+  for (int a = 0; a < kCardCount; ++a) stages[static_cast<size_t>(a)] = model_.Grid().ShownStateText(a);
+  history_.UpdateEnded(End, stages);
   model_.Grid().RecordOutcomes(End.Outcomes);
   view_.RepaintCards(true);
   return true;
 }
 
 void WindowController::VersionReadBack(int Addr, const std::optional<AppVersion>& Version) {
+  // The update's record is written after the last answer: its lines come
+  // after this card's.
+  struct Recorded {
+    WindowHistory& h;
+    int a;
+    const std::optional<AppVersion>& v;
+    ~Recorded() { h.VersionReadBack(a, v); }
+  } recorded{history_, Addr, Version};
   if (!Version) {
     LogLine("Card " + std::to_string(Addr) + " did not answer when asked for its version after its update");
     return;
@@ -233,6 +250,7 @@ void WindowController::ButSzukajClick() {
   ShowBox(message);
   if (press != SearchPress::Start) return;
   beforeStart_ = model_;
+  history_.WriteWaiting();
   SetState(kModeSearch);
   data_.Engine.StartSearch(model_.PortName());
 }
@@ -254,6 +272,8 @@ void WindowController::ButProgClick() {
   if (press == UpdatePress::Refuse) ShowBox(current != 0 && message == kNothingTickedMessage ? kAllCurrentMessage : message);
   if (press != UpdatePress::Start) return;
   beforeStart_ = model_;
+  history_.UpdateBegins(model_.PortName(), history::AdapterOf(model_.PortName(), PortLister()), *image_, imageSha256_,
+                        Snapshot());
   SetState(kModeUpdate);
   data_.Engine.StartUpdate(model_.PortName(), image_);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/model/data_module.h"
+#include "app/model/window_history.h"
 #include "app/model/window_model.h"
 #include "app/model/window_view.h"
 #include "engine/engine_host.h"
@@ -136,6 +137,10 @@ class WindowController : public EngineHost, public MessageSink {
   // The loaded image, which each update sends.
   std::shared_ptr<const FirmwareImage> image_;
   std::string imageCardVersion_;  // what a card written with it reports
+  std::span<const uint8_t> builtIn_;  // the image the program carries
+  std::string imageSha256_;           // of the loaded image's bytes
+  // Each update's record in the history; its lines go to the log.
+  WindowHistory history_{[this](const std::string& Line) { LogLine(Line); }};
   // The window as it was when Search or Update was pressed last, for a
   // process whose port then does not open (the cards "Skip current" left
   // out stay unticked, as the table shows).
