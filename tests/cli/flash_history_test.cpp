@@ -22,6 +22,7 @@
 #include "history/history_file.h"
 #include "support/run_program.h"
 #include "support/sim_process.h"
+#include "support/spawned_program.h"
 #include "support/small_image.h"
 #include "support/temp_dir.h"
 #include "tools/sha256.h"
@@ -31,65 +32,17 @@ namespace {
 using namespace velt;
 using nlohmann::json;
 
-struct Outcome {
-  int code = -1;
-  std::string out, err;
-};
+using Outcome = velt::testing::SpawnedRun;
 
 // velt-flash with Args and HISTORY as its history file (empty: none set);
 // SIGINT once its standard output holds InterruptAt (empty: never).
 Outcome Flash(std::vector<std::string> Args, const std::string& History, const std::string& InterruptAt = "") {
   std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash"};
   all.insert(all.end(), Args.begin(), Args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("VELT_HISTORY=", 0) != 0) env.push_back(*e);
-  env.push_back("VELT_HISTORY=" + History);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Outcome r;
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  pid_t pid = 0;
-  const bool started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) == 0;
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  ::close(err[1]);
-  bool interrupted = false;
-  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  while (started && (p[0].fd >= 0 || p[1].fd >= 0)) {
-    if (::poll(p, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (p[i].fd < 0 || !p[i].revents) continue;
-      char buf[4096];
-      const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        ::close(p[i].fd);
-        p[i].fd = -1;
-        continue;
-      }
-      (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-    }
-    if (!interrupted && !InterruptAt.empty() && r.out.find(InterruptAt) != std::string::npos) {
-      ::kill(pid, SIGINT);
-      interrupted = true;
-    }
-  }
-  for (auto& q : p)
-    if (q.fd >= 0) ::close(q.fd);
-  int status = 0;
-  if (started) ::waitpid(pid, &status, 0);
-  r.code = started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  velt::testing::SpawnOptions o;
+  o.Environment = {"VELT_HISTORY=" + History};
+  if (!InterruptAt.empty()) o.InterruptWhen = [InterruptAt](const std::string& Out) { return Out.find(InterruptAt) != std::string::npos; };
+  return velt::testing::Spawn(std::move(all), o);
 }
 
 class SimBus : public velt::testing::SimProcess {
@@ -166,7 +119,9 @@ TEST_F(FlashHistory, AnUpdateAddsOneRecord) {
     EXPECT_NE(o.out.find("Updating completed successfully"), std::string::npos) << o.out;
     const bool warned = o.err.find("history file " + c.history + " cannot be written") != std::string::npos;
     EXPECT_EQ(warned, c.warned) << o.err;
-    if (c.history != shared) EXPECT_TRUE(Records(c.history).empty());
+    if (c.history != shared) {
+      EXPECT_TRUE(Records(c.history).empty());
+    }
   }
   const std::vector<history::Record> records = Records(shared);
   ASSERT_EQ(records.size(), 2u);

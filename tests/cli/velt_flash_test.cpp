@@ -38,6 +38,7 @@
 #include "support/pty.h"
 #include "support/run_program.h"
 #include "support/sim_process.h"
+#include "support/spawned_program.h"
 #include "support/small_image.h"
 
 using namespace velt;
@@ -122,72 +123,15 @@ class SimBus : public velt::testing::SimProcess {
   }
 };
 
-struct FlashOutcome {
-  int code = -1;
-  std::string out, err;
-};
+using FlashOutcome = velt::testing::SpawnedRun;
+using velt::testing::OutputTest;
 
-using OutputTest = std::function<bool(const std::string&)>;
-
-// Runs the program of All[0] with the arguments after it. Typed: what the
-// operator has typed on its terminal in advance (its standard input is then
-// a terminal; empty: no terminal). InterruptWhen: Signal (Ctrl-C's by
-// default) as soon as it holds for the standard output so far, or
-// InterruptWhenStderr for the standard error (each asked at least every 50 ms).
+// Runs the program of All[0] with the arguments after it (support/
+// spawned_program.h): Typed on its terminal, Signal once InterruptWhen holds
+// for its standard output or InterruptWhenStderr for its standard error.
 FlashOutcome RunCommand(std::vector<std::string> all, const std::string& Typed, const OutputTest& InterruptWhen,
                         int Signal, const OutputTest& InterruptWhenStderr) {
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::unique_ptr<velt::testing::Pty> terminal;
-  if (!Typed.empty()) {
-    terminal = std::make_unique<velt::testing::Pty>();
-    terminal->Send(Typed);
-  }
-  int out[2], err[2];
-  FlashOutcome r;
-  // Closed on exec: a program started meanwhile by another case (a
-  // simulator lives for its whole case) must not keep this run's output open.
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, terminal ? terminal->SlavePath().c_str() : "/dev/null",
-                                   O_RDWR | O_NOCTTY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&fa, fd);
-  pid_t pid = 0;
-  const bool started = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  ::close(err[1]);
-  bool interrupted = false;
-  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  while (started && (p[0].fd >= 0 || p[1].fd >= 0)) {
-    if (::poll(p, 2, 50) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (p[i].fd < 0 || !p[i].revents) continue;
-      char buf[4096];
-      const ssize_t n = ::read(p[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        ::close(p[i].fd);
-        p[i].fd = -1;
-        continue;
-      }
-      (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
-    }
-    if (!interrupted && ((InterruptWhen && InterruptWhen(r.out)) ||
-                         (InterruptWhenStderr && InterruptWhenStderr(r.err)))) {
-      ::kill(pid, Signal);
-      interrupted = true;
-    }
-  }
-  for (auto& q : p)
-    if (q.fd >= 0) ::close(q.fd);
-  int status = 0;
-  if (started) ::waitpid(pid, &status, 0);
-  r.code = started && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return velt::testing::Spawn(std::move(all), {Typed, InterruptWhen, Signal, InterruptWhenStderr, {}});
 }
 
 // Runs velt-flash with Args, as RunCommand.
