@@ -95,10 +95,14 @@ void WindowController::SetState(EngineStep N) {
 }
 
 void WindowController::SetState(uint8_t N) {
-  // A No to the events question stops the update here, before the engine
-  // has heard the answer.
-  const ProcessRecord last = data_.Engine.LastProcess();
-  model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : last.Ending, last.DisconnectedCard);
+  // How the process ended matters to the states that end it (asked there
+  // only: a program line's state comes every few milliseconds). A No to the
+  // events question stops the update here, before the engine has heard the
+  // answer.
+  if (N == kStateStopped || N == kStepSearchEnd || N >= kStepUpdateEnd) {
+    const ProcessRecord last = data_.Engine.LastProcess();
+    model_.ProcessEndedBy(declining_ ? ProcessEnd::Declined : last.Ending, last.DisconnectedCard);
+  }
   Apply(model_.SetState(N, Snapshot()));
   // The question whether to stop a process does not outlive it: the
   // process's own message follows once it has closed.
