@@ -44,14 +44,22 @@ std::string EventsLine(uint16_t Cards) {
          " stored events (a search keeps them; an update removes them once allowed)\n";
 }
 
-void AnswerEventsQuestion(HeadlessHost& Host, HeadlessHost::Answer Answer, std::function<void()> BeforeAsking) {
+bool TerminalAnswer::Get(const std::function<void()>& Before, const std::function<void()>& After) {
+  std::lock_guard lock(m_);
+  if (!answer_) {
+    if (Before) Before();
+    answer_ = AskEventsOnTerminal();
+    if (After) After();
+  }
+  return *answer_;
+}
+
+void AnswerEventsQuestion(HeadlessHost& Host, HeadlessHost::Answer Answer, std::shared_ptr<TerminalAnswer> Shared,
+                          std::function<void()> BeforeAsking, std::function<void()> AfterAsking) {
   Host.EventsAnswer = Answer;
-  Host.AskOperator = [answer = std::optional<bool>(), BeforeAsking = std::move(BeforeAsking)]() mutable {
-    if (!answer) {
-      if (BeforeAsking) BeforeAsking();
-      answer = AskEventsOnTerminal();
-    }
-    return *answer;
+  if (!Shared) Shared = std::make_shared<TerminalAnswer>();
+  Host.AskOperator = [Shared, BeforeAsking = std::move(BeforeAsking), AfterAsking = std::move(AfterAsking)] {
+    return Shared->Get(BeforeAsking, AfterAsking);
   };
 }
 

@@ -3,6 +3,9 @@
 // asked on the terminal (No without one), once a run.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "cli/headless_host.h"
@@ -24,11 +27,24 @@ bool AskEventsOnTerminal();
 // events (bit N: card N); empty for none.
 std::string EventsLine(uint16_t Cards);
 
-// Sets how Host answers the question: by Answer, or on the terminal for Ask.
-// The terminal is asked once: its answer holds for every later question of
-// the run (the search's and each card's). BeforeAsking (optional) runs just
-// before, to end a line left open on the terminal.
-void AnswerEventsQuestion(HeadlessHost& Host, HeadlessHost::Answer Answer,
-                          std::function<void()> BeforeAsking = nullptr);
+// The terminal's answer, asked once for the whole run: it holds for every
+// later question (the search's, each card's, every bus's). A bus that asks
+// while another bus's question is open waits for that answer.
+class TerminalAnswer {
+ public:
+  // The answer, asked first (Before and After around the question).
+  bool Get(const std::function<void()>& Before, const std::function<void()>& After);
+
+ private:
+  std::mutex m_;
+  std::optional<bool> answer_;
+};
+
+// Sets how Host answers the question: by Answer, or for Ask on the
+// terminal through Shared. BeforeAsking (optional) runs just before the
+// question, to end a line left open on the terminal, and AfterAsking once it
+// is answered.
+void AnswerEventsQuestion(HeadlessHost& Host, HeadlessHost::Answer Answer, std::shared_ptr<TerminalAnswer> Shared,
+                          std::function<void()> BeforeAsking = nullptr, std::function<void()> AfterAsking = nullptr);
 
 }  // namespace velt::flash

@@ -29,24 +29,30 @@ namespace {
 
 class FlashRun {
  public:
-  FlashRun(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware)
+  FlashRun(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware,
+           const BusShare& share)
       : o_(o),
+        share_(share),
+        out_(share.Output ? *share.Output : direct_),
         image_(image),
         firmware_(std::move(firmware)),
         lines_(firmware_ ? firmware_->Records.size() : 0),
         comm_(ui_),
         dm_(comm_, ui_, host_),
-        progress_(dm_, IsTerminal(StdStream::Out) && !o.json, o.json, lines_),
-        search_(IsTerminal(StdStream::Out) && !o.json, o.json),
+        progress_(dm_, out_, o.json, lines_),
+        search_(out_, o.json),
         history_(o.history) {
     host_.SetEngine(&dm_);
     // A search removes nothing: it goes on as after a Yes, acknowledging the
     // cards' messages. A question on the terminal starts on a line of its own.
-    AnswerEventsQuestion(host_, o.command == "search" ? HeadlessHost::Answer::Yes : o.answer, [this] {
-      progress_.EndLine();
-      search_.EndLine();
-      std::fflush(stdout);
-    });
+    AnswerEventsQuestion(
+        host_, o.command == "search" ? HeadlessHost::Answer::Yes : o.answer, share.Answer,
+        [this] {
+          progress_.EndLine();
+          search_.EndLine();
+          out_.Hold();
+        },
+        [this] { out_.Release(); });
     // The port's stored settings, as the window's data module has them; each
     // process then sets the cards' line settings itself.
     comm_.DeviceName = o.port;
@@ -67,12 +73,16 @@ class FlashRun {
 
   // The log file of --log, if any; exit code 2 when it cannot be written.
   int OpenLog() {
+    if (share_.Log) {
+      host_.OnLog = [this](const std::string& line) { share_.Log->Write(share_.LogTag + line); };
+      return kOk;
+    }
     if (o_.log.empty()) return kOk;
     std::string why;
     if (!log_.Open(o_.log, why)) {
       const std::string error = o_.log + ": cannot be written: " + why;
-      std::cerr << "velt-flash: " << error << "\n";
-      if (o_.json) std::cout << JsonError({o_.command, o_.port, "log error", "", error, image_});
+      Say(error);
+      EndEarly("log error", error);
       return kUsage;
     }
     host_.OnLog = [this](const std::string& line) { log_.Write(line); };
@@ -83,12 +93,12 @@ class FlashRun {
     if (comm_.Open()) {
       comm_.Close();
       if (const std::string note = SlowAdapterNote(o_.port, ReadAdapterLatency(o_.port)); !note.empty())
-        std::cerr << "velt-flash: note: " << note << "\n";
+        Say("note: " + note);
       SleepMs(kPortRestMs);  // as after every closing
       return kOk;
     }
-    std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
-    if (o_.json) std::cout << JsonError({o_.command, o_.port, "port error", "", comm_.LastOpenError(), image_});
+    Say(comm_.LastOpenError());
+    EndEarly("port error", comm_.LastOpenError());
     return kNoPort;
   }
 
@@ -99,7 +109,7 @@ class FlashRun {
     host_.BeginProcess();
     if (updating_) history_.UpdateBegins(o_.port, image_, *firmware_, dm_.Cards().Snapshot());
     if (!(updating_ ? dm_.StartUpdate(o_.port, firmware_) : dm_.StartSearch(o_.port))) {
-      std::cerr << "velt-flash: " << comm_.LastOpenError() << "\n";
+      Say(comm_.LastOpenError());
       return end_ = ProcessEnd::NotStarted;
     }
     bool readBackStopped = false;
@@ -130,8 +140,8 @@ class FlashRun {
     // left its process half done.
     end_ = readBackEnd_ ? *readBackEnd_ : last.Ending;
     if (end_ == ProcessEnd::Broken) {
-      std::cerr << "velt-flash: the " << (mode == kModeUpdate ? "update" : "search") << " stopped in step "
-                << static_cast<int>(dm_.Progress().Step) << " before its end (a failure inside the engine)\n";
+      Say(std::string("the ") + (mode == kModeUpdate ? "update" : "search") + " stopped in step " +
+          std::to_string(static_cast<int>(dm_.Progress().Step)) + " before its end (a failure inside the engine)");
     }
     return end_;
   }
@@ -172,8 +182,7 @@ class FlashRun {
     if (!updating_) return false;
     readBackEnd_ = end.How;
     progress_.EndLine();
-    if (end.ReadBack != 0 && !o_.json) std::printf("reading the versions back ...\n");
-    std::fflush(stdout);
+    if (end.ReadBack != 0 && !o_.json) out_.Out("reading the versions back ...\n");
     return true;
   }
 
@@ -239,28 +248,45 @@ class FlashRun {
   void PrintTable(bool afterUpdate) {
     if (o_.json) return;
     const UpdateOutcome outcome = Outcome();
-    std::fputs(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr, ImageVersion()).c_str(), stdout);
-    if (!afterUpdate) std::fputs(EventsLine(eventsCards_).c_str(), stdout);
+    out_.Out(CardReport(dm_.Cards().Snapshot(), afterUpdate ? &outcome : nullptr, ImageVersion()) +
+             (afterUpdate ? "" : EventsLine(eventsCards_)));
   }
 
-  // Error: what ended the run early, as stderr said it; empty for none.
-  void PrintJson(const char* result, const std::string& error = "") {
+  // The run has ended with result; error: what ended it early, as stderr
+  // said it (empty for none). The report with --json.
+  void End(const char* result, const std::string& error = "") {
+    out_.Ended(result, error);
     if (!o_.json) return;
     const UpdateOutcome outcome = Outcome();
-    std::cout << JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_, eventsCards_},
-                            dm_.Cards().Snapshot(), o_.command == "update" ? &outcome : nullptr, lines_,
-                            warnings_);
+    out_.Json(JsonReport({o_.command, o_.port, result, host_.EndMessage(), error, image_, eventsCards_},
+                         dm_.Cards().Snapshot(), o_.command == "update" ? &outcome : nullptr, lines_, warnings_));
+  }
+
+  // The run has ended before any card was reached.
+  void EndEarly(const char* result, const std::string& error) {
+    out_.Ended(result, error);
+    if (o_.json) out_.Json(JsonError({o_.command, o_.port, result, "", error, image_}));
+  }
+
+  // A message on stderr: "velt-flash: " and Text, ending its line.
+  void Say(const std::string& Text) {
+    out_.Err("velt-flash: " + Text + (Text.ends_with('\n') ? "" : "\n"));
+  }
+
+  // A line of the report on stdout (not with --json).
+  void Tell(const std::string& Text) {
+    if (!o_.json) out_.Out(Text + "\n");
   }
 
  private:
   std::string ImageVersion() const { return image_ ? image_->CardVersion : ""; }
 
   // A note on stderr.
-  void Note(const std::string& Text) { std::cerr << "velt-flash: " << Text << "\n"; }
+  void Note(const std::string& Text) { Say(Text); }
 
   // A warning on stderr, kept for the JSON report.
   void Warn(const std::string& Text) {
-    std::cerr << "velt-flash: warning: " << Text << "\n";
+    Say("warning: " + Text);
     warnings_.push_back(Text);
   }
 
@@ -276,7 +302,7 @@ class FlashRun {
   void NoteEcho(const ProcessRecord& Last) {
     if (echoNoted_ || !Last.AdapterEchoes) return;
     echoNoted_ = true;
-    std::cerr << "velt-flash: note: " << kEchoFoundNote << "\n";
+    Say(std::string("note: ") + kEchoFoundNote);
   }
 
   void Abort() {
@@ -288,6 +314,9 @@ class FlashRun {
   }
 
   const Options& o_;
+  const BusShare share_;
+  DirectOutput direct_;
+  BusOutput& out_;
   const std::optional<JsonImage> image_;
   const std::shared_ptr<const FirmwareImage> firmware_;  // none for a search
   const size_t lines_;                                   // its program lines
@@ -338,50 +367,51 @@ std::string DisconnectedText(const Options& o, int InProgress, const std::vector
   return text + ".\nReconnect the adapter, then finish the update with:\n  " + FinishCommand(o, ToFinish);
 }
 
-int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware) {
+int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware,
+             const BusShare& share) {
   CatchStopSignals();
-  FlashRun run(o, image, std::move(firmware));
+  FlashRun run(o, image, std::move(firmware), share);
   if (int rc = run.OpenLog()) return rc;
   if (int rc = run.TrialOpen()) return rc;
-  if (!o.json) std::printf("searching %s ...\n", o.port.c_str());
+  run.Tell("searching " + o.port + " ...");
   switch (run.Process(kModeSearch)) {
     case ProcessEnd::Completed:
       break;
     case ProcessEnd::NotStarted:
-      run.PrintJson("port error", run.OpenError());
+      run.End("port error", run.OpenError());
       return kNoPort;
     case ProcessEnd::Interrupted: {
       // The search only asks and acknowledges: no card has been changed.
-      std::cerr << "velt-flash: search stopped (" << StopName() << "); no card was changed\n";
-      run.PrintJson("aborted", "interrupted");
+      run.Say("search stopped (" + StopName() + "); no card was changed");
+      run.End("aborted", "interrupted");
       return 128 + StopSignal();
     }
     case ProcessEnd::Declined: {
       const std::string why = EventsStopText(true, CannotBeAsked(o.answer));
-      std::cerr << "velt-flash: " << why << "\n";
-      run.PrintJson("stopped", why);
+      run.Say(why);
+      run.End("stopped", why);
       return kCardFailed;
     }
     case ProcessEnd::Broken:
-      run.PrintJson("failed", "the search stopped before its end");
+      run.End("failed", "the search stopped before its end");
       return kCardFailed;
     case ProcessEnd::Disconnected: {
       const std::string why = "the adapter was disconnected during the search";
-      std::cerr << "velt-flash: " << why << ". Reconnect it, then run the command again.\n";
-      run.PrintJson("port lost", why);
+      run.Say(why + ". Reconnect it, then run the command again.");
+      run.End("port lost", why);
       return kNoPort;
     }
   }
   run.ClearStatuses();
   if (!run.AnyCardFound()) {
     const std::string why = NoCardError(o.port);
-    std::cerr << "velt-flash: " << why << ". " << NoCardChecklist();
-    run.PrintJson("no card answered", why);
+    run.Say(why + ". " + NoCardChecklist());
+    run.End("no card answered", why);
     return kCardFailed;
   }
   if (o.command == "search") {
     run.PrintTable(false);
-    run.PrintJson("searched");
+    run.End("searched");
     return kOk;
   }
 
@@ -390,54 +420,51 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
   run.PrintTable(false);
   if (run.OnlyCurrentLeft()) {
     run.WarnLeftWithoutFirmware();
-    if (!o.json) std::printf("every card selected already runs the image's firmware: nothing to update\n");
-    run.PrintJson(kAlreadyCurrentWord);
+    run.Tell("every card selected already runs the image's firmware: nothing to update");
+    run.End(kAlreadyCurrentWord);
     return kOk;
   }
   if (run.Selected() == 0) {
     run.WarnLeftWithoutFirmware();
-    std::cerr << "velt-flash: no card to update\n";
-    run.PrintJson("nothing to update", "no card to update");
+    run.Say("no card to update");
+    run.End("nothing to update", "no card to update");
     return kCardFailed;
   }
   const ProcessEnd end = run.Process(kModeUpdate);
   run.RecordHistory();
   if (end == ProcessEnd::NotStarted) {
-    run.PrintJson("port error", run.OpenError());
+    run.End("port error", run.OpenError());
     return kNoPort;
   }
   if (end == ProcessEnd::Interrupted)
-    std::cerr << "velt-flash: update stopped (" << StopName() << "): " << AbortedText(o, run.InProgress(), run.ToFinish())
-              << "\n";
+    run.Say("update stopped (" + StopName() + "): " + AbortedText(o, run.InProgress(), run.ToFinish()));
   if (end == ProcessEnd::Disconnected) {
     run.PrintTable(true);
-    std::cerr << "velt-flash: " << DisconnectedText(o, run.InProgress(), run.ToFinish()) << "\n";
-    run.PrintJson("port lost", "the adapter was disconnected");
+    run.Say(DisconnectedText(o, run.InProgress(), run.ToFinish()));
+    run.End("port lost", "the adapter was disconnected");
     return kNoPort;
   }
-  if (end == ProcessEnd::Declined)
-    std::cerr << "velt-flash: " << EventsStopText(false, CannotBeAsked(o.answer)) << "\n";
+  if (end == ProcessEnd::Declined) run.Say(EventsStopText(false, CannotBeAsked(o.answer)));
   run.WarnLeftWithoutFirmware();
   run.PrintTable(true);
-  if (end == ProcessEnd::Completed && !o.json) std::printf("%s\n", run.EndMessage().c_str());
+  if (end == ProcessEnd::Completed) run.Tell(run.EndMessage());
   const bool failed = run.AnyNotUpdated();
   if (end == ProcessEnd::Completed && failed) {
     if (const std::vector<int> left = run.ToFinish(); !left.empty())
-      std::cerr << "velt-flash: once the causes are dealt with, finish the update with:\n  " << FinishCommand(o, left)
-                << "\n";
+      run.Say("once the causes are dealt with, finish the update with:\n  " + FinishCommand(o, left));
   }
   switch (end) {
     case ProcessEnd::Interrupted:
-      run.PrintJson("aborted");
+      run.End("aborted");
       return 128 + StopSignal();
     case ProcessEnd::Declined:
-      run.PrintJson("stopped");
+      run.End("stopped");
       return kCardFailed;
     case ProcessEnd::Completed:
-      run.PrintJson(failed ? "failed" : "updated");
+      run.End(failed ? "failed" : "updated");
       return failed ? kCardFailed : kOk;
     default:
-      run.PrintJson("failed");
+      run.End("failed");
       return kCardFailed;
   }
 }

@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "cli/bus_output.h"
+#include "cli/events_question.h"
 #include "cli/flash_options.h"
 #include "cli/json_report.h"
+#include "cli/log_file.h"
 #include "firmware/firmware.h"
 
 namespace velt::flash {
@@ -15,11 +18,20 @@ namespace velt::flash {
 // Stopped by a signal: 128 + its number (130 for Ctrl-C).
 enum Exit { kOk = 0, kCardFailed = 1, kUsage = 2, kNoPort = 3 };
 
-// Runs the search or update of Options and reports it; returns the exit
-// code. An update sends Firmware (already loaded; Image tells the JSON
-// report which).
+// What the buses of one run share besides the image: where the bus
+// writes, the terminal's answer to the events question, and the log.
+struct BusShare {
+  BusOutput* Output = nullptr;             // the standard streams when none
+  std::shared_ptr<TerminalAnswer> Answer;  // the bus's own when none
+  std::shared_ptr<LogFile> Log;            // --log: the bus opens it when none
+  std::string LogTag;                      // before each of the bus's lines there
+};
+
+// Runs the search or update of Options on its bus and reports it; returns
+// the exit code. An update sends Firmware (already loaded; Image tells the
+// JSON report which).
 int RunOnBus(const Options& Options, const std::optional<JsonImage>& Image,
-             std::shared_ptr<const FirmwareImage> Firmware);
+             std::shared_ptr<const FirmwareImage> Firmware, const BusShare& Share = {});
 
 // What velt-flash says after Ctrl-C (or another stop) stopped an update: the
 // card that was in progress (-1: none) and the command that finishes

@@ -29,6 +29,7 @@ bool LogFile::Open(const std::string& Path, std::string& Why) {
 }
 
 void LogFile::Write(const std::string& Line) {
+  const std::lock_guard lock(m_);
   out_ << LogStamp(std::chrono::system_clock::now()) << " " << Line << "\n";
   out_.flush();
 }

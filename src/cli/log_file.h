@@ -3,6 +3,7 @@
 // ("2026-12-17T07:43:36.123Z "); the window's log keeps the lines as they are.
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 namespace velt::flash {
@@ -10,6 +11,7 @@ namespace velt::flash {
 // "2026-12-17T07:43:36.123Z": ISO 8601, UTC, to the millisecond.
 std::string LogStamp(std::chrono::system_clock::time_point When);
 
+// Several buses may write one file: each line is written whole.
 class LogFile {
  public:
   // False with Why (the system's words) when the file cannot be written.
@@ -17,6 +19,7 @@ class LogFile {
   void Write(const std::string& Line);
 
  private:
+  std::mutex m_;
   std::ofstream out_;
 };
 

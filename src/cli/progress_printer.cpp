@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/line_in_place.h"
 #include "engine/card_outcome.h"
 #include "engine/card_texts.h"
 #include "engine/steps.h"
-#include "tools/terminal.h"
 #include "tools/tick_clock.h"
 
 namespace velt::flash {
@@ -34,8 +32,8 @@ std::string PlainLineKey(const std::string& Stage, int32_t LinesDone, size_t Tot
          std::to_string(TotalLines == 0 ? 0 : LinesDone * 10 / static_cast<int32_t>(TotalLines));
 }
 
-ProgressPrinter::ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, size_t TotalLines)
-    : dm_(Engine), tty_(Tty), silent_(Silent), total_(TotalLines) {}
+ProgressPrinter::ProgressPrinter(const TDataMod& Engine, BusOutput& Output, bool Silent, size_t TotalLines)
+    : dm_(Engine), out_(Output), tty_(Output.InPlace() && !Silent), silent_(Silent), total_(TotalLines) {}
 
 void ProgressPrinter::OnState(EngineStep N) {
   const int a = dm_.Progress().CurAddr;
@@ -52,11 +50,14 @@ void ProgressPrinter::OnState(EngineStep N) {
   std::string& last = lastStage_[static_cast<size_t>(a)];
   if (N == kStepFailed) {
     EndLine();
-    // With --json, stdout holds the JSON alone.
-    std::FILE* out = silent_ ? stderr : stdout;
     const std::string next = NextStep ? NextStep(a, lastStep_[static_cast<size_t>(a)]) : "";
-    std::fprintf(out, "card %d: Error! %s%s\n", a, last.c_str(), next.empty() ? "" : (" - next: " + next).c_str());
-    std::fflush(out);
+    const std::string line =
+        "card " + std::to_string(a) + ": Error! " + last + (next.empty() ? "" : " - next: " + next) + "\n";
+    // With --json, stdout holds the JSON alone.
+    if (silent_)
+      out_.Err(line);
+    else
+      out_.Out(line);
     current_ = -1;
     return;
   }
@@ -86,31 +87,28 @@ void ProgressPrinter::Show(bool FinishLine) {
         CardProgressJson(current_, stage, ImageWritten(c) ? static_cast<int32_t>(total_) : c.LinesDone, total_);
     if (json == lastJson_ || !pacer_.Due(current_, stage, GetTicks(), FinishLine)) return;
     lastJson_ = json;
-    std::fprintf(stderr, "%s\n", json.c_str());
-    std::fflush(stderr);
+    out_.JsonLine(json);
     return;
   }
   const double secs = lineStart_ ? (GetTicks() - lineStart_) / 1000.0 : 0;
   const std::string line = ProgressLine(current_, stage, c, total_, secs, linesAtStart_);
   if (tty_) {
-    std::fputs(InPlaceLine(line, TerminalColumns()).c_str(), stdout);
-    if (FinishLine) std::printf("\n");
-    std::fflush(stdout);
+    out_.Progress(line);
+    if (FinishLine) out_.EndProgress();
     return;
   }
   // A finished card's last line comes once, though it is both the last
   // change and the card's end.
   const std::string key = PlainLineKey(stage, c.LinesDone, total_);
   if (key != lastKey_ || (FinishLine && line != lastLine_)) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    out_.Out(line + "\n");
     lastLine_ = line;
   }
   lastKey_ = key;
 }
 
 void ProgressPrinter::EndLine() {
-  if (tty_ && current_ >= 0) std::printf("\n");
+  if (tty_) out_.EndProgress();
 }
 
 }  // namespace velt::flash

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "cli/bus_output.h"
 #include "cli/json_progress.h"
 #include "engine/card_table.h"
 #include "engine/data_mod.h"
@@ -30,9 +31,10 @@ std::string PlainLineKey(const std::string& Stage, int32_t LinesDone, size_t Tot
 
 class ProgressPrinter {
  public:
-  // Tty: one line rewritten in place. Silent (--json): JSON lines on
-  // standard error instead (json_progress.h), and a failed card's line.
-  ProgressPrinter(const TDataMod& Engine, bool Tty, bool Silent, size_t TotalLines);
+  // Written to Output: on a terminal (Output.InPlace()) one line
+  // rewritten in place. Silent (--json): JSON lines on standard error
+  // instead (json_progress.h), and a failed card's line.
+  ProgressPrinter(const TDataMod& Engine, BusOutput& Output, bool Silent, size_t TotalLines);
 
   // The engine entered state N of an update.
   void OnState(EngineStep N);
@@ -50,6 +52,7 @@ class ProgressPrinter {
 
  private:
   const TDataMod& dm_;
+  BusOutput& out_;
   const bool tty_, silent_;
   const size_t total_;
   int current_ = -1;

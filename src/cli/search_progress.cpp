@@ -1,11 +1,7 @@
 #include "cli/search_progress.h"
 
-#include <cstdio>
-
 #include "cli/json_progress.h"
-#include "cli/line_in_place.h"
 #include "engine/steps.h"
-#include "tools/terminal.h"
 
 namespace velt::flash {
 
@@ -37,28 +33,23 @@ void SearchPrinter::Show(EngineStep Step, int Addr) {
     const std::string json = SearchProgressJson(Step, Addr);
     if (json.empty() || json == lastJson_) return;
     lastJson_ = json;
-    std::fprintf(stderr, "%s\n", json.c_str());
-    std::fflush(stderr);
+    out_.JsonLine(json);
     return;
   }
   const std::string line = SearchLine(Step, Addr);
   if (line.empty()) return;
   if (tty_) {
-    std::fputs(InPlaceLine(line, TerminalColumns()).c_str(), stdout);
-    std::fflush(stdout);
-    open_ = true;
+    out_.Progress(line);
     return;
   }
   const std::string key = SearchLineKey(Step, Addr);
   if (key == lastKey_) return;
   lastKey_ = key;
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  out_.Out(line + "\n");
 }
 
 void SearchPrinter::EndLine() {
-  if (open_) std::printf("\n");
-  open_ = false;
+  if (tty_) out_.EndProgress();
 }
 
 }  // namespace velt::flash

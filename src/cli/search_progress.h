@@ -5,6 +5,7 @@
 // and every fourth address, a few lines for the whole search.
 #include <string>
 
+#include "cli/bus_output.h"
 #include "engine/steps.h"
 
 namespace velt::flash {
@@ -17,19 +18,20 @@ std::string SearchLineKey(EngineStep Step, int Addr);
 
 class SearchPrinter {
  public:
-  // Tty: one line rewritten in place. Silent (--json): JSON lines on
-  // standard error instead (json_progress.h).
-  SearchPrinter(bool Tty, bool Silent) : tty_(Tty), silent_(Silent) {}
+  // Written to Output: on a terminal (Output.InPlace()) one line
+  // rewritten in place. Silent (--json): JSON lines on standard error
+  // instead (json_progress.h).
+  SearchPrinter(BusOutput& Output, bool Silent) : out_(Output), tty_(Output.InPlace() && !Silent), silent_(Silent) {}
 
   void Show(EngineStep Step, int Addr);
   // Ends a line left open on a terminal.
   void EndLine();
 
  private:
+  BusOutput& out_;
   const bool tty_, silent_;
   std::string lastKey_;
   std::string lastJson_;
-  bool open_ = false;
 };
 
 }  // namespace velt::flash

@@ -1,6 +1,7 @@
 #include "cli/stop_signal.h"
 
 #include <csignal>
+#include <mutex>
 
 namespace velt::flash {
 
@@ -26,12 +27,16 @@ void OnConsoleEvent(ConsoleEvent Event) {
 }  // namespace
 
 void CatchStopSignals() {
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
+  // Once for the process, however many buses it runs.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
 #ifdef SIGHUP
-  std::signal(SIGHUP, OnStopSignal);
+    std::signal(SIGHUP, OnStopSignal);
 #endif
-  CatchConsoleEvents(OnConsoleEvent);
+    CatchConsoleEvents(OnConsoleEvent);
+  });
 }
 
 int StopSignal() { return gSignal; }

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -50,6 +52,11 @@ int TerminalColumns() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+bool TerminalMovesCursor() {
+  const char* term = std::getenv("TERM");
+  return IsTerminal(StdStream::Out) && term != nullptr && *term != '\0' && std::string(term) != "dumb";
 }
 
 HostSystem ThisSystem() { return HostSystem::Posix; }

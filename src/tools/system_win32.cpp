@@ -51,6 +51,16 @@ int TerminalColumns() {
   return std::max(0, std::min<int>(info.dwSize.X, info.srWindow.Right - info.srWindow.Left + 1));
 }
 
+bool TerminalMovesCursor() {
+  // Windows 10 and later read the sequences once the mode is on; an older
+  // console refuses the mode.
+  constexpr DWORD kVirtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  const HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!IsTerminal(StdStream::Out) || !::GetConsoleMode(h, &mode)) return false;
+  return (mode & kVirtualTerminal) != 0 || ::SetConsoleMode(h, mode | kVirtualTerminal) != 0;
+}
+
 HostSystem ThisSystem() { return HostSystem::Windows; }
 
 std::string ProgramPath() {

@@ -20,4 +20,10 @@ bool WaitForInput(uint32_t TimeoutMs);
 // console's window on Windows); 0 when it is no terminal or does not tell.
 int TerminalColumns();
 
+// True when the standard output is a terminal that takes the sequences
+// which move the cursor up and clear below it (ESC [ n A, ESC [ J), so that
+// several lines can be rewritten in place: not a "dumb" one; on Windows a
+// console whose virtual-terminal mode this turns on.
+bool TerminalMovesCursor();
+
 }  // namespace velt
