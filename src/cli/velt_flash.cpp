@@ -12,6 +12,7 @@
 #include "cli/history_command.h"
 #include "cli/ports_text.h"
 #include "cli/run_advice.h"
+#include "cli/several_buses.h"
 #include "firmware/builtin_image.h"
 #include "firmware/firmware.h"
 #include "firmware/identity_block.h"
@@ -90,7 +91,7 @@ int Main(int argc, char** argv) {
                   h.Source ? " (built in)" : (" (" + h.FileName + ")").c_str());
   }
 
-  return RunOnBus(o, image, firmwareImage);
+  return RunOnBuses(o, image, firmwareImage);
 }
 
 }  // namespace

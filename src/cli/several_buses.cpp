@@ -1,0 +1,112 @@
+#include "cli/several_buses.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "cli/bus_display.h"
+#include "cli/events_question.h"
+#include "cli/flash_run.h"
+#include "cli/json_layout.h"
+#include "cli/log_file.h"
+#include "cli/stop_signal.h"
+#include "tools/terminal.h"
+
+namespace velt::flash {
+
+int WorstExit(const std::vector<int>& Codes) {
+  return Codes.empty() ? kOk : *std::max_element(Codes.begin(), Codes.end());
+}
+
+std::string BusesSummary(const std::vector<BusSummary>& Buses) {
+  std::string out = std::to_string(Buses.size()) + " buses:\n";
+  for (const BusSummary& b : Buses) {
+    out += "  " + b.Label + (b.Label == b.Port ? "" : " (" + b.Port + ")") + ": " +
+           (b.Result.empty() ? "ended" : b.Result);
+    if (!b.Error.empty()) out += ": " + b.Error;
+    if (b.Exit != kOk) out += " (exit code " + std::to_string(b.Exit) + ")";
+    out += "\n";
+  }
+  return out;
+}
+
+int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware) {
+  if (o.ports.size() <= 1) return RunOnBus(o, image, std::move(firmware));
+  // Before any bus's thread starts: a stop then reaches every bus.
+  CatchStopSignals();
+  const size_t n = o.ports.size();
+  StandardScreen screen;
+  BusDisplay display(o.ports, !o.json && TerminalMovesCursor(), screen);
+  const std::vector<std::string> labels = BusLabels(o.ports);
+  std::vector<int> codes(n, kOk);
+
+  // One log for the run, each bus's lines behind its label.
+  std::shared_ptr<LogFile> log;
+  std::string logError;
+  if (!o.log.empty()) {
+    log = std::make_shared<LogFile>();
+    if (std::string why; !log->Open(o.log, why)) logError = o.log + ": cannot be written: " + why;
+  }
+
+  if (!logError.empty()) {
+    std::fprintf(stderr, "velt-flash: %s\n", logError.c_str());
+    for (size_t i = 0; i < n; ++i) {
+      display.Bus(i).Ended("log error", logError);
+      if (o.json) display.Bus(i).Json(JsonError({o.command, o.ports[i], "log error", "", logError, image}));
+      codes[i] = kUsage;
+    }
+  } else {
+    const auto answer = std::make_shared<TerminalAnswer>();
+    std::vector<std::thread> buses;
+    for (size_t i = 0; i < n; ++i) {
+      buses.emplace_back([&, i] {
+        BusOutput& out = display.Bus(i);
+        const Options bus = BusOptions(o, o.ports[i]);
+        try {
+          codes[i] = RunOnBus(bus, image, firmware, {&out, answer, log, "[" + labels[i] + "] "});
+        } catch (const std::exception& e) {
+          // A bus that fails so ends alone; the others go on.
+          const std::string why = std::string("the run stopped on a failure inside: ") + e.what();
+          out.Err("velt-flash: " + why + "\n");
+          out.Ended("failed", why);
+          codes[i] = kCardFailed;
+        }
+      });
+    }
+    for (std::thread& t : buses) t.join();
+  }
+
+  const int worst = WorstExit(codes);
+  if (o.json) {
+    Json document;
+    document["command"] = o.command;
+    document["exit_code"] = worst;
+    document["buses"] = Json::array();
+    for (size_t i = 0; i < n; ++i) {
+      const BusDisplay::BusEnd end = display.EndOf(i);
+      Json entry = Json::parse(end.Document, nullptr, false);
+      if (!entry.is_object()) {
+        entry = Json::object();
+        entry["command"] = o.command;
+        entry["port"] = o.ports[i];
+        entry["result"] = end.Result.empty() ? "failed" : end.Result;
+        if (!end.Error.empty()) entry["error"] = end.Error;
+      }
+      document["buses"].push_back(entry);
+    }
+    std::fputs(LaidOutJson(document).c_str(), stdout);
+    std::fflush(stdout);
+    return worst;
+  }
+  std::vector<BusSummary> summary;
+  for (size_t i = 0; i < n; ++i) {
+    const BusDisplay::BusEnd end = display.EndOf(i);
+    summary.push_back({o.ports[i], labels[i], end.Result, end.Error, codes[i]});
+  }
+  std::fputs(BusesSummary(summary).c_str(), stdout);
+  std::fflush(stdout);
+  return worst;
+}
+
+}  // namespace velt::flash
