@@ -32,7 +32,7 @@ std::string BusesSummary(const std::vector<BusSummary>& Buses) {
 }
 
 int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware) {
-  if (o.ports.size() <= 1) return RunOnBus(o, image, std::move(firmware));
+  if (o.ports.size() <= 1) return RunOnBus(BusOptions(o, o.port), image, std::move(firmware));
   // Before any bus's thread starts: a stop then reaches every bus.
   CatchStopSignals();
   const size_t n = o.ports.size();

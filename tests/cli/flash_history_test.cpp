@@ -20,6 +20,7 @@
 
 #include "firmware/image_writer.h"
 #include "history/history_file.h"
+#include "support/fast_sim_bus.h"
 #include "support/run_program.h"
 #include "support/sim_process.h"
 #include "support/spawned_program.h"
@@ -45,18 +46,7 @@ Outcome Flash(std::vector<std::string> Args, const std::string& History, const s
   return velt::testing::Spawn(std::move(all), o);
 }
 
-class SimBus : public velt::testing::SimProcess {
- public:
-  explicit SimBus(std::vector<std::string> Cards)
-      : SimProcess(std::string(VELT_BINARY_DIR) + "/velt-bus-sim", With(std::move(Cards))) {}
-
- private:
-  static std::vector<std::string> With(std::vector<std::string> Cards) {
-    std::vector<std::string> all = {"--fast", "--answer-delay", "0", "--erase-ms", "0"};
-    all.insert(all.end(), Cards.begin(), Cards.end());
-    return all;
-  }
-};
+using SimBus = velt::testing::FastSimBus;
 
 // A folder of the test's own, with a small image (40 program lines, its
 // firmware 3.05) in it.

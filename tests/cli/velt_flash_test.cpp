@@ -34,6 +34,7 @@
 #include "serial/comm64.h"
 #include "sim/bus.h"
 #include "sim/flash.h"
+#include "support/fast_sim_bus.h"
 #include "support/holder_process.h"
 #include "support/pty.h"
 #include "support/run_program.h"
@@ -109,19 +110,7 @@ TEST(VeltFlash, APortThatCannotBeOpenedIsNamedWithItsReason) {
 
 namespace {
 
-// The simulator as its own program, unpaced, with the cards given.
-class SimBus : public velt::testing::SimProcess {
- public:
-  explicit SimBus(const std::vector<std::string>& Cards)
-      : SimProcess(std::string(VELT_BINARY_DIR) + "/velt-bus-sim", Args(Cards)) {}
-
- private:
-  static std::vector<std::string> Args(const std::vector<std::string>& Cards) {
-    std::vector<std::string> all = {"--fast", "--answer-delay", "0", "--erase-ms", "0"};
-    all.insert(all.end(), Cards.begin(), Cards.end());
-    return all;
-  }
-};
+using SimBus = velt::testing::FastSimBus;
 
 using FlashOutcome = velt::testing::SpawnedRun;
 using velt::testing::OutputTest;
@@ -161,27 +150,7 @@ int Questions(const std::string& Err) {
   return n;
 }
 
-// A small image as a file: 40 program lines, and the flash ranges the
-// simulator reports for a card that holds it.
-struct ImageFile {
-  ImageFile() {
-    const velt::testing::SmallImage img = velt::testing::MakeSmallImage(40);
-    ByteString bytes;
-    std::string why;
-    BuildImage(img.Data, {"3.05", 1798070400, 32, 77}, bytes, why);
-    path = "/tmp/velt-flash-image-" + std::to_string(::getpid()) + ".img";
-    std::ofstream(path, std::ios::binary) << bytes;
-    for (const auto& s : img.Data.Segments()) {
-      char r[96];
-      std::snprintf(r, sizeof r, "{\"start\": \"0x%06X\", \"length\": %zu, \"crc32\": \"%08X\"}", s.Address,
-                    s.Bytes.size(), sim::Crc32(s.Bytes.data(), s.Bytes.size()));
-      ranges += (ranges.empty() ? "" : ", ") + std::string(r);
-    }
-    ranges = "\"ranges\": [" + ranges + "]";
-  }
-  ~ImageFile() { std::remove(path.c_str()); }
-  std::string path, ranges;
-};
+using ImageFile = velt::testing::SmallImageFile;
 
 struct FlashCase {
   const char* name;

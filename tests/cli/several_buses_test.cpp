@@ -1,0 +1,232 @@
+// velt-flash on several buses at once, as a service bench runs it: three
+// velt-bus-sim buses, each its own program, and velt-flash given the three
+// ports.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "support/fast_sim_bus.h"
+#include "support/spawned_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using velt::testing::FastSimBus;
+using velt::testing::SpawnedRun;
+
+bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+
+int Count(const std::string& Text, const std::string& Part) {
+  int n = 0;
+  for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+// The card at Address in a simulator's report.
+nlohmann::json ReportedCard(const std::string& Report, int Address) {
+  const auto report = nlohmann::json::parse(Report, nullptr, false);
+  if (report.is_discarded()) return nullptr;
+  for (const auto& c : report["cards"])
+    if (c.value("address", -1) == Address) return c;
+  return nullptr;
+}
+
+// The card holds the small image: the simulator's flash ranges are its.
+bool HoldsImage(const std::string& Report, int Address, const std::string& Ranges) {
+  const nlohmann::json card = ReportedCard(Report, Address);
+  const nlohmann::json image = nlohmann::json::parse("{" + Ranges + "}")["ranges"];
+  return card.is_object() && card.contains("flash") && card["flash"]["ranges"] == image;
+}
+
+// Each finish command in Err: the lines that begin "  velt-flash update ".
+std::vector<std::string> FinishCommands(const std::string& Err) {
+  std::vector<std::string> out;
+  std::istringstream in(Err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("  velt-flash update ", 0) == 0) out.push_back(line.substr(2));
+  return out;
+}
+
+// Three buses, each a simulator behind a link named as a bench's adapters
+// are (busA, busB, busC): the links are the ports velt-flash is given.
+struct Bench {
+  Bench(const std::string& Dir, const std::vector<std::vector<std::string>>& Cards) {
+    for (size_t i = 0; i < Cards.size(); ++i) {
+      sims.push_back(std::make_unique<FastSimBus>(Cards[i]));
+      ports.push_back(Dir + "/bus" + static_cast<char>('A' + i));
+      std::filesystem::create_symlink(sims.back()->Slave(), ports.back());
+    }
+  }
+  std::vector<std::string> Reports() {
+    std::vector<std::string> out;
+    for (auto& s : sims) out.push_back(s->Stop());
+    return out;
+  }
+  std::vector<std::unique_ptr<FastSimBus>> sims;
+  std::vector<std::string> ports;
+};
+
+struct BenchCase {
+  const char* name;
+  std::vector<std::vector<std::string>> cards;  // each bus's simulator's
+  // velt-flash's arguments after "update --image IMAGE" and the ports
+  // (PORT0..PORT2 in them stand for the ports).
+  std::vector<std::string> args;
+  std::string typed;  // on its terminal
+  int code;
+  // SIGINT once standard output shows each bus writing a card.
+  bool interruptWhileEveryBusWrites;
+  std::function<void(const SpawnedRun&, const std::vector<std::string>& ports, const std::vector<std::string>& reports,
+                     const std::string& ranges)>
+      check;
+};
+
+}  // namespace
+
+// Three buses updated at once: each bus's cards are written, with the
+// cards given for one bus only there; one adapter pulled out ends its bus
+// alone; SIGINT stops all three with a finish command for each that, run as
+// printed, completes it; one answer to the events question serves every
+// bus. The cases run side by side, each on its own three buses.
+TEST(SeveralBuses, ThreeBusesAtOnce) {
+  const velt::testing::SmallImageFile image;
+  const std::string dir = velt::testing::MakeTempDir("velt-bench-");
+  const std::string history = dir + "/history.jsonl";
+  const std::vector<std::string> two = {"--card", "1:version=101", "--card", "2:version=101"};
+  const std::vector<std::string> slow = {"--card", "1:version=101", "--card", "2:version=101", "--write-ms", "100"};
+  const std::vector<BenchCase> cases = {
+      {"every bus written; --cards for one bus", {two, {"--card", "3:version=101"}, two},
+       {"--yes", "--json", "--cards", "PORT2:2"}, "", 0, false,
+       [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>& reports,
+          const std::string& ranges) {
+         const auto doc = nlohmann::json::parse(r.out, nullptr, false);
+         ASSERT_TRUE(doc.is_object()) << r.out;
+         EXPECT_EQ(doc.value("exit_code", -1), 0) << r.out;
+         ASSERT_EQ(doc["buses"].size(), 3u) << r.out;
+         for (size_t i = 0; i < 3; ++i) {
+           EXPECT_EQ(doc["buses"][i].value("port", ""), ports[i]) << r.out;
+           EXPECT_EQ(doc["buses"][i].value("result", ""), "updated") << r.out;
+         }
+         EXPECT_TRUE(HoldsImage(reports[0], 1, ranges) && HoldsImage(reports[0], 2, ranges)) << reports[0];
+         EXPECT_TRUE(HoldsImage(reports[1], 3, ranges)) << reports[1];
+         EXPECT_TRUE(HoldsImage(reports[2], 2, ranges)) << reports[2];
+         EXPECT_FALSE(HoldsImage(reports[2], 1, ranges)) << reports[2];  // not given for that bus
+         // The progress lines on stderr name their bus.
+         EXPECT_TRUE(Has(r.err, "{\"port\":\"" + ports[1] + "\",\"progress\":\"card\",\"address\":3,")) << r.err;
+       }},
+      {"one adapter pulled out", {two, {"--card", "1:version=101,pull-cable-after=5", "--card", "2:version=101"}, two},
+       {"--yes"}, "", 3, false,
+       [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>& reports,
+          const std::string& ranges) {
+         EXPECT_TRUE(Has(r.err, "[busB] velt-flash: the adapter was disconnected while card 1 was being updated"))
+             << r.err;
+         EXPECT_TRUE(Has(r.err, "\n  velt-flash update --port " + ports[1] + " --image ")) << r.err;
+         EXPECT_EQ(FinishCommands(r.err).size(), 1u) << r.err;
+         EXPECT_TRUE(Has(r.out, "3 buses:\n  busA (" + ports[0] + "): updated\n  busB (" + ports[1] +
+                                    "): port lost: the adapter was disconnected (exit code 3)\n  busC (" + ports[2] +
+                                    "): updated\n"))
+             << r.out;
+         for (size_t i : {0, 2})
+           EXPECT_TRUE(HoldsImage(reports[i], 1, ranges) && HoldsImage(reports[i], 2, ranges)) << reports[i];
+         EXPECT_FALSE(HoldsImage(reports[1], 2, ranges)) << reports[1];
+       }},
+      {"SIGINT stops every bus", {slow, slow, slow}, {"--yes"}, "", 128 + SIGINT, true,
+       [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>&,
+          const std::string&) {
+         EXPECT_EQ(Count(r.err, "velt-flash: update stopped (SIGINT): aborted while card 1 was being updated"), 3)
+             << r.err;
+         const std::vector<std::string> finish = FinishCommands(r.err);
+         ASSERT_EQ(finish.size(), 3u) << r.err;
+         for (const std::string& port : ports) {
+           EXPECT_EQ(std::count_if(finish.begin(), finish.end(),
+                                   [&](const std::string& f) {
+                                     return Has(f, " --port " + port + " ") && Has(f, " --yes --cards 1,2");
+                                   }),
+                     1)
+               << r.err;
+         }
+       }},
+      {"one answer to the events question for every bus",
+       {{"--card", "1:version=101,events=e"}, {"--card", "1:version=101,events=e"}, {"--card", "2:version=101"}},
+       {}, "y\n", 0, false,
+       [](const SpawnedRun& r, const std::vector<std::string>&, const std::vector<std::string>& reports,
+          const std::string& ranges) {
+         EXPECT_EQ(Count(r.err, "There are events for monitoring station."), 1) << r.err;
+         EXPECT_TRUE(Has(r.err, "the answer to this question holds for every bus of the run")) << r.err;
+         EXPECT_TRUE(HoldsImage(reports[0], 1, ranges)) << reports[0];
+         EXPECT_TRUE(HoldsImage(reports[1], 1, ranges)) << reports[1];
+         EXPECT_TRUE(HoldsImage(reports[2], 2, ranges)) << reports[2];
+       }},
+  };
+
+  struct Outcome {
+    SpawnedRun run;
+    std::vector<std::string> ports, reports, finished;
+    std::vector<SpawnedRun> finishRuns;
+  };
+  std::vector<Outcome> outcomes(cases.size());
+  std::vector<std::thread> runs;
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const std::string withFlash = "PATH=" + std::string(VELT_BINARY_DIR) + ":" + path;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    runs.emplace_back([&, i] {
+      const BenchCase& c = cases[i];
+      const std::string caseDir = dir + "/" + std::to_string(i);
+      std::filesystem::create_directory(caseDir);
+      Bench bench(caseDir, c.cards);
+      Outcome& o = outcomes[i];
+      o.ports = bench.ports;
+      std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash", "update", "--image", image.path};
+      for (const std::string& p : bench.ports) all.insert(all.end(), {"--port", p});
+      for (std::string a : c.args) {
+        for (size_t b = 0; b < bench.ports.size(); ++b)
+          a = std::regex_replace(a, std::regex("PORT" + std::to_string(b)), bench.ports[b]);
+        all.push_back(a);
+      }
+      velt::testing::SpawnOptions so;
+      so.Typed = c.typed;
+      so.Environment = {"VELT_HISTORY=" + history};
+      if (c.interruptWhileEveryBusWrites) {
+        so.InterruptWhen = [](const std::string& out) {
+          return Has(out, "[busA] card 1: Firmware updating") && Has(out, "[busB] card 1: Firmware updating") &&
+                 Has(out, "[busC] card 1: Firmware updating");
+        };
+      }
+      o.run = velt::testing::Spawn(std::move(all), so);
+      // Each finish command, run as printed by a shell, finishes its bus.
+      for (const std::string& f : c.interruptWhileEveryBusWrites ? FinishCommands(o.run.err)
+                                                                 : std::vector<std::string>{}) {
+        velt::testing::SpawnOptions fo;
+        fo.Environment = {withFlash, "VELT_HISTORY=" + history};
+        o.finishRuns.push_back(velt::testing::Spawn({"/bin/sh", "-c", f}, fo));
+      }
+      o.reports = bench.Reports();
+    });
+  }
+  for (auto& t : runs) t.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Outcome& o = outcomes[i];
+    EXPECT_EQ(o.run.code, cases[i].code) << o.run.out << o.run.err;
+    cases[i].check(o.run, o.ports, o.reports, image.ranges);
+    for (const SpawnedRun& f : o.finishRuns) EXPECT_EQ(f.code, 0) << f.out << f.err;
+    if (cases[i].interruptWhileEveryBusWrites) {
+      // Stopped, then finished: every card of every bus holds the image.
+      for (const std::string& report : o.reports)
+        for (int a : {1, 2}) EXPECT_TRUE(HoldsImage(report, a, image.ranges)) << report;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
