@@ -48,6 +48,7 @@ TEST(CommandLines, HelpAndVersionEverywhere) {
       {"velt-flash help update", {"-p,--port", "-i,--image", "-y,--yes", "--cards", "VELT_PORT"}},
       {"velt-flash history --help", {"--json", "--csv", "--html", "--since", "--port", "--card"}},
       {"velt-flash update --help", {"--no-history"}},
+      {"velt-flash update --help", {"[PORT:]0,3,...", "one engine each", "the worst of the buses'"}},
       {"velt-image help pack", {"--line-size", "--format", "--base", "--seed", "-o,--output"}},
   };
   for (const Case& c : cases) {
@@ -77,6 +78,9 @@ TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
       {"velt-flash search -p 5 -p com5", "--port: COM5 given twice"},
       {"velt-flash update -p /dev/null -p /dev/zero -p /dev/null", "--port: /dev/null given twice"},
       {"velt-flash search -p ''", "--port: takes a port, and was given none"},
+      // Each --port takes one port: a word after it is no second one.
+      {"velt-flash search -p /dev/null /dev/zero", "not expected: /dev/zero"},
+      {"velt-flash update -p /dev/null --cards 1 2", "not expected: 2"},
       {"velt-flash update -p /dev/null -p /dev/zero --cards /dev/tty:1",
        "--cards: names /dev/tty, which is not a bus of this run (its buses: /dev/null, /dev/zero)"},
       {"velt-flash update -p COM5 --cards com5:1 --cards 5:2", "--cards: the cards of COM5 given twice"},
