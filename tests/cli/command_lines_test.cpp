@@ -48,6 +48,7 @@ TEST(CommandLines, HelpAndVersionEverywhere) {
       {"velt-flash help update", {"-p,--port", "-i,--image", "-y,--yes", "--cards", "VELT_PORT"}},
       {"velt-flash history --help", {"--json", "--csv", "--html", "--since", "--port", "--card"}},
       {"velt-flash update --help", {"--no-history"}},
+      {"velt-flash update --help", {"[PORT:]0,3,...", "one engine each", "the worst of the buses'"}},
       {"velt-image help pack", {"--line-size", "--format", "--base", "--seed", "-o,--output"}},
   };
   for (const Case& c : cases) {
@@ -72,6 +73,23 @@ TEST(CommandLines, UsageErrorsExitWithTwoAndTheUsage) {
       {"velt-flash update -p /dev/null --cards 1,+2", "addresses 0 to 15: +2"},
       {"velt-flash update -p /dev/null --cards 0x2", "addresses 0 to 15: 0x2"},
       {"velt-flash update -p /dev/null --cards 016", "addresses 0 to 15: 016"},
+      // One engine a bus: a port given twice, however it is written, would
+      // be two on one bus.
+      {"velt-flash search -p 5 -p com5", "--port: COM5 given twice"},
+      {"velt-flash update -p /dev/null -p /dev/zero -p /dev/null", "--port: /dev/null given twice"},
+      {"velt-flash search -p ''", "--port: takes a port, and was given none"},
+      // Each --port takes one port: a word after it is no second one.
+      {"velt-flash search -p /dev/null /dev/zero", "not expected: /dev/zero"},
+      {"velt-flash update -p /dev/null --cards 1 2", "not expected: 2"},
+      {"velt-flash update -p /dev/null -p /dev/zero --cards /dev/tty:1",
+       "--cards: names /dev/tty, which is not a bus of this run (its buses: /dev/null, /dev/zero)"},
+      {"velt-flash update -p COM5 --cards com5:1 --cards 5:2", "--cards: the cards of COM5 given twice"},
+      {"velt-flash update -p /dev/null --cards 1 --cards 2,3", "--cards: the cards of every bus given twice: 1 and 2,3"},
+      // A bus's list is read as one for every bus.
+      {"velt-flash update -p /dev/null --cards /dev/null:", "was given none"},
+      {"velt-flash update -p /dev/null --cards /dev/null:1,,2", "an empty item"},
+      {"velt-flash update -p /dev/null --cards /dev/null:1,+2", "addresses 0 to 15: +2"},
+      {"velt-flash update -p /dev/null --cards :1", "--cards: names no port before the ':' of :1"},
       {"velt-flash help frobnicate", "frobnicate"},
       {"velt-flash history --since 2027-13-01", "YYYY-MM-DD"},
       {"velt-flash history --card 16", "0 to 15"},
@@ -113,6 +131,14 @@ TEST(CommandLines, ShortFormsEqualsFormsAndThePortFromTheEnvironment) {
       {"velt-flash search", port, 3, "ttyNone"},
       {"velt-flash search -p " + port + "X", port, 3, "ttyNoneX"},
       {"velt-flash search", "", 2, "--port (or VELT_PORT) is required"},
+      // Several buses: the first is searched first, and VELT_PORT's items
+      // are read without the blanks around them.
+      {"velt-flash search -p " + port + " -p " + port + "X", "", 3, "velt-flash: " + port + ": no such device"},
+      {"velt-flash search", " " + port + " , " + port + "X", 3, "velt-flash: " + port + ": no such device"},
+      {"velt-flash search", "COM5,,COM6", 2,
+       "VELT_PORT: takes ports separated by commas, and holds an empty item: COM5,,COM6"},
+      {"velt-flash search", "COM5,", 2, "holds an empty item: COM5,"},
+      {"velt-flash update -y", port + ", " + port, 2, "VELT_PORT: " + port + " given twice"},
       // A COM port by its number or in any case, as the window's C= (one
       // no machine has: on Linux /dev/ttyS249).
       {"velt-flash search -p 250", "", 3, "velt-flash: COM250: no such device"},
