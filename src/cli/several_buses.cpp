@@ -31,6 +31,15 @@ std::string BusesSummary(const std::vector<BusSummary>& Buses) {
   return out;
 }
 
+std::string BusesJson(const std::string& Command, int Exit, const std::vector<std::string>& Reports) {
+  Json document;
+  document["command"] = Command;
+  document["exit_code"] = Exit;
+  document["buses"] = Json::array();
+  for (const std::string& r : Reports) document["buses"].push_back(Json::parse(r, nullptr, false));
+  return LaidOutJson(document);
+}
+
 int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware) {
   if (o.ports.size() <= 1) return RunOnBus(BusOptions(o, o.port), image, std::move(firmware));
   // Before any bus's thread starts: a stop then reaches every bus.
@@ -79,23 +88,17 @@ int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::sha
 
   const int worst = WorstExit(codes);
   if (o.json) {
-    Json document;
-    document["command"] = o.command;
-    document["exit_code"] = worst;
-    document["buses"] = Json::array();
+    std::vector<std::string> reports;
     for (size_t i = 0; i < n; ++i) {
       const BusDisplay::BusEnd end = display.EndOf(i);
-      Json entry = Json::parse(end.Document, nullptr, false);
-      if (!entry.is_object()) {
-        entry = Json::object();
-        entry["command"] = o.command;
-        entry["port"] = o.ports[i];
-        entry["result"] = end.Result.empty() ? "failed" : end.Result;
-        if (!end.Error.empty()) entry["error"] = end.Error;
-      }
-      document["buses"].push_back(entry);
+      // A bus that ended without its report (a failure inside) has one
+      // made of how it ended.
+      reports.push_back(!end.Document.empty()
+                            ? end.Document
+                            : JsonError({o.command, o.ports[i], end.Result.empty() ? "failed" : end.Result, "",
+                                         end.Error, image}));
     }
-    std::fputs(LaidOutJson(document).c_str(), stdout);
+    std::fputs(BusesJson(o.command, worst, reports).c_str(), stdout);
     std::fflush(stdout);
     return worst;
   }

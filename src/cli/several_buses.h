@@ -26,6 +26,11 @@ int WorstExit(const std::vector<int>& Codes);
 int RunOnBuses(const Options& Options, const std::optional<JsonImage>& Image,
                std::shared_ptr<const FirmwareImage> Firmware);
 
+// The JSON document of a run on several buses: its command, its exit code
+// and in "buses" each bus's report (Reports: each bus's document as one bus
+// alone gives it, in the order of the ports).
+std::string BusesJson(const std::string& Command, int Exit, const std::vector<std::string>& Reports);
+
 // The text after the buses' runs: "N buses:" and a line per bus, its label,
 // its port where that is not the label, its result and error.
 struct BusSummary {

@@ -40,7 +40,14 @@ class StderrMessages : public MessageSink {
 // An image that cannot be used: said on stderr, and as JSON with --json.
 int ImageError(const Options& o, const std::string& why) {
   std::cerr << "velt-flash: " << why << "; nothing was sent\n";
-  if (o.json) std::cout << JsonError({o.command, o.port, "image error", "", why, std::nullopt});
+  if (o.json && o.ports.size() > 1) {
+    std::vector<std::string> reports;
+    for (const std::string& port : o.ports)
+      reports.push_back(JsonError({o.command, port, "image error", "", why, std::nullopt}));
+    std::cout << BusesJson(o.command, kUsage, reports);
+  } else if (o.json) {
+    std::cout << JsonError({o.command, o.port, "image error", "", why, std::nullopt});
+  }
   return kUsage;
 }
 

@@ -173,7 +173,7 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
 
   struct Outcome {
     SpawnedRun run;
-    std::vector<std::string> ports, reports, finished;
+    std::vector<std::string> ports, reports;
     std::vector<SpawnedRun> finishRuns;
   };
   std::vector<Outcome> outcomes(cases.size());
@@ -204,13 +204,26 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
                  Has(out, "[busC] card 1: Firmware updating");
         };
       }
+      // A second question would wait for an answer nobody types: the run is
+      // stopped then (and fails its case).
+      so.InterruptWhenStderr = [](const std::string& err) {
+        return Count(err, "There are events for monitoring station.") > 1;
+      };
       o.run = velt::testing::Spawn(std::move(all), so);
-      // Each finish command, run as printed by a shell, finishes its bus.
-      for (const std::string& f : c.interruptWhileEveryBusWrites ? FinishCommands(o.run.err)
-                                                                 : std::vector<std::string>{}) {
-        velt::testing::SpawnOptions fo;
-        fo.Environment = {withFlash, "VELT_HISTORY=" + history};
-        o.finishRuns.push_back(velt::testing::Spawn({"/bin/sh", "-c", f}, fo));
+      // Each finish command, run as printed by a shell, finishes its bus;
+      // the three at once, as the bench would.
+      if (c.interruptWhileEveryBusWrites) {
+        const std::vector<std::string> finish = FinishCommands(o.run.err);
+        o.finishRuns.resize(finish.size());
+        std::vector<std::thread> finishing;
+        for (size_t f = 0; f < finish.size(); ++f) {
+          finishing.emplace_back([&, f] {
+            velt::testing::SpawnOptions fo;
+            fo.Environment = {withFlash, "VELT_HISTORY=" + history};
+            o.finishRuns[f] = velt::testing::Spawn({"/bin/sh", "-c", finish[f]}, fo);
+          });
+        }
+        for (auto& t : finishing) t.join();
       }
       o.reports = bench.Reports();
     });
