@@ -12,7 +12,8 @@
 #     hardware flow control on, the port list, an adapter pulled out during
 #     an update, a missing port, and an update stopped by the console's
 #     Ctrl-C whose printed finish command, run through cmd.exe from another
-#     folder, writes every card left;
+#     folder, writes every card left; two buses (COM15, COM16) updated at
+#     once by one velt-flash.exe;
 #   - velt-image.exe packing the demo firmware;
 #   - the release folder: the three programs, each importing only DLLs that
 #     Windows itself has, and README-windows.txt.
@@ -116,6 +117,12 @@ start_sim "$win/pull-bus" "$win/pull-report.json" --card 0:pull-cable-after=5 --
 start_sim "$win/flow-bus" "$win/flow-report.json" --card 0
 flow_sim=$sim_pid
 stty -F "$win/flow-bus" ixon ixoff crtscts
+# Two buses at once in one velt-flash.exe (a service bench): a card on
+# each, COM15 and COM16.
+start_sim "$win/bench-a" "$win/bench-a.json" --card 1
+bench_a=$sim_pid
+start_sim "$win/bench-b" "$win/bench-b.json" --card 2
+bench_b=$sim_pid
 # The update stopped by the console's Ctrl-C while card 0 is written (each
 # line takes 100 ms), card 2 not reached; then the command it printed.
 start_sim "$win/stop-bus" "$win/stop-report.json" --card 0 --card 2 --write-ms 100
@@ -127,6 +134,8 @@ map_com COM9
 map_com COM10 "$window_bus"
 map_com COM13 "$win/flow-bus"
 map_com COM14 "$win/stop-bus"
+map_com COM15 "$win/bench-a"
+map_com COM16 "$win/bench-b"
 # The port tests' port that nobody serves: COM11 on a pty whose other end
 # never reads (a large write cannot complete there).
 rm -f "$win/stuck-bus"
@@ -159,6 +168,8 @@ run ./velt-flash.exe update --port COM13 --yes --json >"$win/flow-flash.json" 2>
 flow=$!
 run ./velt-flash.exe update --port COM7 --yes --json >"$win/e2e-flash.json" 2>"$win/e2e-flash.err" &
 e2e=$!
+run ./velt-flash.exe update --port COM15 --port 16 --yes --json >"$win/bench-flash.json" 2>"$win/bench-flash.err" &
+bench=$!
 # An image of 64 lines in a folder whose name cmd.exe would read as a
 # command and a variable (& and %); the console's Ctrl-C once card 0 is being
 # written (console-stop-check prints the exit code); the finish command as
@@ -232,6 +243,8 @@ wait "$pull"
 pull_rc=$?
 wait "$flow"
 flow_rc=$?
+wait "$bench"
+bench_rc=$?
 set -e
 tr -d '\r' <"$win/e2e-flash.err" >&2
 kill -INT "$e2e_sim" 2>/dev/null || true
@@ -251,6 +264,21 @@ if run ./tests/flash-report-check.exe demo-firmware.img "$e2e_report" $ours; the
   check ok "the simulated cards hold the image"
 else
   check no "the simulated cards hold the image"
+fi
+
+# Both buses written, one JSON document with an entry for each.
+kill -INT "$bench_a" "$bench_b" 2>/dev/null || true
+wait "$bench_a" 2>/dev/null || true
+wait "$bench_b" 2>/dev/null || true
+bench_json=$(tr -d '\r' <"$win/bench-flash.json")
+if [ "$bench_rc" -eq 0 ] && grep -q '"exit_code": 0, "buses": \[' <<<"$bench_json" &&
+  [ "$(grep -c '"result": "updated"' <<<"$bench_json")" -eq 2 ] &&
+  grep -q '"port": "COM15"' <<<"$bench_json" && grep -q '"port": "COM16"' <<<"$bench_json" &&
+  run ./tests/flash-report-check.exe demo-firmware.img "$win/bench-a.json" 1 &&
+  run ./tests/flash-report-check.exe demo-firmware.img "$win/bench-b.json" 2; then
+  check ok "velt-flash.exe updates COM15 and COM16 at once, one JSON entry each"
+else
+  check no "two buses at once: exit $bench_rc, $bench_json $(tr -d '\r' <"$win/bench-flash.err" | grep -v '^\[COM1[56]\] {' | tail -n5)"
 fi
 
 # The adapter pulled out ends the update at once, as on Linux: exit 3, the

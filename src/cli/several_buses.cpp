@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "cli/bus_display.h"
@@ -40,8 +41,27 @@ std::string BusesJson(const std::string& Command, int Exit, const std::vector<st
   return LaidOutJson(document);
 }
 
+std::string OnePortTwice(const std::vector<std::string>& Ports) {
+  std::vector<std::string> devices;
+  for (const std::string& p : Ports) {
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::canonical(p, error);
+    devices.push_back(error ? p : device.string());
+  }
+  for (size_t i = 0; i < Ports.size(); ++i)
+    for (size_t j = i + 1; j < Ports.size(); ++j)
+      if (devices[i] == devices[j]) return Ports[i] + " and " + Ports[j] + " are one port (" + devices[i] + ")";
+  return "";
+}
+
 int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::shared_ptr<const FirmwareImage> firmware) {
   if (o.ports.size() <= 1) return RunOnBus(BusOptions(o, o.port), image, std::move(firmware));
+  // Two engines on one bus would answer each other's cards: nothing goes
+  // on any bus then.
+  if (const std::string twice = OnePortTwice(o.ports); !twice.empty()) {
+    std::fprintf(stderr, "velt-flash: %s; give each bus once\n", twice.c_str());
+    return kUsage;
+  }
   // Before any bus's thread starts: a stop then reaches every bus.
   CatchStopSignals();
   const size_t n = o.ports.size();

@@ -18,6 +18,10 @@ namespace velt::flash {
 // theirs (a stop's 128 + N above a port error's 3 above a failed card's 1).
 int WorstExit(const std::vector<int>& Codes);
 
+// "A and B are one port": two of Ports that name the same device (a link in
+// /dev/serial/by-id and its ttyUSB0); empty when each is its own.
+std::string OnePortTwice(const std::vector<std::string>& Ports);
+
 // Runs the search or update of Options on each of its ports at once (on the
 // one port as RunOnBus does when there is one) and reports it: each bus's
 // lines as they come, then one line per bus with its result; with --json

@@ -3,6 +3,11 @@
 // below) draws what the display writes; and what a script reads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/bus_display.h"
@@ -173,4 +178,18 @@ TEST(BusDisplay, TheRunEndsAsItsWorstBus) {
   EXPECT_EQ(doc["exit_code"], 3);
   ASSERT_EQ(doc["buses"].size(), 2u);
   EXPECT_EQ(doc["buses"][1]["result"], "port lost");
+}
+
+// Two names of one device (a stable link and the device) are one bus: the
+// run refuses them before anything goes on a bus.
+TEST(BusDisplay, TwoNamesOfOnePortAreRefused) {
+  char d[] = "/tmp/velt-one-port-XXXXXX";
+  const std::string dir = ::mkdtemp(d);
+  const std::string device = dir + "/ttyUSB0", link = dir + "/usb-FTDI_A1-if00-port0";
+  { std::ofstream(device) << ""; }
+  std::filesystem::create_symlink(device, link);
+  EXPECT_EQ(OnePortTwice({device, dir + "/ttyUSB1", link}),
+            device + " and " + link + " are one port (" + device + ")");
+  EXPECT_EQ(OnePortTwice({device, dir + "/ttyUSB1", "COM5"}), "");
+  std::filesystem::remove_all(dir);
 }

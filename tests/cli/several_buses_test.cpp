@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "history/history_file.h"
 #include "support/fast_sim_bus.h"
 #include "support/spawned_program.h"
 #include "support/temp_dir.h"
@@ -241,5 +243,21 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
         for (int a : {1, 2}) EXPECT_TRUE(HoldsImage(report, a, image.ranges)) << report;
     }
   }
+  // Each bus's run is a record of its own in the one history file: how its
+  // process ended, on its port.
+  const std::vector<velt::history::Record> records = velt::history::ReadHistory(history).Records;
+  auto endings = [&](const std::string& port) {
+    std::multiset<std::string> out;
+    for (const auto& r : records)
+      if (r.Port == port) out.insert(r.Ending);
+    return out;
+  };
+  using Endings = std::multiset<std::string>;
+  for (const std::string& port : outcomes[0].ports) EXPECT_EQ(endings(port), Endings{"completed"}) << port;
+  const std::vector<std::string>& pulled = outcomes[1].ports;
+  EXPECT_EQ(endings(pulled[1]), Endings{"disconnected"});
+  EXPECT_EQ(endings(pulled[2]), Endings{"completed"});
+  for (const std::string& port : outcomes[2].ports)
+    EXPECT_EQ(endings(port), (Endings{"completed", "interrupted"})) << port;
   std::filesystem::remove_all(dir);
 }
