@@ -271,7 +271,7 @@ kill -INT "$bench_a" "$bench_b" 2>/dev/null || true
 wait "$bench_a" 2>/dev/null || true
 wait "$bench_b" 2>/dev/null || true
 bench_json=$(tr -d '\r' <"$win/bench-flash.json")
-if [ "$bench_rc" -eq 0 ] && grep -q '"exit_code": 0, "buses": \[' <<<"$bench_json" &&
+if [ "$bench_rc" -eq 0 ] && grep -q '"exit_code": 0,$' <<<"$bench_json" && grep -q '^ "buses": \[$' <<<"$bench_json" &&
   [ "$(grep -c '"result": "updated"' <<<"$bench_json")" -eq 2 ] &&
   grep -q '"port": "COM15"' <<<"$bench_json" && grep -q '"port": "COM16"' <<<"$bench_json" &&
   run ./tests/flash-report-check.exe demo-firmware.img "$win/bench-a.json" 1 &&
