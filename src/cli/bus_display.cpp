@@ -12,10 +12,18 @@ namespace velt::flash {
 
 namespace {
 
+// The port's last path element; of a USB adapter's stable name
+// ("usb-FTDI_FT232R_USB_UART_A10K1AAA-if00-port0": vendor, model, serial
+// number, interface), its serial number and interface, which tell one
+// adapter from another in a third of the columns.
 std::string LastElement(const std::string& Port) {
   const size_t cut = Port.find_last_of("/\\");
   const std::string last = cut == std::string::npos ? Port : Port.substr(cut + 1);
-  return last.empty() ? Port : last;
+  if (last.empty()) return Port;
+  const size_t serial = last.rfind('_');
+  if (last.rfind("usb-", 0) == 0 && serial != std::string::npos && serial + 1 < last.size())
+    return last.substr(serial + 1);
+  return last;
 }
 
 // Text with Prefix before each of its lines but those that begin with two

@@ -20,8 +20,10 @@
 
 namespace velt::flash {
 
-// Each port's label: its last path element ("ttyUSB0", "COM5", a by-id
-// name); the whole port where two ports would share one.
+// Each port's label: its last path element ("ttyUSB0", "COM5"), of a USB
+// adapter's stable name its serial number and interface ("A10K1AAA-if00-
+// port0" of usb-FTDI_FT232R_USB_UART_A10K1AAA-if00-port0); the whole port
+// where two ports would share one.
 std::vector<std::string> BusLabels(const std::vector<std::string>& Ports);
 
 // Where the display writes: the standard streams, or a test's record.

@@ -87,29 +87,29 @@ using Lines = std::vector<std::string>;
 // column.
 TEST(BusDisplay, ProgressIsABlockAtTheBottomAndMessagesComeAboveIt) {
   TestTerminal term(40);
-  BusDisplay display({"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_A1-if00-port0", "COM7"}, true, term);
+  BusDisplay display({"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_Cable_A1-if00-port0", "COM7"}, true, term);
   BusOutput& a = display.Bus(0);
   BusOutput& b = display.Bus(1);
   BusOutput& c = display.Bus(2);
   a.Out("searching /dev/ttyUSB0 ...\n");
   a.Progress("search: waiting for a quiet bus");
   EXPECT_EQ(term.Shown(), (Lines{"[ttyUSB0] searching /dev/ttyUSB0 ...", "[ttyUSB0] search: waiting for a quiet b",
-                                 "[usb-FTDI_A1-if00-port0]", "[COM7]"}));
+                                 "[A1-if00-port0]", "[COM7]"}));
   b.Progress("card 3: Memory clearing");
   c.Progress("card 0: Firmware updating 10% (157/1568 lines)");
   a.Progress("card 1: Device identification");
   EXPECT_EQ(term.Shown(), (Lines{"[ttyUSB0] searching /dev/ttyUSB0 ...", "[ttyUSB0] card 1: Device identification",
-                                 "[usb-FTDI_A1-if00-port0] card 3: Memory", "[COM7] card 0: Firmware updating 10% (1"}));
+                                 "[A1-if00-port0] card 3: Memory clearing", "[COM7] card 0: Firmware updating 10% (1"}));
   EXPECT_EQ(term.Row(), 4);  // below the block
   b.Err("velt-flash: update stopped (SIGINT): aborted. Finish the update with:\n"
         "  velt-flash update --port /dev/serial/by-id/usb-FTDI_A1-if00-port0 --cards 3\n"
         "(a card left without firmware answers in its boot loader)\n");
   EXPECT_EQ(term.Shown(), (Lines{"[ttyUSB0] searching /dev/ttyUSB0 ...",
-                                 "[usb-FTDI_A1-if00-port0] velt-flash: update stopped (SIGINT): aborted. Finish the "
+                                 "[A1-if00-port0] velt-flash: update stopped (SIGINT): aborted. Finish the "
                                  "update with:",
                                  "  velt-flash update --port /dev/serial/by-id/usb-FTDI_A1-if00-port0 --cards 3",
-                                 "[usb-FTDI_A1-if00-port0] (a card left without firmware answers in its boot loader)",
-                                 "[ttyUSB0] card 1: Device identification", "[usb-FTDI_A1-if00-port0] card 3: Memory",
+                                 "[A1-if00-port0] (a card left without firmware answers in its boot loader)",
+                                 "[ttyUSB0] card 1: Device identification", "[A1-if00-port0] card 3: Memory clearing",
                                  "[COM7] card 0: Firmware updating 10% (1"}));
   EXPECT_EQ(term.Row(), 7);
   // The message went to the standard error, the block to the output.
@@ -141,8 +141,11 @@ TEST(BusDisplay, NothingComesBetweenAQuestionAndItsAnswer) {
 TEST(BusDisplay, WithoutATerminalEveryLineNamesItsBus) {
   TestTerminal term(80);
   BusDisplay display({"/dev/a/ttyUSB0", "/dev/b/ttyUSB0", "COM5"}, false, term);
-  EXPECT_EQ(BusLabels({"/dev/a/ttyUSB0", "/dev/b/ttyUSB0", "COM5", "\\\\.\\COM12"}),
-            (Lines{"/dev/a/ttyUSB0", "/dev/b/ttyUSB0", "COM5", "COM12"}));
+  EXPECT_EQ(BusLabels({"/dev/a/ttyUSB0", "/dev/b/ttyUSB0", "COM5", "\\\\.\\COM12",
+                       "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1AAA-if00-port0",
+                       "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0"}),
+            (Lines{"/dev/a/ttyUSB0", "/dev/b/ttyUSB0", "COM5", "COM12", "A10K1AAA-if00-port0",
+                   "pci-0000:00:14.0-usb-0:1.2:1.0-port0"}));
   EXPECT_FALSE(display.Bus(0).InPlace());
   display.Bus(2).Out("card 0: Memory clearing\n");
   display.Bus(2).JsonLine(R"({"progress":"card","address":0,"stage":"Memory clearing"})");
