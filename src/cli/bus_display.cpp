@@ -81,7 +81,7 @@ class BusDisplay::Channel : public BusOutput {
   void Err(const std::string& Text) override { d_.Write(bus_, Screen::Stream::Err, Text); }
   void Json(const std::string& Document) override { d_.Kept(bus_, Document); }
   void JsonLine(const std::string& Line) override {
-    d_.Write(bus_, Screen::Stream::Err, WithPort(d_.ports_[bus_], Line) + "\n");
+    d_.Write(bus_, Screen::Stream::Err, WithPort(d_.ports_[bus_], Line) + "\n", false);
   }
   bool InPlace() const override { return d_.inPlace_; }
   void Progress(const std::string& Line) override { d_.SetLine(bus_, Line); }
@@ -90,6 +90,7 @@ class BusDisplay::Channel : public BusOutput {
   void Hold() override { d_.Hold(bus_); }
   void Release() override { d_.Release(); }
   void Ended(const std::string& Result, const std::string& Error) override { d_.Ended(bus_, Result, Error); }
+  void LeftToDo(const std::vector<int>& Cards) override { d_.Left(bus_, Cards); }
 
  private:
   BusDisplay& d_;
@@ -112,8 +113,8 @@ BusDisplay::BusEnd BusDisplay::EndOf(size_t I) const {
   return ends_.at(I);
 }
 
-void BusDisplay::Write(size_t Bus, Screen::Stream Which, const std::string& Text) {
-  const std::string text = Labelled("[" + labels_[Bus] + "] ", Text);
+void BusDisplay::Write(size_t Bus, Screen::Stream Which, const std::string& Text, bool WithLabel) {
+  const std::string text = WithLabel ? Labelled("[" + labels_[Bus] + "] ", Text) : Text;
   const std::lock_guard lock(m_);
   if (held_) {
     pending_.push_back({Which, text});
@@ -128,7 +129,7 @@ void BusDisplay::SetLine(size_t Bus, const std::string& Line) {
   const std::lock_guard lock(m_);
   if (lines_[Bus] == Line) return;
   lines_[Bus] = Line;
-  if (held_) return;
+  if (held_ || finished_) return;
   if (drawn_ == 0) {
     DrawBlock();
     return;
@@ -162,6 +163,17 @@ void BusDisplay::Ended(size_t Bus, const std::string& Result, const std::string&
   ends_[Bus].Error = Error;
 }
 
+void BusDisplay::Left(size_t Bus, const std::vector<int>& Cards) {
+  const std::lock_guard lock(m_);
+  ends_[Bus].Left = Cards;
+}
+
+void BusDisplay::Finish() {
+  const std::lock_guard lock(m_);
+  EraseBlock();
+  finished_ = true;
+}
+
 void BusDisplay::Kept(size_t Bus, const std::string& Document) {
   const std::lock_guard lock(m_);
   ends_[Bus].Document = Document;
@@ -174,7 +186,7 @@ void BusDisplay::EraseBlock() {
 }
 
 void BusDisplay::DrawBlock() {
-  if (!inPlace_ || drawn_ != 0) return;
+  if (!inPlace_ || drawn_ != 0 || finished_) return;
   bool any = false;
   for (const std::string& l : lines_) any = any || !l.empty();
   if (!any) return;

@@ -8,8 +8,9 @@
 //     block of one line per bus at the bottom, each rewritten in place; a
 //     message comes above the block, which is drawn again below it;
 //   - elsewhere a progress line is one line, like any other;
-//   - its JSON progress lines carry its port ("port" first), and its JSON
-//     document is kept for the run's one document.
+//   - its JSON progress lines carry its port ("port" first) and no label,
+//     so that each still begins with "{"; its JSON document is kept for the
+//     run's one document.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -53,10 +54,15 @@ class BusDisplay {
   // Bus I's output.
   BusOutput& Bus(size_t I);
 
+  // The runs have ended: the block is taken off the screen (the tables
+  // and the lines after them tell how each bus ended).
+  void Finish();
+
   // How bus I's run ended: its result and error (as its JSON report words
   // them) and its JSON document (--json); empty before its end.
   struct BusEnd {
     std::string Result, Error, Document;
+    std::vector<int> Left;  // the cards it left to do
   };
   BusEnd EndOf(size_t I) const;
 
@@ -64,12 +70,14 @@ class BusDisplay {
   class Channel;
   friend class Channel;
 
-  void Write(size_t Bus, Screen::Stream Which, const std::string& Text);
+  // Text behind the bus's label (WithLabel), or as it is.
+  void Write(size_t Bus, Screen::Stream Which, const std::string& Text, bool WithLabel = true);
   void SetLine(size_t Bus, const std::string& Line);
   void Hold(size_t Bus);
   void Release();
   void Ended(size_t Bus, const std::string& Result, const std::string& Error);
   void Kept(size_t Bus, const std::string& Document);
+  void Left(size_t Bus, const std::vector<int>& Cards);
 
   // Under m_: the block taken off the screen, and drawn again.
   void EraseBlock();
@@ -84,6 +92,7 @@ class BusDisplay {
   std::vector<std::string> lines_;  // each bus's progress line
   size_t drawn_ = 0;                // the block's rows on the screen
   bool held_ = false;               // a question is being asked
+  bool finished_ = false;           // the block is drawn no more
   struct Pending {
     Screen::Stream Which;
     std::string Text;

@@ -5,6 +5,7 @@
 // standard streams; with several buses at once (bus_display.h) every line
 // names its bus and the buses' progress lines are drawn together.
 #include <string>
+#include <vector>
 
 namespace velt::flash {
 
@@ -36,6 +37,9 @@ class BusOutput {
   // The run has ended with this result (the JSON report's word) and error
   // (empty for none).
   virtual void Ended(const std::string& Result, const std::string& Error) = 0;
+  // The cards the run left to do (those its finish commands name); said
+  // once it has ended, when there are any.
+  virtual void LeftToDo(const std::vector<int>& Cards) { (void)Cards; }
 };
 
 // The standard streams as a bus alone has them.

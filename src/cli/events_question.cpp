@@ -30,7 +30,12 @@ bool AskEventsOnTerminal() {
   std::cerr << "There are events for monitoring station.\nUpdating means removing them!\nStart updating? [y/N] "
             << std::flush;
   std::string line;
-  if (!WaitForLine() || !std::getline(std::cin, line)) return false;
+  if (!WaitForLine() || !std::getline(std::cin, line)) {
+    // Unanswered (a stop, the input's end): what comes next starts on a
+    // line of its own.
+    std::cerr << "\n" << std::flush;
+    return false;
+  }
   return line == "y" || line == "Y" || line == "yes";
 }
 
@@ -46,6 +51,7 @@ std::string EventsLine(uint16_t Cards) {
 
 bool TerminalAnswer::Get(const std::function<void()>& Before, const std::function<void()>& After) {
   std::lock_guard lock(m_);
+  if (!answer_ && !CanAskOnTerminal()) answer_ = false;  // No without a terminal
   if (!answer_) {
     if (Before) Before();
     answer_ = AskEventsOnTerminal();

@@ -10,9 +10,19 @@ CommandForm ThisSystemsForm() {
   return {system, path.empty() ? "velt-flash" : path};
 }
 
-std::string FinishCommand(const Options& o, const std::vector<int>& Cards, const CommandForm& Form) {
+namespace {
+
+std::string CardList(const std::vector<int>& Cards) {
+  std::string list;
+  for (size_t i = 0; i < Cards.size(); ++i) list += (i > 0 ? "," : "") + std::to_string(Cards[i]);
+  return list;
+}
+
+// The program, the command and each port; the image and the answer.
+std::string CommandHead(const Options& o, const std::vector<std::string>& Ports, const CommandForm& Form) {
   auto quoted = [&](const std::string& word) { return QuotedFor(Form.System, word); };
-  std::string command = QuotedFor(Form.System, Form.Program, true) + " update --port " + quoted(o.port);
+  std::string command = QuotedFor(Form.System, Form.Program, true) + " update";
+  for (const std::string& port : Ports) command += " --port " + quoted(port);
   if (!o.image.empty()) {
     // The same file from any folder the command is run in: its folder
     // resolved (a ".." after a link means the link's target's parent), its
@@ -24,11 +34,20 @@ std::string FinishCommand(const Options& o, const std::vector<int>& Cards, const
   }
   if (o.answer == HeadlessHost::Answer::Yes) command += " --yes";
   if (o.answer == HeadlessHost::Answer::No) command += " --no";
-  command += " --cards ";
-  for (size_t i = 0; i < Cards.size(); ++i) {
-    if (i > 0) command.push_back(',');
-    command.append(std::to_string(Cards[i]));
-  }
+  return command;
+}
+
+}  // namespace
+
+std::string FinishCommand(const Options& o, const std::vector<int>& Cards, const CommandForm& Form) {
+  return CommandHead(o, {o.port}, Form) + " --cards " + CardList(Cards);
+}
+
+std::string FinishBusesCommand(const Options& o, const std::vector<BusToFinish>& Buses, const CommandForm& Form) {
+  std::vector<std::string> ports;
+  for (const BusToFinish& b : Buses) ports.push_back(b.Port);
+  std::string command = CommandHead(o, ports, Form);
+  for (const BusToFinish& b : Buses) command += " --cards " + QuotedFor(Form.System, b.Port + ":" + CardList(b.Cards));
   return command;
 }
 

@@ -29,4 +29,15 @@ CommandForm ThisSystemsForm();
 std::string FinishCommand(const Options& Options, const std::vector<int>& Cards,
                           const CommandForm& Form = ThisSystemsForm());
 
+// The cards a bus has left to do.
+struct BusToFinish {
+  std::string Port;
+  std::vector<int> Cards;
+};
+
+// The command that finishes several buses at once: "velt-flash update
+// --port A --port B [--image ...] [--yes | --no] --cards A:1,2 --cards B:3".
+std::string FinishBusesCommand(const Options& Options, const std::vector<BusToFinish>& Buses,
+                               const CommandForm& Form = ThisSystemsForm());
+
 }  // namespace velt::flash

@@ -226,6 +226,18 @@ class FlashRun {
     if (!why.empty()) Warn(why);
   }
 
+  // The cards the run leaves to do, said to the output: after an update
+  // those it did not leave updated; and the cards found without firmware
+  // and not written, each of which its own warning names.
+  void ReportLeft(bool afterUpdate) {
+    std::vector<int> left = afterUpdate ? ToFinish() : std::vector<int>{};
+    const TCards cards = dm_.Cards().Snapshot();
+    for (int a = 0; a < kCardCount; ++a)
+      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)]) && !std::binary_search(left.begin(), left.end(), a))
+        left.insert(std::lower_bound(left.begin(), left.end(), a), a);
+    if (!left.empty()) out_.LeftToDo(left);
+  }
+
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
   // Not every ticked card was left updated.
   bool AnyNotUpdated() const { return !EveryTickedCardUpdated(dm_.LastProcess().Outcomes); }
@@ -420,12 +432,14 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
   run.PrintTable(false);
   if (run.OnlyCurrentLeft()) {
     run.WarnLeftWithoutFirmware();
+    run.ReportLeft(false);
     run.Tell("every card selected already runs the image's firmware: nothing to update");
     run.End(kAlreadyCurrentWord);
     return kOk;
   }
   if (run.Selected() == 0) {
     run.WarnLeftWithoutFirmware();
+    run.ReportLeft(false);
     run.Say("no card to update");
     run.End("nothing to update", "no card to update");
     return kCardFailed;
@@ -436,6 +450,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
     run.End("port error", run.OpenError());
     return kNoPort;
   }
+  run.ReportLeft(true);
   if (end == ProcessEnd::Interrupted)
     run.Say("update stopped (" + StopName() + "): " + AbortedText(o, run.InProgress(), run.ToFinish()));
   if (end == ProcessEnd::Disconnected) {

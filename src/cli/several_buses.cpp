@@ -8,6 +8,7 @@
 
 #include "cli/bus_display.h"
 #include "cli/events_question.h"
+#include "cli/finish_command.h"
 #include "cli/flash_run.h"
 #include "cli/json_layout.h"
 #include "cli/log_file.h"
@@ -15,6 +16,15 @@
 #include "tools/terminal.h"
 
 namespace velt::flash {
+
+namespace {
+
+void EndedInside(BusOutput& Out, const std::string& Why) {
+  Out.Err("velt-flash: " + Why + "\n");
+  Out.Ended("failed", Why);
+}
+
+}  // namespace
 
 int WorstExit(const std::vector<int>& Codes) {
   return Codes.empty() ? kOk : *std::max_element(Codes.begin(), Codes.end());
@@ -96,9 +106,10 @@ int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::sha
           codes[i] = RunOnBus(bus, image, firmware, {&out, answer, log, "[" + labels[i] + "] "});
         } catch (const std::exception& e) {
           // A bus that fails so ends alone; the others go on.
-          const std::string why = std::string("the run stopped on a failure inside: ") + e.what();
-          out.Err("velt-flash: " + why + "\n");
-          out.Ended("failed", why);
+          EndedInside(out, std::string("the run stopped on a failure inside: ") + e.what());
+          codes[i] = kCardFailed;
+        } catch (...) {
+          EndedInside(out, "the run stopped on a failure inside");
           codes[i] = kCardFailed;
         }
       });
@@ -122,12 +133,20 @@ int RunOnBuses(const Options& o, const std::optional<JsonImage>& image, std::sha
     std::fflush(stdout);
     return worst;
   }
+  display.Finish();
   std::vector<BusSummary> summary;
+  std::vector<BusToFinish> left;
   for (size_t i = 0; i < n; ++i) {
     const BusDisplay::BusEnd end = display.EndOf(i);
     summary.push_back({o.ports[i], labels[i], end.Result, end.Error, codes[i]});
+    if (!end.Left.empty()) left.push_back({o.ports[i], end.Left});
   }
-  std::fputs(BusesSummary(summary).c_str(), stdout);
+  std::string text = BusesSummary(summary);
+  // Each bus has said its own command; one for them all finishes the bench
+  // in the time of one bus.
+  if (left.size() > 1)
+    text += "once the causes are dealt with, finish every bus left at once with:\n  " + FinishBusesCommand(o, left) + "\n";
+  std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
   return worst;
 }

@@ -1,5 +1,6 @@
 #include "cli/stop_signal.h"
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -10,9 +11,12 @@ namespace {
 // Windows' C runtime's number for Ctrl-Break (SIGBREAK).
 constexpr int kBreakSignal = 21;
 
-volatile std::sig_atomic_t gSignal = 0;
+// Set by a signal handler (or the console's thread), read by every bus's
+// thread: lock-free atomics, which a handler may set.
+std::atomic<int> gSignal{0};
 // The console event that stopped the run, plus one; 0: a signal or none.
-volatile std::sig_atomic_t gEvent = 0;
+std::atomic<int> gEvent{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int Signal) {
   if (gSignal == 0) gSignal = Signal;

@@ -136,8 +136,9 @@ TEST(BusDisplay, NothingComesBetweenAQuestionAndItsAnswer) {
 }
 
 // Elsewhere (a file, a pipe, --json): each line behind its label, the JSON
-// progress lines with their port first, each bus's document and result
-// kept for the run's one document.
+// progress lines with their port first and still beginning with "{" (no
+// other line does), each bus's document, result and cards left kept for
+// the run's end.
 TEST(BusDisplay, WithoutATerminalEveryLineNamesItsBus) {
   TestTerminal term(80);
   BusDisplay display({"/dev/a/ttyUSB0", "/dev/b/ttyUSB0", "COM5"}, false, term);
@@ -151,13 +152,28 @@ TEST(BusDisplay, WithoutATerminalEveryLineNamesItsBus) {
   display.Bus(2).JsonLine(R"({"progress":"card","address":0,"stage":"Memory clearing"})");
   display.Bus(0).Err("velt-flash: warning: x\nsecond line\n");
   EXPECT_EQ(term.out, "[COM5] card 0: Memory clearing\n");
-  EXPECT_EQ(term.err, "[COM5] {\"port\":\"COM5\",\"progress\":\"card\",\"address\":0,\"stage\":\"Memory clearing\"}\n"
+  EXPECT_EQ(term.err, "{\"port\":\"COM5\",\"progress\":\"card\",\"address\":0,\"stage\":\"Memory clearing\"}\n"
                       "[/dev/a/ttyUSB0] velt-flash: warning: x\n[/dev/a/ttyUSB0] second line\n");
   display.Bus(1).Ended("port lost", "the adapter was disconnected");
   display.Bus(1).Json("{\"port\": \"/dev/b/ttyUSB0\"}\n");
   EXPECT_EQ(display.EndOf(1).Result, "port lost");
   EXPECT_EQ(display.EndOf(1).Document, "{\"port\": \"/dev/b/ttyUSB0\"}\n");
+  display.Bus(1).LeftToDo({1, 2});
+  EXPECT_EQ(display.EndOf(1).Left, (std::vector<int>{1, 2}));
   EXPECT_EQ(display.EndOf(0).Result, "");
+}
+
+// Once the runs have ended, the block leaves the screen: the tables and
+// the lines after them tell how each bus ended, not a stale progress row.
+TEST(BusDisplay, TheBlockLeavesTheScreenAtTheEnd) {
+  TestTerminal term(80);
+  BusDisplay display({"/dev/ttyUSB0", "/dev/ttyUSB1"}, true, term);
+  display.Bus(0).Progress("card 1: Firmware updating 30% (470/1568 lines, 0:02 left)");
+  display.Bus(1).Out("Addr  Type\n");
+  display.Finish();
+  display.Bus(1).Progress("card 2: Updating completed");
+  term.Write(Screen::Stream::Out, "2 buses:\n");
+  EXPECT_EQ(term.Shown(), (Lines{"[ttyUSB1] Addr  Type", "2 buses:"}));
 }
 
 // The run's exit code is the worst bus's; the lines at the end name each

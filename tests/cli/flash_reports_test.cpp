@@ -488,6 +488,24 @@ TEST(FinishCommand, TakesTheFormOfTheSystemItIsPrintedOn) {
   EXPECT_EQ(ThisSystemsForm().Program, "velt-flash");
 }
 
+// Several buses finished by one command: each port once, the run's image
+// and answer once, each bus's cards behind its port, quoted as one word.
+TEST(FinishCommand, FinishesSeveralBusesAtOnce) {
+  Options o;
+  o.image = "/srv/fw 1.02.img";
+  o.answer = HeadlessHost::Answer::Yes;
+  const std::vector<BusToFinish> buses = {{"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0", {1, 2}},
+                                          {"/dev/ttyUSB1", {0}}};
+  EXPECT_EQ(FinishBusesCommand(o, buses, {HostSystem::Posix, "velt-flash"}),
+            "velt-flash update --port /dev/serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0 --port /dev/ttyUSB1 "
+            "--image '/srv/fw 1.02.img' --yes --cards /dev/serial/by-path/pci-0000:00:14.0-usb-0:1.2:1.0-port0:1,2 "
+            "--cards /dev/ttyUSB1:0");
+  o.image.clear();
+  o.answer = HeadlessHost::Answer::Ask;
+  EXPECT_EQ(FinishBusesCommand(o, {{"COM5", {3}}, {"COM12", {0, 15}}}, {HostSystem::Windows, R"(C:\velt\velt-flash.exe)"}),
+            R"(C:\velt\velt-flash.exe update --port COM5 --port COM12 --cards COM5:3 --cards COM12:0,15)");
+}
+
 // A line rewritten in place stops one column short of the terminal's edge,
 // whatever its width, and covers the longer line before it.
 TEST(ProgressLine, FitsTheTerminalItIsRewrittenOn) {

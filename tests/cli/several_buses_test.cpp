@@ -126,7 +126,7 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
          EXPECT_TRUE(HoldsImage(reports[2], 2, ranges)) << reports[2];
          EXPECT_FALSE(HoldsImage(reports[2], 1, ranges)) << reports[2];  // not given for that bus
          // The progress lines on stderr name their bus.
-         EXPECT_TRUE(Has(r.err, "{\"port\":\"" + ports[1] + "\",\"progress\":\"card\",\"address\":3,")) << r.err;
+         EXPECT_TRUE(Has(r.err, "\n{\"port\":\"" + ports[1] + "\",\"progress\":\"card\",\"address\":3,")) << r.err;
        }},
       {"one adapter pulled out", {two, {"--card", "1:version=101,pull-cable-after=5", "--card", "2:version=101"}, two},
        {"--yes"}, "", 3, false,
@@ -159,6 +159,13 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
                      1)
                << r.err;
          }
+         // And one command for the three, after the line per bus.
+         EXPECT_TRUE(Has(r.out, "finish every bus left at once with:\n  velt-flash update --port " + ports[0] +
+                                    " --port " + ports[1] + " --port " + ports[2] + " --image "))
+             << r.out;
+         EXPECT_TRUE(Has(r.out, " --yes --cards " + ports[0] + ":1,2 --cards " + ports[1] + ":1,2 --cards " +
+                                    ports[2] + ":1,2\n"))
+             << r.out;
        }},
       {"one answer to the events question for every bus",
        {{"--card", "1:version=101,events=e"}, {"--card", "1:version=101,events=e"}, {"--card", "2:version=101"}},
