@@ -82,9 +82,10 @@ struct Bench {
 
 struct BenchCase {
   const char* name;
+  const char* command;  // "update" (with the image) or "search"
   std::vector<std::vector<std::string>> cards;  // each bus's simulator's
-  // velt-flash's arguments after "update --image IMAGE" and the ports
-  // (PORT0..PORT2 in them stand for the ports).
+  // velt-flash's arguments after the command and the ports (PORT0..PORT2
+  // in them stand for the ports, GONE for one nothing serves).
   std::vector<std::string> args;
   std::string typed;  // on its terminal
   int code;
@@ -107,9 +108,11 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
   const std::string dir = velt::testing::MakeTempDir("velt-bench-");
   const std::string history = dir + "/history.jsonl";
   const std::vector<std::string> two = {"--card", "1:version=101", "--card", "2:version=101"};
-  const std::vector<std::string> slow = {"--card", "1:version=101", "--card", "2:version=101", "--write-ms", "100"};
+  // 10 s a card: every bus is still on its first card when the last one
+  // begins it, though their searches end a few seconds apart.
+  const std::vector<std::string> slow = {"--card", "1:version=101", "--card", "2:version=101", "--write-ms", "250"};
   const std::vector<BenchCase> cases = {
-      {"every bus written; --cards for one bus", {two, {"--card", "3:version=101"}, two},
+      {"every bus written; --cards for one bus", "update", {two, {"--card", "3:version=101"}, two},
        {"--yes", "--json", "--cards", "PORT2:2"}, "", 0, false,
        [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>& reports,
           const std::string& ranges) {
@@ -128,7 +131,7 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
          // The progress lines on stderr name their bus.
          EXPECT_TRUE(Has(r.err, "\n{\"port\":\"" + ports[1] + "\",\"progress\":\"card\",\"address\":3,")) << r.err;
        }},
-      {"one adapter pulled out", {two, {"--card", "1:version=101,pull-cable-after=5", "--card", "2:version=101"}, two},
+      {"one adapter pulled out", "update", {two, {"--card", "1:version=101,pull-cable-after=5", "--card", "2:version=101"}, two},
        {"--yes"}, "", 3, false,
        [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>& reports,
           const std::string& ranges) {
@@ -144,7 +147,7 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
            EXPECT_TRUE(HoldsImage(reports[i], 1, ranges) && HoldsImage(reports[i], 2, ranges)) << reports[i];
          EXPECT_FALSE(HoldsImage(reports[1], 2, ranges)) << reports[1];
        }},
-      {"SIGINT stops every bus", {slow, slow, slow}, {"--yes"}, "", 128 + SIGINT, true,
+      {"SIGINT stops every bus", "update", {slow, slow, slow}, {"--yes"}, "", 128 + SIGINT, true,
        [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>&,
           const std::string&) {
          EXPECT_EQ(Count(r.err, "velt-flash: update stopped (SIGINT): aborted while card 1 was being updated"), 3)
@@ -167,7 +170,7 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
                                     ports[2] + ":1,2\n"))
              << r.out;
        }},
-      {"one answer to the events question for every bus",
+      {"one answer to the events question for every bus", "update",
        {{"--card", "1:version=101,events=e"}, {"--card", "1:version=101,events=e"}, {"--card", "2:version=101"}},
        {}, "y\n", 0, false,
        [](const SpawnedRun& r, const std::vector<std::string>&, const std::vector<std::string>& reports,
@@ -177,6 +180,22 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
          EXPECT_TRUE(HoldsImage(reports[0], 1, ranges)) << reports[0];
          EXPECT_TRUE(HoldsImage(reports[1], 1, ranges)) << reports[1];
          EXPECT_TRUE(HoldsImage(reports[2], 2, ranges)) << reports[2];
+       }},
+      {"a search with one port that does not open", "search", {two, {"--card", "3:version=101"}},
+       {"--port", "GONE", "--json"}, "", 3, false,
+       [](const SpawnedRun& r, const std::vector<std::string>& ports, const std::vector<std::string>&,
+          const std::string&) {
+         const auto doc = nlohmann::json::parse(r.out, nullptr, false);
+         ASSERT_TRUE(doc.is_object()) << r.out;
+         EXPECT_EQ(doc.value("exit_code", -1), 3) << r.out;
+         ASSERT_EQ(doc["buses"].size(), 3u) << r.out;
+         EXPECT_EQ(doc["buses"][0].value("result", ""), "searched") << r.out;
+         EXPECT_EQ(doc["buses"][0]["cards"].size(), 2u) << r.out;
+         EXPECT_EQ(doc["buses"][1].value("result", ""), "searched") << r.out;
+         EXPECT_EQ(doc["buses"][1]["cards"][0].value("address", -1), 3) << r.out;
+         EXPECT_EQ(doc["buses"][2].value("result", ""), "port error") << r.out;
+         EXPECT_EQ(doc["buses"][2].value("error", ""), ports[0].substr(0, ports[0].size() - 4) + "gone: no such device")
+             << r.out;
        }},
   };
 
@@ -197,11 +216,13 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
       Bench bench(caseDir, c.cards);
       Outcome& o = outcomes[i];
       o.ports = bench.ports;
-      std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash", "update", "--image", image.path};
+      std::vector<std::string> all = {std::string(VELT_BINARY_DIR) + "/velt-flash", c.command};
+      if (std::string(c.command) == "update") all.insert(all.end(), {"--image", image.path});
       for (const std::string& p : bench.ports) all.insert(all.end(), {"--port", p});
       for (std::string a : c.args) {
         for (size_t b = 0; b < bench.ports.size(); ++b)
           a = std::regex_replace(a, std::regex("PORT" + std::to_string(b)), bench.ports[b]);
+        if (a == "GONE") a = caseDir + "/gone";
         all.push_back(a);
       }
       velt::testing::SpawnOptions so;
