@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -220,8 +219,11 @@ TEST(SeveralBuses, ThreeBusesAtOnce) {
       if (std::string(c.command) == "update") all.insert(all.end(), {"--image", image.path});
       for (const std::string& p : bench.ports) all.insert(all.end(), {"--port", p});
       for (std::string a : c.args) {
+        // Plain text, no std::regex: ThreadSanitizer sees libstdc++ 12's
+        // regex compiler race when threads compile at once.
         for (size_t b = 0; b < bench.ports.size(); ++b)
-          a = std::regex_replace(a, std::regex("PORT" + std::to_string(b)), bench.ports[b]);
+          if (const std::string name = "PORT" + std::to_string(b); a.rfind(name, 0) == 0)
+            a = bench.ports[b] + a.substr(name.size());
         if (a == "GONE") a = caseDir + "/gone";
         all.push_back(a);
       }
