@@ -1,12 +1,9 @@
 #include "cli/bus_display.h"
 
-#include <cstdio>
-#include <iostream>
 #include <set>
 
 #include "cli/json_layout.h"
 #include "cli/line_in_place.h"
-#include "tools/terminal.h"
 
 namespace velt::flash {
 
@@ -61,18 +58,6 @@ std::vector<std::string> BusLabels(const std::vector<std::string>& Ports) {
   for (const std::string& p : Ports) labels.push_back(seen.count(LastElement(p)) > 1 ? p : LastElement(p));
   return labels;
 }
-
-void StandardScreen::Write(Stream Which, const std::string& Text) {
-  if (Which == Stream::Out) {
-    std::fputs(Text.c_str(), stdout);
-    std::fflush(stdout);
-  } else {
-    std::fflush(stdout);
-    std::cerr << Text << std::flush;
-  }
-}
-
-int StandardScreen::Columns() { return TerminalColumns(); }
 
 class BusDisplay::Channel : public BusOutput {
  public:

@@ -27,23 +27,6 @@ namespace velt::flash {
 // where two ports would share one.
 std::vector<std::string> BusLabels(const std::vector<std::string>& Ports);
 
-// Where the display writes: the standard streams, or a test's record.
-class Screen {
- public:
-  enum class Stream { Out, Err };
-  virtual ~Screen() = default;
-  virtual void Write(Stream Which, const std::string& Text) = 0;
-  // The terminal's width in columns; 0 when not known.
-  virtual int Columns() = 0;
-};
-
-// The standard output and error, each written whole and flushed.
-class StandardScreen : public Screen {
- public:
-  void Write(Stream Which, const std::string& Text) override;
-  int Columns() override;
-};
-
 class BusDisplay {
  public:
   // InPlace: the progress lines are the block at the bottom (a terminal that

@@ -8,39 +8,45 @@
 
 namespace velt::flash {
 
+void StandardScreen::Write(Stream Which, const std::string& Text) {
+  if (Which == Stream::Out) {
+    std::fputs(Text.c_str(), stdout);
+    std::fflush(stdout);
+  } else {
+    std::fflush(stdout);
+    std::cerr << Text << std::flush;
+  }
+}
+
+int StandardScreen::Columns() { return TerminalColumns(); }
+
 // A report or a message comes on a line of its own, after the progress
 // line.
 void DirectOutput::Out(const std::string& Text) {
   EndProgress();
-  std::fputs(Text.c_str(), stdout);
-  std::fflush(stdout);
+  screen_.Write(Screen::Stream::Out, Text);
 }
 
 void DirectOutput::Err(const std::string& Text) {
   EndProgress();
-  std::cerr << Text << std::flush;
+  screen_.Write(Screen::Stream::Err, Text);
 }
 
-void DirectOutput::Json(const std::string& Document) { std::cout << Document << std::flush; }
+void DirectOutput::Json(const std::string& Document) { screen_.Write(Screen::Stream::Out, Document); }
 
-void DirectOutput::JsonLine(const std::string& Line) {
-  std::fprintf(stderr, "%s\n", Line.c_str());
-  std::fflush(stderr);
-}
+void DirectOutput::JsonLine(const std::string& Line) { screen_.Write(Screen::Stream::Err, Line + "\n"); }
 
 bool DirectOutput::InPlace() const { return IsTerminal(StdStream::Out); }
 
 void DirectOutput::Progress(const std::string& Line) {
-  std::fputs(InPlaceLine(Line, TerminalColumns()).c_str(), stdout);
-  std::fflush(stdout);
+  screen_.Write(Screen::Stream::Out, InPlaceLine(Line, screen_.Columns()));
   open_ = true;
 }
 
 void DirectOutput::EndProgress() {
   if (!open_) return;
   open_ = false;
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  screen_.Write(Screen::Stream::Out, "\n");
 }
 
 }  // namespace velt::flash

@@ -42,6 +42,25 @@ class BusOutput {
   virtual void LeftToDo(const std::vector<int>& Cards) { (void)Cards; }
 };
 
+// Where the output goes: the standard streams, or a test's record.
+class Screen {
+ public:
+  enum class Stream { Out, Err };
+  virtual ~Screen() = default;
+  virtual void Write(Stream Which, const std::string& Text) = 0;
+  // The terminal's width in columns; 0 when not known.
+  virtual int Columns() = 0;
+};
+
+// The standard output and error, each text written whole and flushed (the
+// output flushed before the error, so that the two keep their order on a
+// terminal).
+class StandardScreen : public Screen {
+ public:
+  void Write(Stream Which, const std::string& Text) override;
+  int Columns() override;
+};
+
 // The standard streams as a bus alone has them.
 class DirectOutput : public BusOutput {
  public:
@@ -57,6 +76,7 @@ class DirectOutput : public BusOutput {
   void Ended(const std::string&, const std::string&) override {}
 
  private:
+  StandardScreen screen_;
   bool open_ = false;  // a progress line is on the screen, not ended
 };
 
