@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 
 #include "cli/card_report.h"
 #include "cli/card_choice.h"
@@ -209,14 +210,22 @@ class FlashRun {
   // with the command that writes it, and finishes the cards the update left
   // to do.
   void WarnLeftWithoutFirmware() {
-    const TCards cards = dm_.Cards().Snapshot();
     const std::vector<int> left = ToFinish();
-    for (int a = 0; a < kCardCount; ++a) {
-      if (!LeftWithoutFirmware(cards[static_cast<size_t>(a)])) continue;
+    for (int a : WithoutFirmware()) {
       std::vector<int> with = left;
       with.insert(std::lower_bound(with.begin(), with.end(), a), a);
       Warn(NoFirmwareWarning(a, FinishCommand(o_, with)));
     }
+  }
+
+  // The cards the run leaves to do, said to the output: those the update
+  // did not leave updated (none before one) and those found without
+  // firmware and not written, as the finish commands name them.
+  void ReportLeft() {
+    const std::vector<int> left = ToFinish(), without = WithoutFirmware();
+    std::vector<int> all;
+    std::set_union(left.begin(), left.end(), without.begin(), without.end(), std::back_inserter(all));
+    if (!all.empty()) out_.LeftToDo(all);
   }
 
   // The update's record appended to the history; a warning when it cannot
@@ -224,18 +233,6 @@ class FlashRun {
   void RecordHistory() {
     const std::string why = history_.UpdateEnded(end_, dm_.LastProcess().Outcomes, progress_.LastStage());
     if (!why.empty()) Warn(why);
-  }
-
-  // The cards the run leaves to do, said to the output: after an update
-  // those it did not leave updated; and the cards found without firmware
-  // and not written, each of which its own warning names.
-  void ReportLeft(bool afterUpdate) {
-    std::vector<int> left = afterUpdate ? ToFinish() : std::vector<int>{};
-    const TCards cards = dm_.Cards().Snapshot();
-    for (int a = 0; a < kCardCount; ++a)
-      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)]) && !std::binary_search(left.begin(), left.end(), a))
-        left.insert(std::lower_bound(left.begin(), left.end(), a), a);
-    if (!left.empty()) out_.LeftToDo(left);
   }
 
   void ClearStatuses() { dm_.Cards().ClearStatuses(); }
@@ -300,6 +297,15 @@ class FlashRun {
   void Warn(const std::string& Text) {
     Say("warning: " + Text);
     warnings_.push_back(Text);
+  }
+
+  // The cards found only in their boot loader and not written, in order.
+  std::vector<int> WithoutFirmware() const {
+    const TCards cards = dm_.Cards().Snapshot();
+    std::vector<int> out;
+    for (int a = 0; a < kCardCount; ++a)
+      if (LeftWithoutFirmware(cards[static_cast<size_t>(a)])) out.push_back(a);
+    return out;
   }
 
   // What the update made of each card: the engine's outcomes.
@@ -432,14 +438,14 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
   run.PrintTable(false);
   if (run.OnlyCurrentLeft()) {
     run.WarnLeftWithoutFirmware();
-    run.ReportLeft(false);
+    run.ReportLeft();
     run.Tell("every card selected already runs the image's firmware: nothing to update");
     run.End(kAlreadyCurrentWord);
     return kOk;
   }
   if (run.Selected() == 0) {
     run.WarnLeftWithoutFirmware();
-    run.ReportLeft(false);
+    run.ReportLeft();
     run.Say("no card to update");
     run.End("nothing to update", "no card to update");
     return kCardFailed;
@@ -450,7 +456,7 @@ int RunOnBus(const Options& o, const std::optional<JsonImage>& image, std::share
     run.End("port error", run.OpenError());
     return kNoPort;
   }
-  run.ReportLeft(true);
+  run.ReportLeft();
   if (end == ProcessEnd::Interrupted)
     run.Say("update stopped (" + StopName() + "): " + AbortedText(o, run.InProgress(), run.ToFinish()));
   if (end == ProcessEnd::Disconnected) {
