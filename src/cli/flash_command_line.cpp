@@ -11,6 +11,7 @@
 #include "serial/port_names.h"
 #include "tools/host_system.h"
 #include "tools/numbers.h"
+#include "tools/trimmed.h"
 
 namespace velt::flash {
 
@@ -52,13 +53,6 @@ bool ParseCards(const std::string& Text, std::vector<int>& Cards, std::string& B
 std::string PortName(const std::string& Word) {
   const std::string named = OperatorPortName(Word);
   return named.empty() ? Word : named;
-}
-
-// Text without the blanks around it.
-std::string Trimmed(const std::string& Text) {
-  const size_t first = Text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return Text.substr(first, Text.find_last_not_of(" \t") - first + 1);
 }
 
 // The buses' ports, in the order given: those of --port, else VELT_PORT's

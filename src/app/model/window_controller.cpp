@@ -11,6 +11,7 @@
 #include "firmware/image_info.h"
 #include "serial/adapter_latency.h"
 #include "tools/files.h"
+#include "tools/trimmed.h"
 
 namespace velt {
 
@@ -18,10 +19,6 @@ namespace {
 // The pause before a queued message is shown.
 constexpr int kMessagePauseMs = 100;
 
-std::string Trimmed(const std::string& Text) {
-  const size_t first = Text.find_first_not_of(" \t"), last = Text.find_last_not_of(" \t");
-  return first == std::string::npos ? "" : Text.substr(first, last - first + 1);
-}
 }  // namespace
 
 WindowController::WindowController(WindowView& View, UiThread& Ui, std::span<const uint8_t> BuiltIn, Clock& Clk)
