@@ -338,28 +338,25 @@ else
   check no "the printed finish command through cmd.exe: exit ${finish_code:-none}, $(tr -d '\r' <"$win/finish.err" 2>/dev/null | tail -n3)"
 fi
 
+# velt-flash.exe run with the arguments after NAME CODE PATTERN FILE ends
+# with exit code CODE and its standard error (kept in FILE) has a line
+# matching PATTERN; checked as NAME.
+check_exit() {
+  local name=$1 code=$2 pattern=$3 file=$win/$4 rc=0
+  shift 4
+  run ./velt-flash.exe "$@" >/dev/null 2>"$file" || rc=$?
+  local why
+  why=$(tr -d '\r' <"$file")
+  if [ "$rc" -eq "$code" ] && grep -q "$pattern" <<<"$why"; then
+    check ok "$name"
+  else
+    check no "$name: exit $rc, $why"
+  fi
+}
 # A COM port that is not there (the adapter unplugged): exit 3 with the reason.
-set +e
-run ./velt-flash.exe update --port COM9 --yes >/dev/null 2>"$win/missing-port.txt"
-rc=$?
-set -e
-why=$(tr -d '\r' <"$win/missing-port.txt")
-if [ "$rc" -eq 3 ] && grep -q 'COM9: no such device' <<<"$why"; then
-  check ok "a missing port exits 3"
-else
-  check no "a missing port: exit $rc, $why"
-fi
+check_exit "a missing port exits 3" 3 'COM9: no such device' missing-port.txt update --port COM9 --yes
 # A port given by its number is the COM port, as the window's C=9.
-set +e
-run ./velt-flash.exe search --port 9 >/dev/null 2>"$win/port-number.txt"
-rc=$?
-set -e
-why=$(tr -d '\r' <"$win/port-number.txt")
-if [ "$rc" -eq 3 ] && grep -q '^velt-flash: COM9: no such device' <<<"$why"; then
-  check ok "--port 9 is COM9"
-else
-  check no "--port 9: exit $rc, $why"
-fi
+check_exit "--port 9 is COM9" 3 '^velt-flash: COM9: no such device' port-number.txt search --port 9
 
 # The help as Windows has it: %VELT_PORT% and the console's stops, no
 # POSIX signals; search offers no answer to the events question.
